@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/common/Rect.h"
+#include "core/text/Text.h"
+
+#include <string>
+
+namespace vantrel::core {
+
+// One saved window of a workspace. `relativeFrame` is the window's frame minus its display's
+// origin, in points.
+struct WindowEntry {
+    std::string bundleID;
+    std::string appName;
+    std::string title;
+    std::string displayUUID;
+    Rect relativeFrame;
+
+    friend bool operator==(const WindowEntry& a, const WindowEntry& b)
+    {
+        return text::canonicallyEqual(a.bundleID, b.bundleID)
+            && text::canonicallyEqual(a.appName, b.appName)
+            && text::canonicallyEqual(a.title, b.title)
+            && text::canonicallyEqual(a.displayUUID, b.displayUUID)
+            && a.relativeFrame == b.relativeFrame;
+    }
+};
+
+} // namespace vantrel::core

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/records/WindowEntry.h"
+#include "core/shortcuts/KeyCombo.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::core {
+
+// One saved layout: a named list of window positions tied to the displays connected when it was
+// saved, with an optional global shortcut.
+struct Workspace {
+    std::string name;
+    std::vector<std::string> displaySignature;
+    std::vector<WindowEntry> windows;
+    std::optional<KeyCombo> hotKey;
+
+    friend bool operator==(const Workspace& a, const Workspace& b)
+    {
+        return text::canonicallyEqual(a.name, b.name)
+            && std::equal(a.displaySignature.begin(), a.displaySignature.end(),
+                          b.displaySignature.begin(), b.displaySignature.end(),
+                          [](const std::string& x, const std::string& y) {
+                              return text::canonicallyEqual(x, y);
+                          })
+            && a.windows == b.windows && a.hotKey == b.hotKey;
+    }
+};
+
+} // namespace vantrel::core

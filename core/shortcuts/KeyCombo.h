@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantrel::core {
+
+// A global shortcut: a key code of the key table and a set of modifier bits. The numbers are the
+// ones stored in the workspace file; the platform layer maps them to its own keys.
+struct KeyCombo {
+    std::uint32_t keyCode = 0;
+    std::uint32_t modifiers = 0;
+
+    // Modifier bits of `modifiers`.
+    static constexpr std::uint32_t cmd = 0x100;
+    static constexpr std::uint32_t shift = 0x200;
+    static constexpr std::uint32_t option = 0x800;
+    static constexpr std::uint32_t control = 0x1000;
+
+    // Key-event modifier flags read by `from` and `modifierSymbols`; every other bit is ignored.
+    static constexpr std::uint64_t eventShift = 0x20000;
+    static constexpr std::uint64_t eventControl = 0x40000;
+    static constexpr std::uint64_t eventOption = 0x80000;
+    static constexpr std::uint64_t eventCommand = 0x100000;
+
+    // The combination of a pressed key, or nothing when it cannot be a shortcut (no modifier, or
+    // a key outside `table()`).
+    static std::optional<KeyCombo> from(std::uint32_t keyCode, std::uint64_t eventModifiers);
+
+    // Parses texts such as "cmd+shift+1", "Ctrl + Option + Space" or "opt+F5".
+    static std::optional<KeyCombo> parse(std::string_view text);
+
+    // The glyphs of the held modifiers in the order ⌃⌥⇧⌘, for echoing while keys are held.
+    static std::string modifierSymbols(std::uint64_t eventModifiers);
+
+    // Lower-case key name → key code: the keys that may carry a shortcut.
+    static const std::unordered_map<std::string, std::uint32_t>& table();
+    // Key code → display glyph; takes precedence over the name for display.
+    static const std::unordered_map<std::uint32_t, std::string>& symbols();
+
+    // For example ⌃⌥Space or ⇧⌘1.
+    std::string displayString() const;
+
+    friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
+};
+
+} // namespace vantrel::core
+
+template <>
+struct std::hash<vantrel::core::KeyCombo> {
+    std::size_t operator()(const vantrel::core::KeyCombo& combo) const noexcept
+    {
+        const std::size_t h = std::hash<std::uint32_t>{}(combo.keyCode);
+        return h ^ (std::hash<std::uint32_t>{}(combo.modifiers) + 0x9e3779b9 + (h << 6) + (h >> 2));
+    }
+};

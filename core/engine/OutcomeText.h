@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/engine/WorkspaceController.h"
+#include "core/shortcuts/KeyCombo.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The status line's texts for the controller's outcomes, shared by the tray panel and the command
+// line. Fixed texts pass through `translate` (identity by default), whose key is the Japanese
+// text itself; names and counts are inserted afterwards.
+namespace vantrel::core::OutcomeText {
+
+using Translate = std::string (*)(std::string_view japanese);
+
+inline constexpr std::string_view needsPermission = "アクセシビリティの許可が必要です";
+inline constexpr std::string_view nameTaken = "その名前はすでに使われています";
+
+// "Desk: 5ウィンドウを保存"; nothing for an outcome that leaves the status unchanged.
+std::optional<std::string> forSave(const SaveOutcome& outcome, Translate translate = nullptr);
+// "Desk: 3ウィンドウを移動（残りは配置済み）".
+std::string forApply(const ApplyOutcome& outcome, Translate translate = nullptr);
+// "ショートカット登録失敗: a, b"; nothing when the list is empty.
+std::optional<std::string> refusedShortcuts(const std::vector<std::string>& names,
+                                            Translate translate = nullptr);
+// "「old」を「new」に変更しました".
+std::string renamed(std::string_view oldName, std::string_view newName, Translate translate = nullptr);
+// "⇧⌘1 は他で使用中".
+std::string conflict(const KeyCombo& combo, Translate translate = nullptr);
+// The fixed texts above, translated.
+std::string fixed(std::string_view japanese, Translate translate = nullptr);
+
+} // namespace vantrel::core::OutcomeText

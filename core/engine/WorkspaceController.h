@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/records/DisplayInfo.h"
+#include "core/records/Workspace.h"
+#include "core/shortcuts/HotKeyRegistering.h"
+#include "core/shortcuts/KeyCombo.h"
+#include "core/store/WorkspaceStore.h"
+#include "core/windows/DesktopFilter.h"
+#include "core/windows/WindowBackend.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vantrel::core {
+
+// What a save came to.
+struct SaveOutcome {
+    struct Saved {
+        std::string name; // as stored
+        std::int64_t windows = 0;
+        friend bool operator==(const Saved&, const Saved&) = default;
+    };
+    struct NeedsPermission {
+        PermissionState state = PermissionState::needsAccessibility;
+        friend bool operator==(const NeedsPermission&, const NeedsPermission&) = default;
+    };
+    struct NeedsOverwrite {
+        std::string existing; // the stored spelling of the clashing name
+        friend bool operator==(const NeedsOverwrite&, const NeedsOverwrite&) = default;
+    };
+    struct EmptyName {
+        friend bool operator==(const EmptyName&, const EmptyName&) = default;
+    };
+
+    std::variant<Saved, NeedsPermission, NeedsOverwrite, EmptyName> value;
+
+    friend bool operator==(const SaveOutcome&, const SaveOutcome&) = default;
+};
+
+// What an apply came to.
+struct ApplyOutcome {
+    struct Applied {
+        std::string name;
+        std::int64_t moved = 0;
+        friend bool operator==(const Applied&, const Applied&) = default;
+    };
+    using NeedsPermission = SaveOutcome::NeedsPermission;
+
+    std::variant<Applied, NeedsPermission> value;
+
+    friend bool operator==(const ApplyOutcome&, const ApplyOutcome&) = default;
+};
+
+// What a shortcut assignment came to.
+struct HotKeyOutcome {
+    struct Conflict {
+        KeyCombo combo; // the requested shortcut, held by another workspace
+        friend bool operator==(const Conflict&, const Conflict&) = default;
+    };
+    struct Assigned {
+        friend bool operator==(const Assigned&, const Assigned&) = default;
+    };
+    struct Cleared {
+        friend bool operator==(const Cleared&, const Cleared&) = default;
+    };
+    struct NotFound {
+        friend bool operator==(const NotFound&, const NotFound&) = default;
+    };
+
+    std::variant<Conflict, Assigned, Cleared, NotFound> value;
+
+    friend bool operator==(const HotKeyOutcome&, const HotKeyOutcome&) = default;
+};
+
+// Carries out the user's operations on workspaces — save (with the overwrite question), apply,
+// automatic apply after a display change, rename, delete, shortcut assignment — and answers each
+// with an outcome. Shows nothing itself; the desktop scope, the displays and the on-screen windows
+// reach it through callbacks so that it runs against substitutes.
+class WorkspaceController {
+public:
+    using ScopeProvider = std::function<DesktopScope()>;
+
+    WorkspaceController(WorkspaceStore& store, WindowBackend& backend, HotKeyRegistering& hotKeys,
+                        ScopeProvider scope, PermissionState permission, DisplaysProvider displays,
+                        OnScreenProvider onScreen);
+
+    // The save button: asks about overwriting an existing name before anything is captured.
+    SaveOutcome requestSave(std::string_view name);
+    // Saves without asking (after the user confirmed, or when nothing is overwritten).
+    SaveOutcome save(std::string_view name);
+
+    ApplyOutcome apply(const Workspace& workspace);
+    // The automatic apply after a display change or wake: the workspace saved for exactly these
+    // displays, if any (the latest in the list wins).
+    std::optional<ApplyOutcome> applyAfterDisplayChange(const std::vector<DisplayInfo>& displays,
+                                                        bool autoApplyEnabled);
+
+    WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
+    void deleteWorkspace(std::string_view name);
+    HotKeyOutcome assignHotKey(std::optional<KeyCombo> combo, std::string_view name);
+
+    // Renews every shortcut registration; returns (and keeps) the names the system refused.
+    std::vector<std::string> refreshHotKeys();
+
+    // Makes sure the permission state is current, asking the system when it is not `ready`.
+    PermissionState ensureReady();
+
+    PermissionState permission() const { return permission_; }
+    void setPermission(PermissionState state) { permission_ = state; }
+    const std::vector<std::string>& refusedShortcuts() const { return refusedShortcuts_; }
+    WorkspaceStore& store() { return store_; }
+    const WorkspaceStore& store() const { return store_; }
+
+private:
+    WorkspaceStore& store_;
+    PermissionState permission_;
+    std::vector<std::string> refusedShortcuts_;
+    WindowBackend& backend_;
+    HotKeyRegistering& hotKeys_;
+    ScopeProvider scope_;
+    DisplaysProvider displays_;
+    OnScreenProvider onScreen_;
+};
+
+} // namespace vantrel::core

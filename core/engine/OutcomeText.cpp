@@ -1,0 +1,81 @@
+#include "core/engine/OutcomeText.h"
+
+#include <variant>
+
+namespace vantrel::core::OutcomeText {
+namespace {
+
+constexpr std::string_view savedFormat = "%1: %2ウィンドウを保存";
+constexpr std::string_view appliedFormat = "%1: %2ウィンドウを移動（残りは配置済み）";
+constexpr std::string_view refusedFormat = "ショートカット登録失敗: %1";
+constexpr std::string_view renamedFormat = "「%1」を「%2」に変更しました";
+constexpr std::string_view conflictFormat = "%1 は他で使用中";
+
+// Replaces %1 and %2 in one pass, so that an argument holding "%2" is never expanded itself.
+std::string format(std::string_view pattern, std::string_view first, std::string_view second = {})
+{
+    std::string out;
+    out.reserve(pattern.size() + first.size() + second.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
+            out += pattern[i + 1] == '1' ? first : second;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string permissionText(PermissionState state, Translate translate)
+{
+    return state == PermissionState::needsAccessibility ? fixed(needsPermission, translate) : std::string();
+}
+
+} // namespace
+
+std::string fixed(std::string_view japanese, Translate translate)
+{
+    return translate ? translate(japanese) : std::string(japanese);
+}
+
+std::optional<std::string> forSave(const SaveOutcome& outcome, Translate translate)
+{
+    if (const auto* saved = std::get_if<SaveOutcome::Saved>(&outcome.value))
+        return format(fixed(savedFormat, translate), saved->name, std::to_string(saved->windows));
+    if (const auto* missing = std::get_if<SaveOutcome::NeedsPermission>(&outcome.value))
+        return permissionText(missing->state, translate);
+    return std::nullopt; // the overwrite question and an empty name leave the status as it is
+}
+
+std::string forApply(const ApplyOutcome& outcome, Translate translate)
+{
+    if (const auto* applied = std::get_if<ApplyOutcome::Applied>(&outcome.value))
+        return format(fixed(appliedFormat, translate), applied->name, std::to_string(applied->moved));
+    return permissionText(std::get<ApplyOutcome::NeedsPermission>(outcome.value).state, translate);
+}
+
+std::optional<std::string> refusedShortcuts(const std::vector<std::string>& names, Translate translate)
+{
+    if (names.empty())
+        return std::nullopt;
+    std::string joined;
+    for (const auto& name : names) {
+        if (!joined.empty())
+            joined += ", ";
+        joined += name;
+    }
+    return format(fixed(refusedFormat, translate), joined);
+}
+
+std::string renamed(std::string_view oldName, std::string_view newName, Translate translate)
+{
+    return format(fixed(renamedFormat, translate), oldName, newName);
+}
+
+std::string conflict(const KeyCombo& combo, Translate translate)
+{
+    return format(fixed(conflictFormat, translate), combo.displayString());
+}
+
+} // namespace vantrel::core::OutcomeText

@@ -1,0 +1,119 @@
+#include "core/engine/WorkspaceController.h"
+
+#include "core/engine/WindowEngine.h"
+#include "core/records/DisplaySignature.h"
+#include "core/text/Text.h"
+
+#include <algorithm>
+
+namespace vantrel::core {
+
+WorkspaceController::WorkspaceController(WorkspaceStore& store, WindowBackend& backend,
+                                         HotKeyRegistering& hotKeys, ScopeProvider scope,
+                                         PermissionState permission, DisplaysProvider displays,
+                                         OnScreenProvider onScreen)
+    : store_(store)
+    , permission_(permission)
+    , backend_(backend)
+    , hotKeys_(hotKeys)
+    , scope_(std::move(scope))
+    , displays_(std::move(displays))
+    , onScreen_(std::move(onScreen))
+{
+}
+
+PermissionState WorkspaceController::ensureReady()
+{
+    // A state known to be ready is trusted without asking; if the permission was withdrawn in
+    // the meantime, the operation simply finds no windows.
+    if (permission_ != PermissionState::ready)
+        permission_ = backend_.permission(/*prompt=*/true);
+    return permission_;
+}
+
+SaveOutcome WorkspaceController::requestSave(std::string_view name)
+{
+    const std::string trimmedName = text::trimmed(name);
+    if (trimmedName.empty())
+        return {SaveOutcome::EmptyName{}};
+    if (auto existing = store_.existingName(trimmedName))
+        return {SaveOutcome::NeedsOverwrite{*existing}};
+    return save(trimmedName);
+}
+
+SaveOutcome WorkspaceController::save(std::string_view name)
+{
+    const std::string trimmedName = text::trimmed(name);
+    if (trimmedName.empty())
+        return {SaveOutcome::EmptyName{}};
+    if (const auto state = ensureReady(); state != PermissionState::ready)
+        return {SaveOutcome::NeedsPermission{state}};
+
+    Workspace captured = WindowEngine::capture(trimmedName, backend_, scope_(), onScreen_, displays_);
+    const auto windowCount = static_cast<std::int64_t>(captured.windows.size());
+    store_.save(std::move(captured));
+    refreshHotKeys();
+
+    const std::string storedName = store_.existingName(trimmedName).value_or(trimmedName);
+    return {SaveOutcome::Saved{storedName, windowCount}};
+}
+
+ApplyOutcome WorkspaceController::apply(const Workspace& workspace)
+{
+    if (const auto state = ensureReady(); state != PermissionState::ready)
+        return {ApplyOutcome::NeedsPermission{state}};
+    const std::int64_t moved = WindowEngine::apply(workspace, backend_, scope_(), onScreen_, displays_);
+    return {ApplyOutcome::Applied{workspace.name, moved}};
+}
+
+std::optional<ApplyOutcome>
+WorkspaceController::applyAfterDisplayChange(const std::vector<DisplayInfo>& displays,
+                                             bool autoApplyEnabled)
+{
+    if (!autoApplyEnabled)
+        return std::nullopt;
+    // The displays that came with the event decide which workspace fits; apply reads them again.
+    const auto workspace = store_.match(signature(displays));
+    if (!workspace)
+        return std::nullopt;
+    return apply(*workspace);
+}
+
+std::vector<std::string> WorkspaceController::refreshHotKeys()
+{
+    refusedShortcuts_ = hotKeys_.registerBindings(store_.hotKeyBindings());
+    return refusedShortcuts_;
+}
+
+WorkspaceStore::RenameResult WorkspaceController::rename(std::string_view oldName,
+                                                         std::string_view newName)
+{
+    const auto result = store_.rename(oldName, newName);
+    if (result == WorkspaceStore::RenameResult::renamed)
+        refreshHotKeys(); // registrations are keyed by name
+    return result;
+}
+
+void WorkspaceController::deleteWorkspace(std::string_view name)
+{
+    store_.deleteWorkspace(name);
+    refreshHotKeys();
+}
+
+HotKeyOutcome WorkspaceController::assignHotKey(std::optional<KeyCombo> combo, std::string_view name)
+{
+    const auto& workspaces = store_.workspaces();
+    const bool known = std::any_of(workspaces.begin(), workspaces.end(), [&](const Workspace& w) {
+        return text::canonicallyEqual(w.name, name);
+    });
+    if (!known)
+        return {HotKeyOutcome::NotFound{}};
+    if (!store_.setHotKey(combo, name))
+        return {HotKeyOutcome::Conflict{*combo}};
+    refreshHotKeys();
+    if (combo)
+        return {HotKeyOutcome::Assigned{}};
+    return {HotKeyOutcome::Cleared{}};
+}
+
+} // namespace vantrel::core

@@ -1,0 +1,222 @@
+#include "core/engine/WorkspaceController.h"
+
+#include "tests/fakes/ScriptedWindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace vantrel::core {
+namespace {
+
+using RenameResult = WorkspaceStore::RenameResult;
+
+// Records every registration and refuses the names it is told to.
+class RecordingHotKeys : public HotKeyRegistering {
+public:
+    std::vector<std::string> registerBindings(const HotKeyBindings& bindings) override
+    {
+        registrations.push_back(bindings);
+        std::vector<std::string> refused;
+        for (const auto& [name, combo] : bindings)
+            if (refusedNames.count(name))
+                refused.push_back(name);
+        return refused;
+    }
+    void unregisterAll() override { registrations.push_back({}); }
+
+    std::vector<HotKeyBindings> registrations;
+    std::set<std::string> refusedNames;
+};
+
+const DisplayInfo mainDisplay{"MAIN", {0, 0, 1920, 1080}, true, "Built-in"};
+const DisplayInfo sideDisplay{"SIDE", {1920, 0, 1280, 1024}, false, "Side"};
+const KeyCombo cmdShift1{18, KeyCombo::cmd | KeyCombo::shift};
+
+class WorkspaceControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path()
+            / ("vantrel-controller-" + std::to_string(::getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        store.emplace(dir / "workspaces.json");
+        auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+        editor.addWindow("notes.txt", {10, 20, 800, 600});
+        editor.addWindow("todo.txt", {2000, 50, 600, 400});
+        backend.addApp(200, "org.example.Term", "Terminal").addWindow("~", {100, 700, 640, 300});
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    WorkspaceController& controller()
+    {
+        if (!made)
+            made.emplace(*store, backend, hotKeys, [this] { return scope; }, initialPermission,
+                         [this] { return displays; }, backend.onScreenProvider());
+        return *made;
+    }
+
+    std::filesystem::path dir;
+    std::optional<WorkspaceStore> store;
+    ScriptedWindowBackend backend;
+    RecordingHotKeys hotKeys;
+    DesktopScope scope = DesktopScope::currentOnly;
+    PermissionState initialPermission = PermissionState::ready;
+    std::vector<DisplayInfo> displays{mainDisplay, sideDisplay};
+    std::optional<WorkspaceController> made;
+};
+
+TEST_F(WorkspaceControllerTest, RequestSaveOfABlankNameAsksNothing)
+{
+    initialPermission = PermissionState::needsAccessibility;
+    EXPECT_EQ(controller().requestSave(" \u3000\n"), SaveOutcome{SaveOutcome::EmptyName{}});
+    EXPECT_EQ(controller().save("\t"), SaveOutcome{SaveOutcome::EmptyName{}});
+    EXPECT_TRUE(backend.calls().empty());
+    EXPECT_TRUE(store->workspaces().empty());
+}
+
+TEST_F(WorkspaceControllerTest, SavesTheCurrentWindowsUnderTheTrimmedName)
+{
+    const auto outcome = controller().requestSave("  Desk ");
+    EXPECT_EQ(outcome, SaveOutcome{SaveOutcome::Saved{"Desk", 3}});
+    ASSERT_EQ(store->workspaces().size(), 1u);
+    const auto& saved = store->workspaces()[0];
+    EXPECT_EQ(saved.name, "Desk");
+    EXPECT_EQ(saved.displaySignature, (std::vector<std::string>{"MAIN", "SIDE"}));
+    EXPECT_EQ(saved.windows[1].displayUUID, "SIDE");
+    EXPECT_EQ(saved.windows[1].relativeFrame, (Rect{80, 50, 600, 400}));
+    EXPECT_EQ(hotKeys.registrations.size(), 1u); // shortcuts renewed after the save
+}
+
+TEST_F(WorkspaceControllerTest, ExistingNameAsksToOverwriteEvenWithoutPermission)
+{
+    controller().save("Work");
+    ASSERT_TRUE(controller().assignHotKey(cmdShift1, "Work") == HotKeyOutcome{HotKeyOutcome::Assigned{}});
+    controller().setPermission(PermissionState::needsAccessibility);
+    backend.setPermission(PermissionState::needsAccessibility);
+    backend.clearCalls();
+
+    EXPECT_EQ(controller().requestSave("work"), SaveOutcome{SaveOutcome::NeedsOverwrite{"Work"}});
+    EXPECT_TRUE(backend.calls().empty()); // neither asked nor captured
+
+    backend.setPermission(PermissionState::ready);
+    EXPECT_EQ(controller().save("work"), SaveOutcome{SaveOutcome::Saved{"Work", 3}});
+    ASSERT_EQ(store->workspaces().size(), 1u);
+    EXPECT_EQ(store->workspaces()[0].name, "Work");
+    EXPECT_EQ(store->workspaces()[0].hotKey, cmdShift1); // the overwrite keeps the shortcut
+}
+
+TEST_F(WorkspaceControllerTest, MissingPermissionIsAskedForWithThePromptAndStopsTheSave)
+{
+    initialPermission = PermissionState::needsAccessibility;
+    backend.setPermission(PermissionState::needsAccessibility);
+
+    EXPECT_EQ(controller().save("Desk"),
+              SaveOutcome{SaveOutcome::NeedsPermission{PermissionState::needsAccessibility}});
+    ASSERT_FALSE(backend.calls().empty());
+    const auto* asked = std::get_if<ScriptedWindowBackend::PermissionCall>(&backend.calls()[0]);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->prompt);
+    EXPECT_TRUE(store->workspaces().empty());
+    EXPECT_EQ(controller().permission(), PermissionState::needsAccessibility);
+
+    backend.setPermission(PermissionState::ready); // granted in the meantime
+    EXPECT_EQ(controller().apply(Workspace{"Desk", {}, {}, {}}),
+              ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}});
+    EXPECT_EQ(controller().permission(), PermissionState::ready);
+}
+
+TEST_F(WorkspaceControllerTest, SaveWithNoQualifyingWindowStoresAnEmptyWorkspace)
+{
+    displays.clear();
+    EXPECT_EQ(controller().save("Nothing"), SaveOutcome{SaveOutcome::Saved{"Nothing", 0}});
+    ASSERT_EQ(store->workspaces().size(), 1u);
+    EXPECT_TRUE(store->workspaces()[0].windows.empty());
+}
+
+TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
+{
+    controller().save("Desk");
+    backend.app(100)->window(0).frame = {300, 300, 500, 500};
+    EXPECT_EQ(controller().apply(store->workspaces()[0]), ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}});
+    EXPECT_EQ(backend.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
+    // Everything is in place now: a second apply moves nothing and says so.
+    EXPECT_EQ(controller().apply(store->workspaces()[0]), ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}});
+}
+
+TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDisplays)
+{
+    controller().save("Old");
+    backend.app(200)->window(0).frame = {0, 0, 100, 100};
+    controller().save("New");
+    backend.app(200)->window(0).frame = {500, 500, 100, 100};
+
+    EXPECT_EQ(controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, /*autoApplyEnabled=*/false),
+              std::nullopt);
+    EXPECT_EQ(controller().applyAfterDisplayChange({mainDisplay}, true), std::nullopt); // no match
+    const auto outcome = controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, true);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, ApplyOutcome{ApplyOutcome::Applied{"New", 1}});
+    EXPECT_EQ(backend.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
+}
+
+TEST_F(WorkspaceControllerTest, ShortcutAssignment)
+{
+    controller().save("A");
+    controller().save("B");
+    struct Case {
+        const char* label;
+        std::optional<KeyCombo> combo;
+        std::string name;
+        HotKeyOutcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"assign", cmdShift1, "A", {HotKeyOutcome::Assigned{}}},
+        {"held by another", cmdShift1, "B", {HotKeyOutcome::Conflict{cmdShift1}}},
+        {"same again", cmdShift1, "A", {HotKeyOutcome::Assigned{}}},
+        {"unknown name", cmdShift1, "C", {HotKeyOutcome::NotFound{}}},
+        {"case matters", std::nullopt, "a", {HotKeyOutcome::NotFound{}}},
+        {"clear", std::nullopt, "A", {HotKeyOutcome::Cleared{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(controller().assignHotKey(c.combo, c.name), c.expected);
+    }
+    EXPECT_EQ(store->workspaces()[1].hotKey, std::nullopt);
+}
+
+TEST_F(WorkspaceControllerTest, RenameRenewsShortcutsOnlyWhenRenamed)
+{
+    controller().save("A");
+    controller().save("B");
+    controller().assignHotKey(cmdShift1, "A");
+    const auto registrations = hotKeys.registrations.size();
+
+    EXPECT_EQ(controller().rename("A", "b"), RenameResult::nameTaken);
+    EXPECT_EQ(hotKeys.registrations.size(), registrations);
+
+    EXPECT_EQ(controller().rename("A", " Alpha "), RenameResult::renamed);
+    ASSERT_EQ(hotKeys.registrations.size(), registrations + 1);
+    EXPECT_EQ(hotKeys.registrations.back(), (HotKeyBindings{{"Alpha", cmdShift1}}));
+}
+
+TEST_F(WorkspaceControllerTest, RefusedShortcutsAreKeptFromTheLastRegistration)
+{
+    controller().save("A");
+    controller().assignHotKey(cmdShift1, "A");
+    EXPECT_TRUE(controller().refusedShortcuts().empty());
+
+    hotKeys.refusedNames = {"A"};
+    EXPECT_EQ(controller().refreshHotKeys(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(controller().refusedShortcuts(), (std::vector<std::string>{"A"}));
+
+    controller().deleteWorkspace("A");
+    EXPECT_TRUE(controller().refusedShortcuts().empty());
+    EXPECT_TRUE(hotKeys.registrations.back().empty());
+}
+
+} // namespace
+} // namespace vantrel::core

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/common/Rect.h"
+#include "core/records/DisplayInfo.h"
+#include "core/records/Workspace.h"
+#include "core/windows/DesktopFilter.h"
+#include "core/windows/WindowBackend.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// Capturing a workspace from the live windows and putting live windows back where a workspace
+// says. Stateless functions; every platform effect goes through the given backend and callbacks.
+namespace vantrel::core::WindowEngine {
+
+// Lists every window, keeps those of the current desktop unless `scope` is acrossDesktops (the
+// on-screen callback is then not called), assigns each to a display and stamps the display
+// signature. Never moves anything.
+Workspace capture(std::string name, WindowBackend& backend, DesktopScope scope,
+                  const OnScreenProvider& onScreen, const DisplaysProvider& displays);
+
+// One entry per window that lies on a display (or, when it lies on none, belongs to the main
+// display), in the order of `windows`; frames relative to the chosen display.
+std::vector<WindowEntry> entries(const std::vector<LiveWindow>& windows,
+                                 const std::vector<DisplayInfo>& displays);
+
+// Pairs each live window, in order, with the earliest unclaimed entry of its application (an
+// exact title match preferred) and computes its target. A window already in place is left out
+// unless its id is in `alwaysMove`; its entry stays claimed either way.
+std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveWindow>& live,
+                             const std::vector<DisplayInfo>& displays,
+                             const std::set<std::string>& alwaysMove);
+
+// True when the two frames agree once each value is rounded to the whole point.
+bool sameFrame(const Rect& a, const Rect& b);
+
+// `r` shrunk to fit and shifted to lie inside `into`.
+Rect clamp(const Rect& r, const Rect& into);
+
+// Lists the windows of the workspace's applications, filters them by desktop scope and moves
+// them; returns how many windows were moved.
+std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+                   const OnScreenProvider& onScreen, const DisplaysProvider& displays);
+
+} // namespace vantrel::core::WindowEngine

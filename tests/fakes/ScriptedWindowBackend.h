@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/common/Rect.h"
+#include "core/windows/DesktopFilter.h"
+#include "core/windows/WindowBackend.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::core {
+
+// How a scripted window behaves; the defaults give an ordinary window on the current desktop.
+struct ScriptedWindowOptions {
+    bool minimized = false;
+    bool standard = true;       // false: a dialog, utility or other non-standard window
+    bool unreadable = false;    // its frame cannot be read
+    bool refusesMove = false;   // keeps its position
+    bool refusesResize = false; // keeps its size
+    std::optional<int> desktop; // default: the current desktop when the window is added
+};
+
+// A window backend driven by a script instead of a window system, for tests. It keeps the
+// promises of the real one:
+// - a listing holds the applications in the order they were added and each application's windows
+//   in their order; ids are "pid:position", the position counted over all of the application's
+//   windows, also those the listing skips (minimized, not standard, unreadable);
+// - without the permission, a listing is empty and nothing is moved;
+// - `setFrames` moves only windows of the latest listing (pairs of older listings or of filtered-out
+//   applications are skipped and not counted); a window counts when its position or its size was
+//   accepted; a moved window takes its target frame and comes onto the current desktop;
+// - every call is recorded for assertions.
+class ScriptedWindowBackend : public WindowBackend {
+public:
+    using WindowOptions = ScriptedWindowOptions;
+
+    struct Window {
+        std::string title;
+        Rect frame;
+        WindowOptions options;
+        int desktop = 0;
+        int acceptedMoves = 0; // how many times a move of this window was counted
+
+        bool refusesEverything() const { return options.refusesMove && options.refusesResize; }
+
+    private:
+        friend class ScriptedWindowBackend;
+        std::uint64_t serial = 0;
+    };
+
+    class App {
+    public:
+        // Adds a window at the end of this application's window list and returns it; the reference
+        // stays valid until the window or its application is removed.
+        Window& addWindow(std::string title, Rect frame, WindowOptions options = {});
+        // Closes the window: later windows move up one position, as in a real window list.
+        void removeWindow(const Window& window);
+
+        Window& window(std::size_t position);
+        std::size_t windowCount() const { return m_windows.size(); }
+        // The id a listing gives the window at `position`, e.g. "412:2".
+        std::string idOf(std::size_t position) const;
+
+        std::optional<std::int32_t> pid() const { return m_pid; }
+        const std::string& bundleID() const { return m_bundleID; }
+        const std::string& name() const { return m_name; }
+
+    private:
+        friend class ScriptedWindowBackend;
+        App(ScriptedWindowBackend& backend, std::optional<std::int32_t> pid, std::string idPrefix,
+            std::string bundleID, std::string name);
+
+        ScriptedWindowBackend* m_backend;
+        std::optional<std::int32_t> m_pid;
+        std::string m_idPrefix;
+        std::string m_bundleID;
+        std::string m_name;
+        std::list<Window> m_windows;
+    };
+
+    enum class PromptResponse {
+        ignored,     // the user dismisses the system's request
+        grantsLater, // the user grants it: calls after the prompting one answer ready
+    };
+
+    enum class CallKind { permission, liveWindows, onScreenWindows, setFrames };
+
+    struct PermissionCall {
+        bool prompt = false;
+        PermissionState result = PermissionState::ready;
+    };
+    struct ListingCall {
+        std::optional<BundleIdSet> onlyBundleIDs;
+        std::vector<LiveWindow> result;
+    };
+    struct OnScreenCall {
+        std::optional<std::vector<OnScreenWindow>> result;
+    };
+    struct SetFramesCall {
+        std::vector<WindowMove> moves;
+        std::int64_t moved = 0;
+    };
+
+    ScriptedWindowBackend() = default;
+    ScriptedWindowBackend(const ScriptedWindowBackend&) = delete;
+    ScriptedWindowBackend& operator=(const ScriptedWindowBackend&) = delete;
+
+    // Adds a running application after the ones added before; the reference stays valid until the
+    // application is removed.
+    App& addApp(std::int32_t pid, std::string bundleID, std::string name);
+    // An application whose windows carry ids without a readable process identifier
+    // ("<idPrefix>:<position>"), like a client that does not tell its pid. `idPrefix` must not read
+    // as a number.
+    App& addAppWithoutPid(std::string idPrefix, std::string bundleID, std::string name);
+    // The application quits: its windows disappear.
+    void removeApp(const App& app);
+    App* app(std::int32_t pid);
+
+    // The window that a listing made now would give `id`; null when there is none.
+    Window* findWindow(const std::string& id);
+
+    // Permission.
+    void setPermission(PermissionState state) { m_permission = state; }
+    void setPromptResponse(PromptResponse response) { m_promptResponse = response; }
+    int promptsShown() const { return m_promptsShown; }
+
+    // Desktops: windows on another desktop are listed but not on screen.
+    void setCurrentDesktop(int desktop) { m_currentDesktop = desktop; }
+    int currentDesktop() const { return m_currentDesktop; }
+    // When unavailable, `onScreenWindows()` gives nothing, as when the system gives no list.
+    void setOnScreenListAvailable(bool available) { m_onScreenAvailable = available; }
+
+    // The listed windows of the current desktop whose application has a pid, in listing order;
+    // nothing when made unavailable.
+    std::optional<std::vector<OnScreenWindow>> onScreenWindows();
+    // `onScreenWindows()` as the callback the engine and the controller take.
+    OnScreenProvider onScreenProvider();
+
+    // WindowBackend
+    PermissionState permission(bool prompt) override;
+    using WindowBackend::liveWindows;
+    std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) override;
+    std::int64_t setFrames(const std::vector<WindowMove>& moves) override;
+
+    // Record of calls, oldest first: the kinds in call order, and each kind's calls in order.
+    const std::vector<CallKind>& callKinds() const { return m_callKinds; }
+    const std::vector<PermissionCall>& permissionCalls() const { return m_permissionCalls; }
+    const std::vector<ListingCall>& listings() const { return m_listings; }
+    const std::vector<OnScreenCall>& onScreenCalls() const { return m_onScreenCalls; }
+    const std::vector<SetFramesCall>& setFramesCalls() const { return m_setFramesCalls; }
+    // Total of windows counted as moved over every `setFrames` call.
+    std::int64_t totalMoved() const { return m_totalMoved; }
+    void clearCalls();
+
+private:
+    std::uint64_t m_nextSerial = 1;
+    std::list<App> m_apps;
+    std::map<std::string, std::uint64_t> m_cache; // id of the latest listing -> window serial
+    PermissionState m_permission = PermissionState::ready;
+    PromptResponse m_promptResponse = PromptResponse::ignored;
+    int m_promptsShown = 0;
+    int m_currentDesktop = 0;
+    bool m_onScreenAvailable = true;
+    std::vector<CallKind> m_callKinds;
+    std::vector<PermissionCall> m_permissionCalls;
+    std::vector<ListingCall> m_listings;
+    std::vector<OnScreenCall> m_onScreenCalls;
+    std::vector<SetFramesCall> m_setFramesCalls;
+    std::int64_t m_totalMoved = 0;
+
+    Window* windowBySerial(std::uint64_t serial);
+    static bool isListable(const Window& window);
+};
+
+} // namespace vantrel::core

@@ -1,0 +1,805 @@
+#include "core/records/WorkspaceJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+// The workspace file is written and read by hand rather than through a JSON document tree: the
+// layout of the text is fixed, reading must be strict about every member, and a file of a
+// hundred large layouts is read and written in well under a millisecond this way.
+namespace vantrel::core::WorkspaceJson {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// Length of the well-formed UTF-8 sequence that starts at `p`, or 0 when it is not one
+// (overlong forms, surrogates and code points above U+10FFFF are not well-formed).
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = p[0];
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0xC2) {
+        return 0;
+    } else if (lead < 0xE0) {
+        length = 2;
+    } else if (lead < 0xF0) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead < 0xF5) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+void appendString(std::string& out, std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    out += '"';
+    while (p != end) {
+        const auto* run = p;
+        while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(p, end);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
+                ++p;
+            } else {
+                out.append(reinterpret_cast<const char*>(p), length);
+                p += length;
+            }
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            break;
+        }
+    }
+    out += '"';
+}
+
+// The shortest text that reads back to `value`; `value` must be finite.
+void appendNumber(std::string& out, double value)
+{
+    char buffer[32];
+    std::to_chars_result result;
+    // Integral coordinates are by far the most common; the integer path skips the
+    // shortest-representation search. Negative zero keeps its sign through the general path.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    else
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+// Lays out JSON with one member or array element per line and two spaces per level.
+class PrettyWriter {
+public:
+    explicit PrettyWriter(std::string& out)
+        : out_(out)
+    {
+    }
+
+    void beginArray()
+    {
+        beginValue();
+        out_ += '[';
+        open();
+    }
+    void endArray() { close(']'); }
+    void beginObject()
+    {
+        beginValue();
+        out_ += '{';
+        open();
+    }
+    void endObject() { close('}'); }
+
+    void key(std::string_view name)
+    {
+        beginValue();
+        appendString(out_, name);
+        out_ += ": ";
+        afterKey_ = true;
+    }
+    void string(std::string_view text)
+    {
+        beginValue();
+        appendString(out_, text);
+    }
+    void number(double value)
+    {
+        beginValue();
+        if (std::isfinite(value)) {
+            appendNumber(out_, value);
+        } else {
+            out_ += "null";
+            nonFinite_ = true;
+        }
+    }
+    void integer(std::uint32_t value)
+    {
+        beginValue();
+        char buffer[16];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+    }
+    void boolean(bool value)
+    {
+        beginValue();
+        out_ += value ? "true" : "false";
+    }
+
+    void rect(const Rect& rect)
+    {
+        beginArray();
+        beginArray();
+        number(rect.x);
+        number(rect.y);
+        endArray();
+        beginArray();
+        number(rect.width);
+        number(rect.height);
+        endArray();
+        endArray();
+    }
+
+    // True when a non-finite number was written as null.
+    bool sawNonFinite() const { return nonFinite_; }
+
+private:
+    void beginValue()
+    {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (depth_ == 0)
+            return;
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        newLine();
+    }
+    void open()
+    {
+        ++depth_;
+        first_ = true;
+    }
+    void close(char bracket)
+    {
+        --depth_;
+        if (!first_)
+            newLine();
+        out_ += bracket;
+        first_ = false;
+    }
+    void newLine()
+    {
+        out_ += '\n';
+        out_.append(2 * static_cast<std::size_t>(depth_), ' ');
+    }
+
+    std::string& out_;
+    int depth_ = 0;
+    bool first_ = true;
+    bool afterKey_ = false;
+    bool nonFinite_ = false;
+};
+
+void writeWorkspace(PrettyWriter& writer, const Workspace& workspace)
+{
+    writer.beginObject();
+    writer.key("displaySignature");
+    writer.beginArray();
+    for (const auto& id : workspace.displaySignature)
+        writer.string(id);
+    writer.endArray();
+    if (workspace.hotKey) {
+        writer.key("hotKey");
+        writer.beginObject();
+        writer.key("keyCode");
+        writer.integer(workspace.hotKey->keyCode);
+        writer.key("modifiers");
+        writer.integer(workspace.hotKey->modifiers);
+        writer.endObject();
+    }
+    writer.key("name");
+    writer.string(workspace.name);
+    writer.key("windows");
+    writer.beginArray();
+    for (const auto& window : workspace.windows) {
+        writer.beginObject();
+        writer.key("appName");
+        writer.string(window.appName);
+        writer.key("bundleID");
+        writer.string(window.bundleID);
+        writer.key("displayUUID");
+        writer.string(window.displayUUID);
+        writer.key("relativeFrame");
+        writer.rect(window.relativeFrame);
+        writer.key("title");
+        writer.string(window.title);
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.endObject();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Deeper nesting than this inside an ignored member is refused rather than followed, so that a
+// damaged file cannot exhaust the stack.
+constexpr int maxDepth = 512;
+
+// A strict JSON reader that decodes straight into the records. Every read function returns
+// false as soon as the text is not valid JSON or not the expected shape.
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : p_(text.data())
+        , end_(text.data() + text.size())
+    {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            p_ += 3;
+    }
+
+    bool readFile(std::vector<Workspace>& workspaces)
+    {
+        const bool ok = readArray([&] {
+            workspaces.emplace_back();
+            return readWorkspace(workspaces.back());
+        });
+        skipWhitespace();
+        return ok && p_ == end_;
+    }
+
+private:
+    bool readWorkspace(Workspace& workspace)
+    {
+        enum : unsigned { signature = 1, name = 2, windows = 4, all = 7 };
+        unsigned seen = 0;
+        const bool ok = readObject([&](std::string_view key) {
+            if (key == "displaySignature") {
+                seen |= signature;
+                workspace.displaySignature.clear();
+                return readArray([&] {
+                    workspace.displaySignature.emplace_back();
+                    return readString(workspace.displaySignature.back());
+                });
+            }
+            if (key == "hotKey")
+                return readHotKey(workspace.hotKey);
+            if (key == "name") {
+                seen |= name;
+                return readString(workspace.name);
+            }
+            if (key == "windows") {
+                seen |= windows;
+                workspace.windows.clear();
+                return readArray([&] {
+                    workspace.windows.emplace_back();
+                    return readWindow(workspace.windows.back());
+                });
+            }
+            return skipValue(1);
+        });
+        return ok && seen == all;
+    }
+
+    bool readWindow(WindowEntry& window)
+    {
+        enum : unsigned { appName = 1, bundleID = 2, displayUUID = 4, frame = 8, title = 16, all = 31 };
+        unsigned seen = 0;
+        const bool ok = readObject([&](std::string_view key) {
+            if (key == "appName") {
+                seen |= appName;
+                return readString(window.appName);
+            }
+            if (key == "bundleID") {
+                seen |= bundleID;
+                return readString(window.bundleID);
+            }
+            if (key == "displayUUID") {
+                seen |= displayUUID;
+                return readString(window.displayUUID);
+            }
+            if (key == "relativeFrame") {
+                seen |= frame;
+                return readRect(window.relativeFrame);
+            }
+            if (key == "title") {
+                seen |= title;
+                return readString(window.title);
+            }
+            return skipValue(1);
+        });
+        return ok && seen == all;
+    }
+
+    bool readHotKey(std::optional<KeyCombo>& hotKey)
+    {
+        if (atLiteral("null")) {
+            hotKey.reset();
+            return true;
+        }
+        enum : unsigned { keyCode = 1, modifiers = 2, all = 3 };
+        unsigned seen = 0;
+        KeyCombo combo;
+        const bool ok = readObject([&](std::string_view key) {
+            if (key == "keyCode") {
+                seen |= keyCode;
+                return readUInt32(combo.keyCode);
+            }
+            if (key == "modifiers") {
+                seen |= modifiers;
+                return readUInt32(combo.modifiers);
+            }
+            return skipValue(1);
+        });
+        if (!ok || seen != all)
+            return false;
+        hotKey = combo;
+        return true;
+    }
+
+    // [[x, y], [width, height]]: exactly two pairs of numbers.
+    bool readRect(Rect& rect)
+    {
+        return expect('[') && readPair(rect.x, rect.y) && expect(',') && readPair(rect.width, rect.height)
+            && expect(']');
+    }
+    bool readPair(double& first, double& second)
+    {
+        return expect('[') && readDouble(first) && expect(',') && readDouble(second) && expect(']');
+    }
+
+    // Calls `element` for each element; `element` reads one value.
+    template <typename Element>
+    bool readArray(Element&& element)
+    {
+        if (!expect('['))
+            return false;
+        skipWhitespace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            skipWhitespace();
+            if (!element())
+                return false;
+            skipWhitespace();
+            if (p_ == end_)
+                return false;
+            const char c = *p_++;
+            if (c == ']')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    // Calls `member` with each key; `member` reads the value that follows the colon.
+    template <typename Member>
+    bool readObject(Member&& member)
+    {
+        if (!expect('{'))
+            return false;
+        skipWhitespace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            std::string_view key;
+            skipWhitespace();
+            if (!readKey(key) || !expect(':'))
+                return false;
+            skipWhitespace();
+            if (!member(key))
+                return false;
+            skipWhitespace();
+            if (p_ == end_)
+                return false;
+            const char c = *p_++;
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    // A key without escapes is looked at in place; one with escapes is decoded into `keyBuffer_`.
+    // Either way `key` is valid only until the next key is read.
+    bool readKey(std::string_view& key)
+    {
+        if (p_ == end_ || *p_ != '"')
+            return false;
+        const char* start = p_ + 1;
+        const char* q = start;
+        while (q != end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20
+               && static_cast<unsigned char>(*q) < 0x80)
+            ++q;
+        if (q != end_ && *q == '"') {
+            key = std::string_view(start, static_cast<std::size_t>(q - start));
+            p_ = q + 1;
+            return true;
+        }
+        keyBuffer_.clear();
+        if (!readString(keyBuffer_))
+            return false;
+        key = keyBuffer_;
+        return true;
+    }
+
+    bool readString(std::string& out)
+    {
+        if (p_ == end_ || *p_ != '"')
+            return false;
+        ++p_;
+        out.clear();
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20
+                   && static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            out.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_)
+                return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false; // control characters must be escaped
+            if (c >= 0x80) {
+                const auto* u = reinterpret_cast<const unsigned char*>(p_);
+                const std::size_t length = utf8SequenceLength(u, reinterpret_cast<const unsigned char*>(end_));
+                if (length == 0)
+                    return false;
+                out.append(p_, length);
+                p_ += length;
+                continue;
+            }
+            if (!readEscape(out))
+                return false;
+        }
+    }
+
+    // After a backslash: one escape sequence, surrogate pairs joined.
+    bool readEscape(std::string& out)
+    {
+        ++p_;
+        if (p_ == end_)
+            return false;
+        switch (*p_++) {
+        case '"': out += '"'; return true;
+        case '\\': out += '\\'; return true;
+        case '/': out += '/'; return true;
+        case 'b': out += '\b'; return true;
+        case 'f': out += '\f'; return true;
+        case 'n': out += '\n'; return true;
+        case 'r': out += '\r'; return true;
+        case 't': out += '\t'; return true;
+        case 'u': break;
+        default: return false;
+        }
+        std::uint32_t codePoint = 0;
+        if (!readHex4(codePoint))
+            return false;
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF)
+            return false; // a low surrogate without its high half
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+                return false;
+            p_ += 2;
+            if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF)
+                return false;
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+        }
+        appendUtf8(out, codePoint);
+        return true;
+    }
+
+    bool readHex4(std::uint32_t& value)
+    {
+        if (end_ - p_ < 4)
+            return false;
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, std::uint32_t c)
+    {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    // Advances over a number in strict JSON grammar and returns its text (empty when there is
+    // none). `integral` tells whether it has neither a fraction nor an exponent.
+    std::string_view scanNumber(bool& integral)
+    {
+        const char* start = p_;
+        const char* q = p_;
+        auto digit = [&] { return q != end_ && *q >= '0' && *q <= '9'; };
+        if (q != end_ && *q == '-')
+            ++q;
+        if (q != end_ && *q == '0') {
+            ++q;
+        } else if (digit()) {
+            while (digit())
+                ++q;
+        } else {
+            return {};
+        }
+        integral = true;
+        if (q != end_ && *q == '.') {
+            ++q;
+            if (!digit())
+                return {};
+            while (digit())
+                ++q;
+            integral = false;
+        }
+        if (q != end_ && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q != end_ && (*q == '+' || *q == '-'))
+                ++q;
+            if (!digit())
+                return {};
+            while (digit())
+                ++q;
+            integral = false;
+        }
+        p_ = q;
+        return std::string_view(start, static_cast<std::size_t>(q - start));
+    }
+
+    bool readDouble(double& value)
+    {
+        skipWhitespace();
+        bool integral = false;
+        const std::string_view number = scanNumber(integral);
+        if (number.empty())
+            return false;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        // Out of range: the number does not fit a 64-bit floating-point value.
+        return result.ec == std::errc{} && result.ptr == number.data() + number.size() && std::isfinite(value);
+    }
+
+    // An integral number from 0 to 2^32 - 1, in integer or fractional notation (3 or 3.0).
+    bool readUInt32(std::uint32_t& value)
+    {
+        const char* start = p_;
+        bool integral = false;
+        const std::string_view number = scanNumber(integral);
+        if (number.empty())
+            return false;
+        if (integral && number.front() != '-') {
+            const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+            return result.ec == std::errc{} && result.ptr == number.data() + number.size();
+        }
+        p_ = start;
+        double real = 0;
+        if (!readDouble(real) || real < 0 || real > std::numeric_limits<std::uint32_t>::max()
+            || real != std::trunc(real))
+            return false;
+        value = static_cast<std::uint32_t>(real);
+        return true;
+    }
+
+    // Checks and skips any JSON value (of an ignored member).
+    bool skipValue(int depth)
+    {
+        if (depth > maxDepth || p_ == end_)
+            return false;
+        switch (*p_) {
+        case '{':
+            return readObject([&](std::string_view) { return skipValue(depth + 1); });
+        case '[':
+            return readArray([&] { return skipValue(depth + 1); });
+        case '"':
+            return readString(scratch_);
+        case 't':
+            return atLiteral("true");
+        case 'f':
+            return atLiteral("false");
+        case 'n':
+            return atLiteral("null");
+        default: {
+            bool integral = false;
+            return !scanNumber(integral).empty();
+        }
+        }
+    }
+
+    // Consumes `literal` if the text continues with it.
+    bool atLiteral(std::string_view literal)
+    {
+        if (static_cast<std::size_t>(end_ - p_) < literal.size() || std::string_view(p_, literal.size()) != literal)
+            return false;
+        p_ += literal.size();
+        return true;
+    }
+
+    bool expect(char c)
+    {
+        skipWhitespace();
+        if (p_ == end_ || *p_ != c)
+            return false;
+        ++p_;
+        return true;
+    }
+
+    void skipWhitespace()
+    {
+        for (;;) {
+            // Indentation comes in long runs of spaces: pass them eight at a time.
+            while (end_ - p_ >= 8) {
+                std::uint64_t chunk;
+                std::memcpy(&chunk, p_, 8);
+                if (chunk != 0x2020202020202020ULL)
+                    break;
+                p_ += 8;
+            }
+            if (p_ == end_)
+                return;
+            const char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return;
+            ++p_;
+        }
+    }
+
+    const char* p_;
+    const char* const end_;
+    std::string keyBuffer_;
+    std::string scratch_;
+};
+
+} // namespace
+
+std::optional<std::string> encode(const std::vector<Workspace>& workspaces)
+{
+    std::string out;
+    PrettyWriter writer(out);
+    writer.beginArray();
+    for (const auto& workspace : workspaces)
+        writeWorkspace(writer, workspace);
+    writer.endArray();
+    if (writer.sawNonFinite())
+        return std::nullopt;
+    out += '\n';
+    return out;
+}
+
+std::optional<std::vector<Workspace>> decode(std::string_view text)
+{
+    std::vector<Workspace> workspaces;
+    Reader reader(text);
+    if (!reader.readFile(workspaces))
+        return std::nullopt;
+    return workspaces;
+}
+
+std::string encodeDisplays(const std::vector<DisplayInfo>& displays)
+{
+    std::string out;
+    PrettyWriter writer(out);
+    writer.beginArray();
+    for (const auto& display : displays) {
+        writer.beginObject();
+        writer.key("frame");
+        writer.rect(display.frame);
+        writer.key("isMain");
+        writer.boolean(display.isMain);
+        writer.key("name");
+        writer.string(display.name);
+        writer.key("uuid");
+        writer.string(display.uuid);
+        writer.endObject();
+    }
+    writer.endArray();
+    out += '\n';
+    return out;
+}
+
+std::string encodeRect(const Rect& rect)
+{
+    std::string out;
+    auto number = [&](double value) {
+        if (std::isfinite(value))
+            appendNumber(out, value);
+        else
+            out += "null";
+    };
+    out += "[[";
+    number(rect.x);
+    out += ',';
+    number(rect.y);
+    out += "],[";
+    number(rect.width);
+    out += ',';
+    number(rect.height);
+    out += "]]";
+    return out;
+}
+
+std::string encodeString(std::string_view text)
+{
+    std::string out;
+    appendString(out, text);
+    return out;
+}
+
+} // namespace vantrel::core::WorkspaceJson

@@ -1,0 +1,617 @@
+#include "tests/support/VirtualDesktop.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* openboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout></theme>
+  <desktops><number>4</number><firstdesk>1</firstdesk><popupTime>0</popupTime></desktops>
+  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right></margins>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+)";
+
+enum Atom : std::size_t {
+    netClientList,
+    netSupportingWmCheck,
+    netWmPid,
+    netWmName,
+    utf8String,
+    compoundText,
+    netWmWindowType,
+    netWmWindowTypeNormal,
+    netWmWindowTypeDialog,
+    netWmWindowTypeUtility,
+    netWmState,
+    netWmStateHidden,
+    netWmStateMaxVert,
+    netWmStateMaxHorz,
+    netWmDesktop,
+    netCurrentDesktop,
+    netFrameExtents,
+    gtkApplicationId,
+    kdeDesktopFile,
+    atomCount,
+};
+
+constexpr std::array<const char*, atomCount> atomNames = {
+    "_NET_CLIENT_LIST",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_PID",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
+    "COMPOUND_TEXT",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_FRAME_EXTENTS",
+    "_GTK_APPLICATION_ID",
+    "_KDE_NET_WM_DESKTOP_FILE",
+};
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+// Latin-1 bytes of a UTF-8 text; characters beyond U+00FF become '?'.
+std::string toLatin1(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            out += cp <= 0xFF ? static_cast<char>(cp) : '?';
+            i += 2;
+        } else {
+            out += '?';
+            ++i;
+            while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+                ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (auto& s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Starts a program; the child dies with this process. `keepFd` stays open in the child.
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env, int stdoutFd, int stderrFd,
+            int keepFd = -1)
+{
+    auto args = cStrings(argv);
+    auto envp = cStrings(env);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(stdoutFd >= 0 ? stdoutFd : devNull, 1);
+    dup2(stderrFd >= 0 ? stderrFd : devNull, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd)
+            close(fd);
+    }
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+}
+
+void terminate(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const bool ended = VirtualDesktop::waitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 3s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+bool exited(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+} // namespace
+
+struct VirtualDesktop::Impl {
+    std::filesystem::path tempDir;
+    pid_t xvfb = -1;
+    pid_t openbox = -1;
+    std::string display;
+    xcb_connection_t* conn = nullptr; // the fixture's own control connection
+    xcb_window_t root = 0;
+    xcb_visualid_t visual = 0;
+    std::array<xcb_atom_t, atomCount> atoms{};
+    std::map<int, xcb_connection_t*> clients;
+    std::map<WindowId, xcb_connection_t*> owners;
+    // Openbox draws the same decorations around every normal window; learnt from the first one
+    // so that new windows are created with the right client size.
+    std::optional<std::array<std::uint32_t, 4>> extents;
+
+    ~Impl()
+    {
+        for (auto& [number, client] : clients)
+            xcb_disconnect(client);
+        if (conn)
+            xcb_disconnect(conn);
+        terminate(openbox);
+        terminate(xvfb);
+        if (!tempDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(tempDir, ignored);
+        }
+    }
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+                env.emplace_back(*e);
+        }
+        env.push_back("DISPLAY=" + display);
+        return env;
+    }
+
+    void startServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw std::runtime_error("VirtualDesktop: pipe failed");
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+                      "+extension", "RANDR", "-nolisten", "tcp", "-noreset"},
+                     environment(), -1, -1, fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char c = 0;
+                if (read(fds[0], &c, 1) != 1)
+                    break;
+                if (c == '\n')
+                    break;
+                number += c;
+            } else if (exited(xvfb)) {
+                xvfb = -1;
+                break;
+            }
+        }
+        close(fds[0]);
+        if (number.empty())
+            throw std::runtime_error("VirtualDesktop: Xvfb did not start");
+        display = ":" + number;
+    }
+
+    void connect()
+    {
+        int screenNumber = 0;
+        conn = xcb_connect(display.c_str(), &screenNumber);
+        if (xcb_connection_has_error(conn))
+            throw std::runtime_error("VirtualDesktop: cannot connect to " + display);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        root = screen->root;
+        visual = screen->root_visual;
+        std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
+        for (std::size_t i = 0; i < atomCount; ++i)
+            cookies[i] = xcb_intern_atom(conn, 0, std::strlen(atomNames[i]), atomNames[i]);
+        for (std::size_t i = 0; i < atomCount; ++i) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies[i], nullptr));
+            atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+    }
+
+    void startWindowManager()
+    {
+        const auto rc = tempDir / "rc.xml";
+        std::ofstream(rc) << openboxConfig;
+        const int log = open((tempDir / "openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        openbox = spawn({"openbox", "--config-file", rc.string()}, environment(), log, log);
+        if (log >= 0)
+            close(log);
+        const bool up = waitUntil(
+            [&] {
+                if (exited(openbox)) {
+                    openbox = -1;
+                    return true;
+                }
+                return !cardinals(root, atoms[netSupportingWmCheck], XCB_ATOM_WINDOW).empty()
+                    && !cardinals(root, atoms[netCurrentDesktop], XCB_ATOM_CARDINAL).empty();
+            },
+            15s);
+        if (!up || openbox < 0)
+            throw std::runtime_error("VirtualDesktop: Openbox did not start");
+    }
+
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
+    {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, property, type, 0, 4096), nullptr));
+        if (!reply || reply->format != 32)
+            return {};
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    xcb_connection_t* client(int number)
+    {
+        auto it = clients.find(number);
+        if (it != clients.end())
+            return it->second;
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c))
+            throw std::runtime_error("VirtualDesktop: client connection failed");
+        clients[number] = c;
+        return c;
+    }
+
+    WindowId mapWindow(const WindowSpec& spec)
+    {
+        xcb_connection_t* c = client(spec.client);
+        const xcb_window_t w = xcb_generate_id(c);
+        const std::uint32_t left = extents ? (*extents)[0] : 0, right = extents ? (*extents)[1] : 0;
+        const std::uint32_t top = extents ? (*extents)[2] : 0, bottom = extents ? (*extents)[3] : 0;
+        const auto width = static_cast<std::uint16_t>(std::max(1.0, spec.frame.width - left - right));
+        const auto height = static_cast<std::uint16_t>(std::max(1.0, spec.frame.height - top - bottom));
+        const auto x = static_cast<std::int16_t>(spec.frame.x);
+        const auto y = static_cast<std::int16_t>(spec.frame.y);
+        const std::uint32_t values[] = {0xFFFFFFu, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+        auto setText = [&](xcb_atom_t property, xcb_atom_t type, const std::string& text) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 8,
+                                static_cast<std::uint32_t>(text.size()), text.data());
+        };
+        auto setCardinals = [&](xcb_atom_t property, xcb_atom_t type, std::vector<std::uint32_t> data) {
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, 32,
+                                static_cast<std::uint32_t>(data.size()), data.data());
+        };
+
+        if (!spec.wmClass.empty()) {
+            std::string instance = spec.wmClass;
+            std::transform(instance.begin(), instance.end(), instance.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            setText(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + spec.wmClass + '\0');
+        }
+        if (spec.pid)
+            setCardinals(atoms[netWmPid], XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(*spec.pid)});
+        switch (spec.titleKind) {
+        case TitleKind::netWmName:
+            setText(atoms[netWmName], atoms[utf8String], spec.title);
+            setText(XCB_ATOM_WM_NAME, atoms[utf8String], spec.title);
+            break;
+        case TitleKind::wmNameLatin1:
+            setText(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, toLatin1(spec.title));
+            break;
+        case TitleKind::wmNameCompoundText:
+            setText(XCB_ATOM_WM_NAME, atoms[compoundText], toLatin1(spec.title));
+            break;
+        case TitleKind::none:
+            break;
+        }
+        switch (spec.type) {
+        case WindowType::normal:
+            setCardinals(atoms[netWmWindowType], XCB_ATOM_ATOM, {atoms[netWmWindowTypeNormal]});
+            break;
+        case WindowType::dialog:
+            setCardinals(atoms[netWmWindowType], XCB_ATOM_ATOM, {atoms[netWmWindowTypeDialog]});
+            break;
+        case WindowType::utility:
+            setCardinals(atoms[netWmWindowType], XCB_ATOM_ATOM, {atoms[netWmWindowTypeUtility]});
+            break;
+        case WindowType::untyped:
+            break;
+        }
+        if (spec.transientFor)
+            setCardinals(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {*spec.transientFor});
+        if (spec.maximized)
+            setCardinals(atoms[netWmState], XCB_ATOM_ATOM, {atoms[netWmStateMaxVert], atoms[netWmStateMaxHorz]});
+        if (spec.desktop)
+            setCardinals(atoms[netWmDesktop], XCB_ATOM_CARDINAL, {*spec.desktop});
+        if (!spec.gtkApplicationId.empty())
+            setText(atoms[gtkApplicationId], atoms[utf8String], spec.gtkApplicationId);
+        if (!spec.kdeDesktopFile.empty())
+            setText(atoms[kdeDesktopFile], atoms[utf8String], spec.kdeDesktopFile);
+
+        xcb_size_hints_t sizeHints{};
+        xcb_icccm_size_hints_set_position(&sizeHints, 1, x, y);
+        xcb_icccm_size_hints_set_size(&sizeHints, 1, width, height);
+        xcb_icccm_size_hints_set_win_gravity(&sizeHints, XCB_GRAVITY_NORTH_WEST);
+        xcb_icccm_set_wm_normal_hints(c, w, &sizeHints);
+        xcb_icccm_wm_hints_t hints{};
+        xcb_icccm_wm_hints_set_input(&hints, 1);
+        if (spec.hidden)
+            xcb_icccm_wm_hints_set_iconic(&hints);
+        else
+            xcb_icccm_wm_hints_set_normal(&hints);
+        xcb_icccm_set_wm_hints(c, w, &hints);
+
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        owners[w] = c;
+        return w;
+    }
+
+    bool isManaged(WindowId w, const WindowSpec& spec)
+    {
+        const auto list = cardinals(root, atoms[netClientList], XCB_ATOM_WINDOW);
+        if (std::find(list.begin(), list.end(), w) == list.end())
+            return false;
+        if (cardinals(w, atoms[netFrameExtents], XCB_ATOM_CARDINAL).size() != 4)
+            return false;
+        const bool onCurrent = !spec.desktop || *spec.desktop == currentDesktop()
+            || *spec.desktop == 0xFFFFFFFFu;
+        if (spec.hidden || !onCurrent)
+            return true;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, w), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    std::uint32_t currentDesktop() const
+    {
+        const auto value = cardinals(root, atoms[netCurrentDesktop], XCB_ATOM_CARDINAL);
+        return value.empty() ? 0 : value.front();
+    }
+};
+
+VirtualDesktop::VirtualDesktop()
+    : d(std::make_unique<Impl>())
+{
+    char pattern[] = "/tmp/vantrel-desktop-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("VirtualDesktop: cannot create a temporary folder");
+    d->tempDir = pattern;
+    d->startServer();
+    d->connect();
+    d->startWindowManager();
+}
+
+VirtualDesktop::~VirtualDesktop() = default;
+
+const std::string& VirtualDesktop::displayName() const
+{
+    return d->display;
+}
+
+std::vector<std::string> VirtualDesktop::environment() const
+{
+    return d->environment();
+}
+
+VirtualDesktop::WindowId VirtualDesktop::createWindow(const WindowSpec& spec)
+{
+    return createWindows({spec}).front();
+}
+
+std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::vector<WindowSpec>& specs)
+{
+    std::vector<WindowId> windows;
+    for (const auto& spec : specs)
+        windows.push_back(d->mapWindow(spec));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (!waitUntil([&] { return d->isManaged(windows[i], specs[i]); }, 10s))
+            throw std::runtime_error("VirtualDesktop: the window manager did not manage a window");
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& spec = specs[i];
+        if (!d->extents && spec.type == WindowType::normal && !spec.maximized) {
+            const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+            d->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
+        }
+        if (spec.maximized || frameOf(windows[i]) == spec.frame)
+            continue;
+        if (!moveTo(windows[i], spec.frame))
+            throw std::runtime_error("VirtualDesktop: a new window did not reach its frame");
+    }
+    return windows;
+}
+
+void VirtualDesktop::destroyWindow(WindowId window)
+{
+    auto it = d->owners.find(window);
+    if (it == d->owners.end())
+        return;
+    xcb_destroy_window(it->second, window);
+    xcb_flush(it->second);
+    d->owners.erase(it);
+    waitUntil([&] {
+        const auto list = clientList();
+        return std::find(list.begin(), list.end(), window) == list.end();
+    });
+}
+
+std::optional<core::Rect> VirtualDesktop::frameOf(WindowId window) const
+{
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(d->conn, xcb_query_tree(d->conn, current), nullptr));
+        if (!tree)
+            return std::nullopt;
+        if (tree->parent == d->root || tree->parent == XCB_NONE)
+            break;
+        current = tree->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(d->conn, xcb_get_geometry(d->conn, current), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    const double border = geometry->border_width;
+    return core::Rect{static_cast<double>(geometry->x), static_cast<double>(geometry->y),
+                      geometry->width + 2 * border, geometry->height + 2 * border};
+}
+
+bool VirtualDesktop::moveTo(WindowId window, const core::Rect& frame)
+{
+    auto it = d->owners.find(window);
+    if (it == d->owners.end())
+        return false;
+    const auto e = d->cardinals(window, d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+    const double left = e.size() == 4 ? e[0] : 0, right = e.size() == 4 ? e[1] : 0;
+    const double top = e.size() == 4 ? e[2] : 0, bottom = e.size() == 4 ? e[3] : 0;
+    const std::uint32_t values[] = {
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.x)),
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.y)),
+        static_cast<std::uint32_t>(std::max(1.0, frame.width - left - right)),
+        static_cast<std::uint32_t>(std::max(1.0, frame.height - top - bottom)),
+    };
+    xcb_configure_window(it->second, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                             | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(it->second);
+    return waitUntil([&] { return frameOf(window) == frame; }, 3s);
+}
+
+bool VirtualDesktop::isMaximized(WindowId window) const
+{
+    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
+    auto has = [&](xcb_atom_t a) { return std::find(state.begin(), state.end(), a) != state.end(); };
+    return has(d->atoms[netWmStateMaxVert]) && has(d->atoms[netWmStateMaxHorz]);
+}
+
+bool VirtualDesktop::isHidden(WindowId window) const
+{
+    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), d->atoms[netWmStateHidden]) != state.end();
+}
+
+std::optional<std::uint32_t> VirtualDesktop::desktopOf(WindowId window) const
+{
+    const auto value = d->cardinals(window, d->atoms[netWmDesktop], XCB_ATOM_CARDINAL);
+    if (value.empty())
+        return std::nullopt;
+    return value.front();
+}
+
+std::uint32_t VirtualDesktop::currentDesktop() const
+{
+    return d->currentDesktop();
+}
+
+void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = d->root;
+    event.type = d->atoms[netCurrentDesktop];
+    event.data.data32[0] = desktop;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(d->conn, 0, d->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(d->conn);
+    if (!waitUntil([&] { return currentDesktop() == desktop; }))
+        throw std::runtime_error("VirtualDesktop: the desktop did not change");
+}
+
+std::vector<VirtualDesktop::WindowId> VirtualDesktop::clientList() const
+{
+    return d->cardinals(d->root, d->atoms[netClientList], XCB_ATOM_WINDOW);
+}
+
+int VirtualDesktop::runXrandr(const std::vector<std::string>& args, std::string* output) const
+{
+    std::vector<std::string> argv{"xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, output);
+}
+
+int VirtualDesktop::run(const std::vector<std::string>& argv, std::string* output) const
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawn(argv, environment(), fds[1], -1, -1);
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool VirtualDesktop::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+} // namespace vantrel::testing

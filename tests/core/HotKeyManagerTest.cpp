@@ -1,0 +1,260 @@
+#include "core/shortcuts/HotKeyManager.h"
+
+#include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/RecordingKeyGrabSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::core {
+namespace {
+
+using fakes::ManualMainQueue;
+using fakes::RecordingKeyGrabSystem;
+
+const KeyCombo cmd1{18, KeyCombo::cmd};
+const KeyCombo cmd2{19, KeyCombo::cmd};
+const KeyCombo cmd3{20, KeyCombo::cmd};
+const KeyCombo ctrlSpace{49, KeyCombo::control};
+
+class HotKeyManagerTest : public testing::Test {
+protected:
+    HotKeyManagerTest()
+    {
+        manager.onTrigger = [this](const std::string& name) { triggered.push_back(name); };
+    }
+
+    std::map<std::uint32_t, KeyCombo> liveById() const
+    {
+        std::map<std::uint32_t, KeyCombo> result;
+        for (const auto& r : grabs.live()) {
+            EXPECT_EQ(r.id.signature, HotKeyManager::signature);
+            result[r.id.id] = r.combo;
+        }
+        return result;
+    }
+
+    RecordingKeyGrabSystem grabs;
+    ManualMainQueue queue;
+    HotKeyManager manager{grabs, queue};
+    std::vector<std::string> triggered;
+};
+
+TEST_F(HotKeyManagerTest, SignatureIsVntr)
+{
+    EXPECT_EQ(HotKeyManager::signature, 0x564E5452u);
+    EXPECT_EQ(HotKeyManager::signature, ('V' << 24u) | ('N' << 16u) | ('T' << 8u) | 'R');
+}
+
+TEST_F(HotKeyManagerTest, IdsFollowTheStandardOrderingOfNames)
+{
+    struct Case {
+        const char* label;
+        HotKeyBindings bindings;
+        std::map<std::uint32_t, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, {}},
+        {"a before b", {{"b", cmd2}, {"a", cmd1}}, {{1, "a"}, {2, "b"}}},
+        {"upper case sorts before lower case", {{"work", cmd1}, {"Work", cmd2}, {"home", cmd3}},
+            {{1, "Work"}, {2, "home"}, {3, "work"}}},
+        // A decomposed "é" sorts as its composed form U+00E9, after "f" (its bytes would not).
+        {"canonical forms", {{"f", cmd1}, {"e\xCC\x81", cmd2}, {"ez", cmd3}},
+            {{1, "ez"}, {2, "f"}, {3, "e\xCC\x81"}}},
+        {"Japanese names", {{"自宅", cmd1}, {"会社", cmd2}}, {{1, "会社"}, {2, "自宅"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(manager.registerBindings(c.bindings).empty());
+        EXPECT_EQ(manager.registeredNames(), c.expected);
+        for (const auto& [id, name] : c.expected)
+            EXPECT_EQ(liveById().at(id), c.bindings.at(name));
+    }
+}
+
+TEST_F(HotKeyManagerTest, RegisteringTheSameBindingsAgainGivesTheSameIdsAndDropsTheOldGrabs)
+{
+    const HotKeyBindings bindings = {{"b", cmd2}, {"a", cmd1}, {"c", cmd3}};
+    manager.registerBindings(bindings);
+    const auto first = liveById();
+    const auto firstRefs = grabs.live();
+
+    manager.registerBindings(bindings);
+    EXPECT_EQ(liveById(), first);
+    ASSERT_EQ(grabs.live().size(), 3u);
+    // Every grab of the first call was released before the second call grabbed again.
+    ASSERT_EQ(grabs.unregistered().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(grabs.unregistered()[i], firstRefs[i].ref);
+}
+
+TEST_F(HotKeyManagerTest, RefusedShortcutsAreReturnedInOrderAndKeepTheirPosition)
+{
+    grabs.refuse(cmd1);
+    grabs.refuse(cmd3);
+    const auto refused = manager.registerBindings({{"c", cmd3}, {"b", cmd2}, {"a", cmd1}, {"d", ctrlSpace}});
+    EXPECT_EQ(refused, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(manager.registeredNames(), (std::map<std::uint32_t, std::string>{{2, "b"}, {4, "d"}}));
+    EXPECT_FALSE(manager.nameFor(1).has_value());
+    EXPECT_EQ(manager.nameFor(2), "b");
+
+    // Every entry was tried, with its own position as id.
+    ASSERT_EQ(grabs.attempts().size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(grabs.attempts()[i].id.id, i + 1);
+
+    // Only what was registered is released.
+    manager.unregisterAll();
+    EXPECT_EQ(grabs.unregistered().size(), 2u);
+    EXPECT_TRUE(grabs.live().empty());
+}
+
+TEST_F(HotKeyManagerTest, ModifiersAreHandedOverUnchanged)
+{
+    const KeyCombo all{111, KeyCombo::cmd | KeyCombo::shift | KeyCombo::option | KeyCombo::control};
+    manager.registerBindings({{"x", all}});
+    ASSERT_EQ(grabs.live().size(), 1u);
+    EXPECT_EQ(grabs.live()[0].combo, all);
+}
+
+TEST_F(HotKeyManagerTest, PressIsDeliveredOnALaterTurnOfTheQueue)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    ASSERT_TRUE(grabs.press(cmd2.keyCode, cmd2.modifiers));
+    EXPECT_TRUE(triggered.empty()) << "called back from inside the key handler";
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"b"}));
+}
+
+TEST_F(HotKeyManagerTest, OnlyTheIdOfAPressCounts)
+{
+    manager.registerBindings({{"a", cmd1}});
+    grabs.press(HotKeyId{0, 1});
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(HotKeyManagerTest, PressesWithoutARegisteredIdDoNothing)
+{
+    grabs.refuse(cmd1);
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    for (const std::uint32_t id : {0u, 1u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(grabs.press(HotKeyId{HotKeyManager::signature, id}));
+        EXPECT_EQ(queue.pendingCount(), 0u);
+    }
+    queue.runPending();
+    EXPECT_TRUE(triggered.empty());
+}
+
+TEST_F(HotKeyManagerTest, PressAfterUnregisteringDoesNothingAndTheHandlerIsInstalledOnce)
+{
+    manager.registerBindings({{"a", cmd1}});
+    manager.unregisterAll();
+    EXPECT_TRUE(manager.registeredNames().empty());
+    EXPECT_TRUE(grabs.press(HotKeyId{HotKeyManager::signature, 1}));
+    queue.runPending();
+    EXPECT_TRUE(triggered.empty());
+
+    manager.registerBindings({{"b", cmd2}});
+    EXPECT_EQ(grabs.installCalls(), 1);
+    EXPECT_TRUE(manager.handlerInstalled());
+}
+
+TEST_F(HotKeyManagerTest, ChangedBindingsReassignIdsSoAnOldPressFindsTheNewName)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    manager.registerBindings({{"b", cmd2}});
+    EXPECT_EQ(manager.nameFor(1), "b");
+    grabs.press(cmd2.keyCode, cmd2.modifiers);
+    EXPECT_FALSE(grabs.press(cmd1.keyCode, cmd1.modifiers)) << "a's grab was not released";
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"b"}));
+}
+
+TEST_F(HotKeyManagerTest, EmptyBindingsClearEverything)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    EXPECT_TRUE(manager.registerBindings({}).empty());
+    EXPECT_TRUE(grabs.live().empty());
+    EXPECT_TRUE(manager.registeredNames().empty());
+}
+
+TEST_F(HotKeyManagerTest, FailedHandlerInstallationIsRetriedOnTheNextCall)
+{
+    RecordingKeyGrabSystem failing;
+    failing.failHandlerInstallations(2);
+    HotKeyManager retrying{failing, queue};
+    retrying.onTrigger = [this](const std::string& name) { triggered.push_back(name); };
+
+    // Without a handler the shortcuts are still registered; presses just cannot arrive yet.
+    EXPECT_TRUE(retrying.registerBindings({{"a", cmd1}}).empty());
+    EXPECT_FALSE(retrying.handlerInstalled());
+    EXPECT_EQ(failing.live().size(), 1u);
+    EXPECT_FALSE(failing.press(HotKeyId{HotKeyManager::signature, 1}));
+
+    retrying.registerBindings({{"a", cmd1}});
+    EXPECT_FALSE(retrying.handlerInstalled());
+    retrying.registerBindings({{"a", cmd1}});
+    EXPECT_TRUE(retrying.handlerInstalled());
+    retrying.registerBindings({{"a", cmd1}});
+    EXPECT_EQ(failing.installCalls(), 3);
+    EXPECT_EQ(failing.successfulInstalls(), 1);
+
+    EXPECT_TRUE(failing.press(cmd1.keyCode, cmd1.modifiers));
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(HotKeyManagerTest, TheCallbackInForceAtDeliveryIsCalled)
+{
+    manager.registerBindings({{"a", cmd1}});
+
+    grabs.press(cmd1.keyCode, cmd1.modifiers);
+    manager.onTrigger = nullptr;
+    queue.runPending(); // unset at delivery: nothing happens, nothing crashes
+    EXPECT_TRUE(triggered.empty());
+
+    std::vector<std::string> replaced;
+    grabs.press(cmd1.keyCode, cmd1.modifiers);
+    manager.onTrigger = [&](const std::string& name) { replaced.push_back(name); };
+    queue.runPending();
+    EXPECT_EQ(replaced, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(triggered.empty());
+}
+
+TEST_F(HotKeyManagerTest, TheCallbackMayRegisterAgain)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    manager.onTrigger = [this](const std::string& name) {
+        triggered.push_back(name);
+        manager.registerBindings({{"b", cmd2}});
+    };
+    grabs.press(cmd1.keyCode, cmd1.modifiers);
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(manager.registeredNames(), (std::map<std::uint32_t, std::string>{{1, "b"}}));
+}
+
+TEST_F(HotKeyManagerTest, NothingReachesADestroyedManager)
+{
+    RecordingKeyGrabSystem ownGrabs;
+    auto doomed = std::make_unique<HotKeyManager>(ownGrabs, queue);
+    int calls = 0;
+    doomed->onTrigger = [&](const std::string&) { ++calls; };
+    doomed->registerBindings({{"a", cmd1}});
+
+    ownGrabs.press(HotKeyId{HotKeyManager::signature, 1}); // delivery already posted
+    doomed.reset();
+    EXPECT_TRUE(ownGrabs.live().empty()) << "grabs outlived their manager";
+    EXPECT_TRUE(ownGrabs.press(HotKeyId{HotKeyManager::signature, 1})); // the handler stays installed
+    queue.runPending();
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
+} // namespace vantrel::core

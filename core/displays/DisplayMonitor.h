@@ -19,7 +19,8 @@ public:
     using ChangeHandler = std::function<void(DisplayEvent, const std::vector<DisplayInfo>&)>;
 
     DisplayMonitor(DisplaySource& source, MainQueue& queue, double debounce);
-    // Stops listening if started; work already posted finds the monitor gone and does nothing.
+    // Stops listening if started and cancels the pending delivery, so `source` and `queue` must
+    // outlive the monitor; work already posted finds the monitor gone and does nothing.
     ~DisplayMonitor();
 
     DisplayMonitor(const DisplayMonitor&) = delete;

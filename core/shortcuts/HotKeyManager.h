@@ -22,7 +22,8 @@ public:
     static constexpr std::uint32_t signature = 0x564E5452;
 
     HotKeyManager(KeyGrabSystem& grabs, MainQueue& queue);
-    // Unregisters everything; a press or a posted delivery that still arrives does nothing.
+    // Unregisters everything, so `grabs` must outlive the manager; a press or a posted delivery
+    // that still arrives afterwards does nothing.
     ~HotKeyManager() override;
 
     HotKeyManager(const HotKeyManager&) = delete;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/common/Rect.h"
+#include "platform/x11/Connection.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::x11 {
+
+// Left, right, top, bottom — the order of _NET_FRAME_EXTENTS and _GTK_FRAME_EXTENTS.
+struct Extents {
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+};
+
+// The frame the user sees: the client's rectangle in root coordinates, grown by the window
+// manager's decorations and shrunk by client-side shadows. Listing and on-screen reading both
+// use this one computation so that their frames pair exactly.
+core::Rect outerFrame(const core::Rect& clientInRoot, const Extents& decorations, const Extents& shadows);
+
+// The inverse for a move request with NorthWest gravity: x, y of the window manager's frame and
+// width, height of the client that put the visible frame at `frame`.
+core::Rect moveRequestGeometry(const core::Rect& frame, const Extents& decorations, const Extents& shadows);
+
+// What one window of _NET_CLIENT_LIST says about itself, read in one batch with all others.
+struct ClientWindow {
+    xcb_window_t window = 0;
+    bool exists = false; // false when it vanished before it could be read
+    std::optional<std::int32_t> pid;
+    // _GTK_APPLICATION_ID, else _KDE_NET_WM_DESKTOP_FILE, else the class part of WM_CLASS.
+    std::string applicationId;
+    std::string wmClass; // class part of WM_CLASS
+    std::string title;   // _NET_WM_NAME, else WM_NAME, as UTF-8
+    bool isNormal = false; // type NORMAL, or untyped and not transient
+    bool isHidden = false; // _NET_WM_STATE_HIDDEN or ICCCM Iconic
+    bool isMaximized = false; // either _NET_WM_STATE_MAXIMIZED_* is set
+    bool isViewable = false;
+    std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop
+    Extents decorations;
+    Extents shadows;
+    core::Rect frame; // outerFrame of the client
+};
+
+// The windows of _NET_CLIENT_LIST in its order; nothing when the window manager keeps no list.
+std::optional<std::vector<xcb_window_t>> readClientList(Connection& connection);
+
+// Reads every window with one batch of requests: all are sent first, then the replies are
+// collected. The result has one entry per window, in the given order.
+std::vector<ClientWindow> readClientWindows(Connection& connection, const std::vector<xcb_window_t>& windows);
+
+// _NET_CURRENT_DESKTOP, when the window manager sets it.
+std::optional<std::uint32_t> readCurrentDesktop(Connection& connection);
+
+// Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.
+std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property);
+
+} // namespace vantrel::x11

@@ -1,0 +1,200 @@
+#include "platform/x11/Connection.h"
+
+#include <xcb/xcbext.h>
+
+#include <cstring>
+
+#include <poll.h>
+
+namespace vantrel::x11 {
+namespace {
+
+constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNames = {
+    "_NET_SUPPORTED",
+    "_NET_CLIENT_LIST",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_PID",
+    "_NET_WM_NAME",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_DESKTOP",
+    "_NET_FRAME_EXTENTS",
+    "_NET_MOVERESIZE_WINDOW",
+    "_GTK_FRAME_EXTENTS",
+    "_GTK_APPLICATION_ID",
+    "_KDE_NET_WM_DESKTOP_FILE",
+    "WM_STATE",
+    "UTF8_STRING",
+    "COMPOUND_TEXT",
+    "EDID",
+};
+
+} // namespace
+
+Connection::Connection(const std::string& displayName)
+{
+    int screenNumber = 0;
+    conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (xcb_connection_has_error(conn))
+        return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    if (it.rem == 0)
+        return;
+    screenData = it.data;
+    rootWindow = it.data->root;
+
+    std::array<xcb_intern_atom_cookie_t, atomNames.size()> cookies{};
+    for (std::size_t i = 0; i < atomNames.size(); ++i)
+        cookies[i] = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+    for (std::size_t i = 0; i < atomNames.size(); ++i) {
+        const auto reply = collect<xcb_intern_atom_reply_t>(cookies[i]);
+        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+}
+
+Connection::~Connection()
+{
+    waiting.clear();
+    xcb_disconnect(conn);
+}
+
+bool Connection::isOpen() const
+{
+    return conn && screenData && !xcb_connection_has_error(conn);
+}
+
+std::uint32_t Connection::clientIdMask() const
+{
+    return ~xcb_get_setup(conn)->resource_id_mask;
+}
+
+int Connection::fd() const
+{
+    return xcb_get_file_descriptor(conn);
+}
+
+void Connection::flush()
+{
+    xcb_flush(conn);
+}
+
+void* Connection::collectRaw(unsigned int sequence, Error* error)
+{
+    ++replyCount;
+    void* reply = nullptr;
+    xcb_generic_error_t* e = nullptr;
+    if (!xcb_poll_for_reply(conn, sequence, &reply, &e)) {
+        ++roundTripCount;
+        reply = xcb_wait_for_reply(conn, sequence, &e);
+    }
+    if (error)
+        error->reset(e);
+    else
+        std::free(e);
+    return reply;
+}
+
+std::vector<Error> Connection::check(const std::vector<xcb_void_cookie_t>& cookies)
+{
+    std::vector<Error> errors;
+    if (cookies.empty())
+        return errors;
+    // One request with a reply after all of them: once it is answered, every earlier request's
+    // error (if any) has arrived, and the checks below do not wait.
+    collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(conn));
+    for (const auto& cookie : cookies)
+        errors.emplace_back(xcb_request_check(conn, cookie));
+    return errors;
+}
+
+void Connection::sendRootMessage(xcb_window_t window, Atom type, const std::array<std::uint32_t, 5>& data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(type);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(conn, 0, rootWindow,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+Connection::ListenerId Connection::addListener(Listener listener)
+{
+    const ListenerId id = nextListener++;
+    listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void Connection::removeListener(ListenerId id)
+{
+    listeners.erase(id);
+}
+
+void Connection::dispatchPendingEvents()
+{
+    if (!conn)
+        return;
+    for (;;) {
+        Reply<xcb_generic_event_t> event;
+        if (!waiting.empty()) {
+            event = std::move(waiting.front());
+            waiting.pop_front();
+        } else {
+            event.reset(xcb_poll_for_event(conn));
+        }
+        if (!event)
+            break;
+        // A listener may add or remove listeners; deliver to the ones present now.
+        const auto current = listeners;
+        for (const auto& [id, listener] : current) {
+            if (listeners.count(id))
+                listener(*event);
+        }
+    }
+}
+
+bool Connection::waitForEvent(int timeoutMs)
+{
+    if (!isOpen())
+        return false;
+    if (!waiting.empty())
+        return true;
+    flush();
+    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn)}) {
+        waiting.push_back(std::move(event));
+        return true;
+    }
+    pollfd p{fd(), POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn)}) {
+        waiting.push_back(std::move(event));
+        return true;
+    }
+    return false;
+}
+
+} // namespace vantrel::x11

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::x11 {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// An xcb reply or error, freed when it goes out of scope.
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+using Error = std::unique_ptr<xcb_generic_error_t, FreeDeleter>;
+
+// Every atom the layer uses; interned together when the connection opens.
+enum class Atom : std::size_t {
+    netSupported,
+    netClientList,
+    netCurrentDesktop,
+    netSupportingWmCheck,
+    netWmPid,
+    netWmName,
+    netWmWindowType,
+    netWmWindowTypeNormal,
+    netWmWindowTypeDesktop,
+    netWmWindowTypeDock,
+    netWmWindowTypeToolbar,
+    netWmWindowTypeMenu,
+    netWmWindowTypeUtility,
+    netWmWindowTypeSplash,
+    netWmWindowTypeDialog,
+    netWmWindowTypeDropdownMenu,
+    netWmWindowTypePopupMenu,
+    netWmWindowTypeTooltip,
+    netWmWindowTypeNotification,
+    netWmWindowTypeCombo,
+    netWmWindowTypeDnd,
+    netWmState,
+    netWmStateHidden,
+    netWmStateMaximizedVert,
+    netWmStateMaximizedHorz,
+    netWmDesktop,
+    netFrameExtents,
+    netMoveresizeWindow,
+    gtkFrameExtents,
+    gtkApplicationId,
+    kdeNetWmDesktopFile,
+    wmState,
+    utf8String,
+    compoundText,
+    edid,
+    count,
+};
+
+// One connection to the X server. Owns the xcb connection, the interned atoms and the event
+// listeners; counts the waits for the server so that benchmarks can show how many round trips
+// an operation costs. Everything runs on the thread that owns it.
+class Connection {
+public:
+    using Listener = std::function<void(const xcb_generic_event_t&)>;
+    using ListenerId = std::uint64_t;
+
+    // Connects to `displayName`, or to $DISPLAY when it is empty. Check `isOpen()`.
+    explicit Connection(const std::string& displayName = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // False when the display could not be reached or the connection has broken since.
+    bool isOpen() const;
+
+    xcb_connection_t* raw() const { return conn; }
+    xcb_window_t root() const { return rootWindow; }
+    const xcb_screen_t* screen() const { return screenData; }
+    xcb_atom_t atom(Atom which) const { return atoms[static_cast<std::size_t>(which)]; }
+    // The bits of a resource id that tell which client created it.
+    std::uint32_t clientIdMask() const;
+
+    int fd() const;
+    void flush();
+
+    // Collects the reply of a request sent earlier. Every collection counts as a reply; one that
+    // has to wait for the server also counts as a round trip. `error`, when given, receives the
+    // server's error (the reply is then empty).
+    template <typename R>
+    Reply<R> collect(unsigned int sequence, Error* error = nullptr)
+    {
+        return Reply<R>(static_cast<R*>(collectRaw(sequence, error)));
+    }
+    template <typename R, typename Cookie>
+    Reply<R> collect(Cookie cookie, Error* error = nullptr)
+    {
+        return collect<R>(cookie.sequence, error);
+    }
+
+    // The outcome of checked requests without replies, with one round trip for all of them.
+    std::vector<Error> check(const std::vector<xcb_void_cookie_t>& cookies);
+
+    // Sends an EWMH client message to the root window on behalf of `window`.
+    void sendRootMessage(xcb_window_t window, Atom type, const std::array<std::uint32_t, 5>& data);
+
+    std::uint64_t roundTrips() const { return roundTripCount; }
+    std::uint64_t replies() const { return replyCount; }
+
+    // Listeners receive every event read from the server, in order.
+    ListenerId addListener(Listener listener);
+    void removeListener(ListenerId id);
+    // Hands every event already read or readable now to the listeners. The owner calls it when
+    // `fd()` becomes readable.
+    void dispatchPendingEvents();
+    // Waits until an event is there or `timeoutMs` passes; true when one is there.
+    bool waitForEvent(int timeoutMs);
+
+private:
+    void* collectRaw(unsigned int sequence, Error* error);
+
+    xcb_connection_t* conn = nullptr;
+    const xcb_screen_t* screenData = nullptr;
+    xcb_window_t rootWindow = 0;
+    std::array<xcb_atom_t, static_cast<std::size_t>(Atom::count)> atoms{};
+    std::uint64_t roundTripCount = 0;
+    std::uint64_t replyCount = 0;
+    std::map<ListenerId, Listener> listeners;
+    ListenerId nextListener = 1;
+    std::deque<Reply<xcb_generic_event_t>> waiting; // events read by waitForEvent, not yet dispatched
+};
+
+} // namespace vantrel::x11

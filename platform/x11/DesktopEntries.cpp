@@ -1,0 +1,248 @@
+#include "platform/x11/DesktopEntries.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vantrel::x11::DesktopEntries {
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string lowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The escapes of string values: \s \n \t \r \\.
+std::string unescape(std::string_view value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += value[i]; break;
+        }
+    }
+    return out;
+}
+
+// The key/value pairs of the [Desktop Entry] group.
+std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
+{
+    std::map<std::string, std::string, std::less<>> entries;
+    bool inGroup = false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (inGroup)
+                break;
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        entries.emplace(std::string(trim(line.substr(0, eq))), unescape(trim(line.substr(eq + 1))));
+    }
+    return entries;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> nameFromFile(const std::filesystem::path& path)
+{
+    const auto text = readFile(path);
+    if (!text)
+        return std::nullopt;
+    return localizedName(*text, messageLocale());
+}
+
+// StartupWMClass → file, over every folder; the first folder that names a class wins.
+const std::map<std::string, std::filesystem::path>& startupClassIndex()
+{
+    static const std::map<std::string, std::filesystem::path> index = [] {
+        std::map<std::string, std::filesystem::path> result;
+        for (const auto& folder : applicationFolders()) {
+            std::error_code error;
+            std::vector<std::filesystem::path> files;
+            for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+                 !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+                if (it->path().extension() == ".desktop")
+                    files.push_back(it->path());
+            }
+            std::sort(files.begin(), files.end());
+            for (const auto& file : files) {
+                const auto text = readFile(file);
+                if (!text)
+                    continue;
+                const auto group = mainGroup(*text);
+                const auto cls = group.find("StartupWMClass");
+                if (cls != group.end() && !cls->second.empty())
+                    result.emplace(cls->second, file);
+            }
+        }
+        return result;
+    }();
+    return index;
+}
+
+std::optional<std::string> lookUp(const std::string& applicationId)
+{
+    if (applicationId.empty() || applicationId.find('/') != std::string::npos || applicationId.starts_with("."))
+        return std::nullopt;
+    // KDE writes the desktop file id with or without its suffix.
+    std::string id = applicationId;
+    if (id.ends_with(".desktop"))
+        id.resize(id.size() - 8);
+    const auto folders = applicationFolders();
+    for (const std::string& candidate : {id, lowerAscii(id)}) {
+        for (const auto& folder : folders) {
+            const std::filesystem::path path = std::filesystem::path(folder) / (candidate + ".desktop");
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error)) {
+                if (auto name = nameFromFile(path))
+                    return name;
+            }
+        }
+    }
+    const auto& index = startupClassIndex();
+    if (const auto it = index.find(applicationId); it != index.end())
+        return nameFromFile(it->second);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::string> applicationFolders()
+{
+    std::vector<std::string> folders;
+    std::string home = environment("XDG_DATA_HOME");
+    if (home.empty() || home.front() != '/') {
+        const std::string userHome = environment("HOME");
+        home = userHome.empty() ? "" : userHome + "/.local/share";
+    }
+    if (!home.empty())
+        folders.push_back(home + "/applications");
+    std::string dirs = environment("XDG_DATA_DIRS");
+    if (dirs.empty())
+        dirs = "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && dir.front() == '/')
+            folders.push_back(dir + "/applications");
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::string messageLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string value = environment(name);
+        if (!value.empty())
+            return value == "C" || value == "POSIX" || value.starts_with("C.") ? "" : value;
+    }
+    return "";
+}
+
+std::optional<std::string> localizedName(std::string_view fileText, std::string_view locale)
+{
+    const auto group = mainGroup(fileText);
+    if (const auto hidden = group.find("Hidden"); hidden != group.end() && hidden->second == "true")
+        return std::nullopt;
+
+    // lang_COUNTRY.ENCODING@MODIFIER → its parts; the encoding plays no part in matching.
+    std::string_view rest = locale;
+    std::string_view modifier;
+    if (const auto at = rest.find('@'); at != std::string_view::npos) {
+        modifier = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+    }
+    if (const auto dot = rest.find('.'); dot != std::string_view::npos)
+        rest = rest.substr(0, dot);
+    std::string_view lang = rest;
+    std::string_view country;
+    if (const auto underscore = rest.find('_'); underscore != std::string_view::npos) {
+        lang = rest.substr(0, underscore);
+        country = rest.substr(underscore + 1);
+    }
+
+    std::vector<std::string> keys;
+    if (!lang.empty()) {
+        const std::string l(lang), c(country), m(modifier);
+        if (!c.empty() && !m.empty())
+            keys.push_back(l + "_" + c + "@" + m);
+        if (!c.empty())
+            keys.push_back(l + "_" + c);
+        if (!m.empty())
+            keys.push_back(l + "@" + m);
+        keys.push_back(l);
+    }
+    for (const auto& key : keys) {
+        if (const auto it = group.find("Name[" + key + "]"); it != group.end() && !it->second.empty())
+            return it->second;
+    }
+    if (const auto it = group.find("Name"); it != group.end() && !it->second.empty())
+        return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> applicationName(const std::string& applicationId)
+{
+    static std::map<std::string, std::optional<std::string>> cache;
+    if (const auto it = cache.find(applicationId); it != cache.end())
+        return it->second;
+    auto name = lookUp(applicationId);
+    cache.emplace(applicationId, name);
+    return name;
+}
+
+} // namespace vantrel::x11::DesktopEntries

@@ -1,0 +1,189 @@
+#include "platform/x11/RandrDisplaySource.h"
+
+#include "platform/x11/Edid.h"
+
+#include <xcb/randr.h>
+
+#include <map>
+
+namespace vantrel::x11 {
+namespace {
+
+constexpr std::uint32_t randrEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
+    | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+
+struct Monitor {
+    std::string monitorName;
+    std::string connector;
+    std::string edid;
+    core::Rect frame;
+    bool primary = false;
+};
+
+std::string bytes(const void* data, int length)
+{
+    return length > 0 ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)) : std::string();
+}
+
+} // namespace
+
+RandrDisplaySource::RandrDisplaySource(Connection& connection)
+    : connection(connection)
+{
+    if (!connection.isOpen())
+        return;
+    xcb_connection_t* c = connection.raw();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!extension || !extension->present)
+        return;
+    firstEvent = extension->first_event;
+    const auto version = connection.collect<xcb_randr_query_version_reply_t>(
+        xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION));
+    hasMonitors = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+}
+
+RandrDisplaySource::~RandrDisplaySource()
+{
+    stop();
+}
+
+std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
+{
+    if (!connection.isOpen())
+        return {};
+    xcb_connection_t* c = connection.raw();
+    const xcb_screen_t* screen = connection.screen();
+    if (!hasMonitors) {
+        // Without RandR 1.5 the whole screen is the one display.
+        return {{"display-screen", {0, 0, static_cast<double>(screen->width_in_pixels),
+                                    static_cast<double>(screen->height_in_pixels)},
+                 true, ""}};
+    }
+
+    const auto reply = connection.collect<xcb_randr_get_monitors_reply_t>(
+        xcb_randr_get_monitors(c, connection.root(), 1 /* active only */));
+    if (!reply)
+        return {};
+
+    // Send every name, output and EDID request, then collect.
+    struct Cookies {
+        xcb_get_atom_name_cookie_t name;
+        std::optional<xcb_randr_get_output_info_cookie_t> output;
+        std::optional<xcb_randr_get_output_property_cookie_t> edid;
+    };
+    std::vector<Monitor> monitors;
+    std::vector<Cookies> cookies;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t* info = it.data;
+        Monitor m;
+        m.frame = {static_cast<double>(info->x), static_cast<double>(info->y), static_cast<double>(info->width),
+                   static_cast<double>(info->height)};
+        m.primary = info->primary;
+        Cookies k{xcb_get_atom_name(c, info->name), std::nullopt, std::nullopt};
+        if (xcb_randr_monitor_info_outputs_length(info) > 0) {
+            const xcb_randr_output_t output = xcb_randr_monitor_info_outputs(info)[0];
+            k.output = xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME);
+            if (connection.atom(Atom::edid) != XCB_ATOM_NONE)
+                k.edid = xcb_randr_get_output_property(c, output, connection.atom(Atom::edid), XCB_ATOM_ANY, 0,
+                                                       256, 0, 0);
+        }
+        monitors.push_back(std::move(m));
+        cookies.push_back(k);
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (const auto name = connection.collect<xcb_get_atom_name_reply_t>(cookies[i].name))
+            monitors[i].monitorName = bytes(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+        if (cookies[i].output) {
+            if (const auto output = connection.collect<xcb_randr_get_output_info_reply_t>(*cookies[i].output))
+                monitors[i].connector = bytes(xcb_randr_get_output_info_name(output.get()),
+                                              xcb_randr_get_output_info_name_length(output.get()));
+        }
+        if (cookies[i].edid) {
+            const auto edid = connection.collect<xcb_randr_get_output_property_reply_t>(*cookies[i].edid);
+            if (edid && edid->format == 8)
+                monitors[i].edid = bytes(xcb_randr_get_output_property_data(edid.get()),
+                                         xcb_randr_get_output_property_data_length(edid.get()));
+        }
+    }
+
+    std::vector<core::DisplayInfo> displays;
+    std::map<std::string, int> uses;
+    for (const Monitor& m : monitors) {
+        const bool hasEdid = Edid::parse(m.edid).has_value();
+        std::string uuid = hasEdid ? displayIdentifier(m.edid) : "display-" + m.monitorName;
+        ++uses[uuid];
+        const auto edid = Edid::parse(m.edid);
+        std::string name = edid && !edid->monitorName.empty() ? edid->monitorName
+            : !m.connector.empty()                            ? m.connector
+                                                              : m.monitorName;
+        displays.push_back({std::move(uuid), m.frame, false, std::move(name)});
+    }
+    // Two identical monitors (same EDID): each identified with its connector as well.
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        if (Edid::parse(monitors[i].edid) && uses[displays[i].uuid] > 1)
+            displays[i].uuid = displayIdentifier(monitors[i].edid, monitors[i].connector);
+    }
+
+    std::size_t main = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
+        if (monitors[i].primary) {
+            main = i;
+            found = true;
+        }
+    }
+    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
+        if (monitors[i].frame.x == 0 && monitors[i].frame.y == 0) {
+            main = i;
+            found = true;
+        }
+    }
+    if (!displays.empty())
+        displays[main].isMain = true;
+    return displays;
+}
+
+void RandrDisplaySource::start(EventHandler handler)
+{
+    onEvent = std::move(handler);
+    if (listener || !connection.isOpen())
+        return;
+    xcb_connection_t* c = connection.raw();
+    if (firstEvent != 0)
+        xcb_randr_select_input(c, connection.root(), randrEvents);
+    // Keeps whatever else this client selected on the root (none today) and adds structure
+    // changes: a monitor added or deleted without touching CRTCs shows only as a ConfigureNotify.
+    const auto attributes = connection.collect<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(c, connection.root()));
+    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &mask);
+    connection.flush();
+    listener = connection.addListener([this](const xcb_generic_event_t& event) { handle(event); });
+}
+
+void RandrDisplaySource::stop()
+{
+    if (!listener)
+        return;
+    connection.removeListener(*listener);
+    listener.reset();
+    if (connection.isOpen()) {
+        if (firstEvent != 0)
+            xcb_randr_select_input(connection.raw(), connection.root(), 0);
+        connection.flush();
+    }
+}
+
+void RandrDisplaySource::handle(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = event.response_type & 0x7F;
+    bool relevant = false;
+    if (type == XCB_CONFIGURE_NOTIFY)
+        relevant = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == connection.root();
+    else if (firstEvent != 0)
+        relevant = type == firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == firstEvent + XCB_RANDR_NOTIFY;
+    if (relevant && onEvent)
+        onEvent(core::DisplayEvent::reconfigured);
+}
+
+} // namespace vantrel::x11

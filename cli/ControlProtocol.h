@@ -30,6 +30,15 @@ std::optional<std::filesystem::path> socketDirectory();
 // socketDirectory() / "control".
 std::optional<std::filesystem::path> socketPath();
 
+// For the server, before it listens: creates socketDirectory() with mode 0700 when missing and
+// makes sure it is a real folder owned by this user with no access for others (tightening the
+// mode if needed). Nothing, and `error` says why, when it is not fit to hold the socket.
+std::optional<std::filesystem::path> prepareSocketDirectory(std::string* error = nullptr);
+
+// For either side of a connected Unix socket: true when the process at the other end runs as this
+// process's user (SO_PEERCRED).
+bool peerIsSameUser(int socketFd);
+
 // One line: {"args":[...]} and a line break. Bytes that are not UTF-8 become U+FFFD.
 std::string encodeRequest(const std::vector<std::string>& args);
 // The arguments of a request; nothing when it is not an object with an "args" array of strings.

@@ -1,0 +1,761 @@
+#include "cli/CommandLine.h"
+
+#include "cli/CommandHost.h"
+#include "cli/JsonOutput.h"
+#include "core/engine/LayoutPreview.h"
+#include "core/engine/OutcomeText.h"
+#include "core/records/DisplaySignature.h"
+#include "core/records/WorkspaceJson.h"
+#include "core/shortcuts/KeyCombo.h"
+#include "core/text/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+namespace vantrel::cli {
+namespace {
+
+using core::DesktopScope;
+using core::PermissionState;
+using core::WorkspaceStore;
+
+// ---------------------------------------------------------------------------------------------
+// Help texts
+
+constexpr std::string_view topHelp =
+    "Usage: vantrelctl COMMAND [ARGUMENTS] [OPTIONS]\n"
+    "\n"
+    "Saves the positions of your application windows as named layouts and puts them back.\n"
+    "While the Vantrel tray application runs, commands are carried out by it.\n"
+    "\n"
+    "Commands:\n"
+    "  list [--json]                  saved layouts in store order\n"
+    "  windows [--json]               windows a save would take in: id, application, title, frame\n"
+    "  displays [--json]              connected displays\n"
+    "  save NAME [--overwrite]        save the current windows as NAME\n"
+    "  apply NAME                     move the windows back to the layout named exactly NAME\n"
+    "  auto-apply                     apply the layout saved for the displays connected now\n"
+    "  rename OLD NEW                 rename a layout\n"
+    "  delete NAME                    delete a layout\n"
+    "  shortcut NAME COMBO            give a layout a global shortcut, e.g. cmd+shift+1\n"
+    "  shortcut NAME --clear          remove a layout's shortcut\n"
+    "  preview NAME [--json]          where applying NAME would put each window\n"
+    "\n"
+    "Options:\n"
+    "  --all-desktops                 save or apply the windows of every desktop (this command only)\n"
+    "  --current-desktop              only the windows of the current desktop (this command only)\n"
+    "  -h, --help                     show help; `vantrelctl COMMAND --help` for one command\n"
+    "  --                             end of options: the arguments after it are names\n"
+    "\n"
+    "Without either desktop option the setting crossDesktopApply of the tray application decides.\n"
+    "\n"
+    "Exit status: 0 done; 1 the workspace file is unreadable or the application did not answer;\n"
+    "2 usage error or unparsable input; 3 the name exists and --overwrite was not given;\n"
+    "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
+    "6 no X display or no EWMH window manager to work with.\n";
+
+struct CommandSpec {
+    std::string_view name;
+    std::size_t minOperands;
+    std::size_t maxOperands;
+    bool json;      // accepts --json
+    bool overwrite; // accepts --overwrite
+    bool clear;     // accepts --clear
+    std::string_view help;
+};
+
+constexpr std::array commandSpecs{
+    CommandSpec{"list", 0, 0, true, false, false,
+                "Usage: vantrelctl list [--json]\n"
+                "\n"
+                "Prints the saved layouts in store order, one per line: the name, the number of\n"
+                "windows and the shortcut (- for none), separated by tabs. With --json, prints the\n"
+                "workspace file's form of the list.\n"},
+    CommandSpec{"windows", 0, 0, true, false, false,
+                "Usage: vantrelctl windows [--json] [--all-desktops | --current-desktop]\n"
+                "\n"
+                "Lists the windows a save would take in, in the order a save takes them: id,\n"
+                "application id, frame (x,y widthxheight) and title, separated by tabs. With --json,\n"
+                "an array of objects with id, bundleID, appName, title and frame ([[x,y],[w,h]]).\n"},
+    CommandSpec{"displays", 0, 0, true, false, false,
+                "Usage: vantrelctl displays [--json]\n"
+                "\n"
+                "Lists the connected displays: identifier, frame, main mark and name. With --json,\n"
+                "an array of objects with uuid, frame, isMain and name.\n"},
+    CommandSpec{"save", 1, 1, false, true, false,
+                "Usage: vantrelctl save NAME [--overwrite] [--all-desktops | --current-desktop]\n"
+                "\n"
+                "Saves where the windows stand now under NAME. When a layout of the same name\n"
+                "(ignoring case) exists, nothing is saved and the exit status is 3, unless\n"
+                "--overwrite is given: the layout then keeps its name, place and shortcut and takes\n"
+                "the new windows.\n"},
+    CommandSpec{"apply", 1, 1, false, false, false,
+                "Usage: vantrelctl apply NAME [--all-desktops | --current-desktop]\n"
+                "\n"
+                "Moves the windows of the layout named exactly NAME back to their saved frames.\n"
+                "Windows of a display that is no longer connected go onto the main display.\n"},
+    CommandSpec{"auto-apply", 0, 0, false, false, false,
+                "Usage: vantrelctl auto-apply [--all-desktops | --current-desktop]\n"
+                "\n"
+                "Does what a display change does now: applies the layout saved (latest first) for\n"
+                "exactly the displays connected now. Exit status 4 when there is none.\n"},
+    CommandSpec{"rename", 2, 2, false, false, false,
+                "Usage: vantrelctl rename OLD NEW\n"
+                "\n"
+                "Renames the layout named exactly OLD to NEW (trimmed). Exit status 5 when another\n"
+                "layout already has the name NEW ignoring case.\n"},
+    CommandSpec{"delete", 1, 1, false, false, false,
+                "Usage: vantrelctl delete NAME\n"
+                "\n"
+                "Deletes the layout named exactly NAME, without asking.\n"},
+    CommandSpec{"shortcut", 1, 2, false, false, true,
+                "Usage: vantrelctl shortcut NAME COMBO\n"
+                "       vantrelctl shortcut NAME --clear\n"
+                "\n"
+                "Gives the layout named exactly NAME a global shortcut, or removes it. COMBO is\n"
+                "modifiers and one key joined by +: cmd (Super), ctrl, alt (opt), shift and a\n"
+                "letter, digit, f1-f12, space, return, tab or an arrow (left, right, up, down);\n"
+                "for example cmd+shift+1 or ctrl+alt+left. Exit status 5 when another layout uses\n"
+                "the combination or another program holds it.\n"},
+    CommandSpec{"preview", 1, 1, true, false, false,
+                "Usage: vantrelctl preview NAME [--json]\n"
+                "\n"
+                "Shows where applying the layout NAME would put its windows on the displays\n"
+                "connected now, in frames relative to each display's size (0..1). With --json, an\n"
+                "array of displays with uuid, isConnected, aspectRatio, name, isMain and windows\n"
+                "(appName, title, normalizedFrame).\n"},
+};
+
+const CommandSpec* findSpec(std::string_view name)
+{
+    for (const CommandSpec& spec : commandSpecs) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+struct Invocation {
+    const CommandSpec* spec = nullptr;
+    std::vector<std::string> operands;
+    bool json = false;
+    bool overwrite = false;
+    bool clear = false;
+    std::optional<DesktopScope> scope;
+};
+
+// A finished answer, produced while parsing (help, usage errors) or by a command.
+class Reply {
+public:
+    Reply& out(std::string_view line)
+    {
+        result.out.append(line);
+        if (!line.empty() && line.back() != '\n')
+            result.out.push_back('\n');
+        return *this;
+    }
+    Reply& err(std::string_view sentence)
+    {
+        result.err.append("vantrelctl: ");
+        result.err.append(sentence);
+        result.err.push_back('\n');
+        return *this;
+    }
+    Reply& exit(int code)
+    {
+        result.exitCode = code;
+        return *this;
+    }
+    // A status text of the panel: printed, and remembered for the host.
+    Reply& status(std::string_view text)
+    {
+        if (text.empty())
+            return *this;
+        out(text);
+        effect.statusTexts.emplace_back(text);
+        return *this;
+    }
+
+    CommandResult result;
+    CommandEffect effect;
+};
+
+Reply usageError(std::string_view sentence, const CommandSpec* spec)
+{
+    Reply reply;
+    reply.err(sentence);
+    reply.result.err.append(spec ? "Try 'vantrelctl " + std::string(spec->name) + " --help'.\n"
+                                 : std::string("Try 'vantrelctl --help'.\n"));
+    reply.exit(ExitCode::usage);
+    return reply;
+}
+
+Reply help(std::string_view text)
+{
+    Reply reply;
+    reply.out(text);
+    return reply;
+}
+
+std::string inQuotes(std::string_view text)
+{
+    return "\u201C" + std::string(text) + "\u201D";
+}
+
+// The invocation, or the finished reply for help and usage errors.
+std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
+{
+    Invocation invocation;
+    bool wantsHelp = false;
+    bool optionsEnded = false;
+    std::vector<std::string> words;
+    std::vector<std::string> options;
+
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            options.push_back(arg);
+        } else {
+            words.push_back(arg);
+        }
+    }
+
+    if (!words.empty()) {
+        invocation.spec = findSpec(words.front());
+        if (!invocation.spec)
+            return usageError("unknown command " + inQuotes(words.front()) + ".", nullptr);
+        invocation.operands.assign(words.begin() + 1, words.end());
+    }
+    const CommandSpec* spec = invocation.spec;
+
+    for (const std::string& option : options) {
+        if (option == "--help" || option == "-h") {
+            wantsHelp = true;
+        } else if (option == "--all-desktops" || option == "--current-desktop") {
+            const DesktopScope scope = option == "--all-desktops" ? DesktopScope::acrossDesktops
+                                                                  : DesktopScope::currentOnly;
+            if (invocation.scope && *invocation.scope != scope)
+                return usageError("--all-desktops and --current-desktop exclude each other.", spec);
+            invocation.scope = scope;
+        } else if (option == "--json" && spec && spec->json) {
+            invocation.json = true;
+        } else if (option == "--overwrite" && spec && spec->overwrite) {
+            invocation.overwrite = true;
+        } else if (option == "--clear" && spec && spec->clear) {
+            invocation.clear = true;
+        } else if (spec) {
+            return usageError("the command " + std::string(spec->name) + " has no option "
+                                  + inQuotes(option) + ".",
+                              spec);
+        } else {
+            return usageError("unknown option " + inQuotes(option) + ".", nullptr);
+        }
+    }
+
+    if (wantsHelp)
+        return help(spec ? spec->help : topHelp);
+    if (!spec)
+        return usageError("no command given.", nullptr);
+
+    std::size_t minOperands = spec->minOperands;
+    std::size_t maxOperands = spec->maxOperands;
+    if (spec->name == "shortcut") {
+        // NAME COMBO, or NAME --clear.
+        minOperands = maxOperands = invocation.clear ? 1 : 2;
+    }
+    const std::size_t count = invocation.operands.size();
+    if (count < minOperands)
+        return usageError("the command " + std::string(spec->name) + " needs more arguments.", spec);
+    if (count > maxOperands) {
+        return usageError("unexpected argument " + inQuotes(invocation.operands[maxOperands])
+                              + " (a name with spaces must be quoted).",
+                          spec);
+    }
+    return invocation;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces of the commands
+
+const core::Workspace* findExact(const WorkspaceStore& store, std::string_view name)
+{
+    for (const core::Workspace& workspace : store.workspaces()) {
+        if (core::text::canonicallyEqual(workspace.name, name))
+            return &workspace;
+    }
+    return nullptr;
+}
+
+void reportNotFound(Reply& reply, const WorkspaceStore& store, std::string_view name)
+{
+    std::string sentence = "no layout is named " + inQuotes(name) + ".";
+    if (auto similar = store.existingName(name))
+        sentence += " Did you mean " + inQuotes(*similar) + "?";
+    else if (store.workspaces().empty())
+        sentence += " No layout is saved yet.";
+    reply.err(sentence).exit(ExitCode::notFound);
+}
+
+std::string unreadableSentence(const WorkspaceStore& store)
+{
+    return "the workspace file " + store.file().string()
+        + " cannot be read (it is not a valid layout list); it was left as it is.";
+}
+
+// Read-only commands and commands that need the saved layouts stop here when the file could not be
+// read: an empty list would otherwise look like "nothing saved".
+bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
+{
+    if (!store.loadFailed())
+        return false;
+    reply.err(unreadableSentence(store)).exit(ExitCode::failure);
+    return true;
+}
+
+// Names of the files beside the store's file that hold set-aside unreadable versions.
+std::set<std::string> setAsideFiles(const WorkspaceStore& store)
+{
+    std::set<std::string> names;
+    const std::filesystem::path& file = store.file();
+    const std::string prefix = file.filename().string() + ".unreadable";
+    std::error_code error;
+    std::filesystem::directory_iterator it(file.parent_path(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+void reportNeedsWindowSystem(Reply& reply, PermissionState state, core::OutcomeText::Translate translate)
+{
+    if (state == PermissionState::needsAccessibility)
+        reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
+    reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or its "
+              "window manager does not support _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW.")
+        .exit(ExitCode::noWindowSystem);
+}
+
+void reportRefused(Reply& reply, CommandHost& host)
+{
+    if (auto text = core::OutcomeText::refusedShortcuts(host.controller().refusedShortcuts(),
+                                                        host.translator()))
+        reply.status(*text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+Reply listCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+
+    if (invocation.json) {
+        const auto text = core::WorkspaceJson::encode(store.workspaces());
+        if (!text)
+            return reply.err("a saved layout holds a coordinate that JSON cannot express.")
+                .exit(ExitCode::failure);
+        reply.out(*text);
+        return reply;
+    }
+    for (const core::Workspace& workspace : store.workspaces()) {
+        reply.out(workspace.name + "\t" + std::to_string(workspace.windows.size()) + "\t"
+                  + (workspace.hotKey ? workspace.hotKey->displayString() : std::string("-")));
+    }
+    return reply;
+}
+
+Reply windowsCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const PermissionState state = host.controller().ensureReady();
+    if (state != PermissionState::ready) {
+        reportNeedsWindowSystem(reply, state, host.translator());
+        return reply;
+    }
+
+    std::vector<core::LiveWindow> windows = host.liveWindows();
+    if (host.scope() == DesktopScope::currentOnly && !windows.empty()) {
+        // The same filter a save applies: with no on-screen list every window counts.
+        const auto onScreen = host.onScreenWindows();
+        if (onScreen && !onScreen->empty()) {
+            std::erase_if(windows, [&](const core::LiveWindow& window) {
+                return !core::DesktopFilter::isOnCurrentDesktop(
+                    window, *onScreen, core::DesktopFilter::engineTolerance);
+            });
+        }
+    }
+
+    if (invocation.json) {
+        reply.out(JsonOutput::windows(windows));
+        return reply;
+    }
+    for (const core::LiveWindow& window : windows) {
+        reply.out(window.id + "\t" + window.bundleID + "\t" + JsonOutput::plainRect(window.frame)
+                  + "\t" + window.title);
+    }
+    return reply;
+}
+
+Reply displaysCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const std::vector<core::DisplayInfo> displays = host.displays();
+    if (displays.empty()) {
+        // No display at all usually means no X server; tell that apart from an empty list.
+        const PermissionState state = host.controller().ensureReady();
+        if (state != PermissionState::ready) {
+            reportNeedsWindowSystem(reply, state, host.translator());
+            return reply;
+        }
+    }
+    if (invocation.json) {
+        reply.out(core::WorkspaceJson::encodeDisplays(displays));
+        return reply;
+    }
+    for (const core::DisplayInfo& display : displays) {
+        reply.out(display.uuid + "\t" + JsonOutput::plainRect(display.frame) + "\t"
+                  + (display.isMain ? "main" : "-") + "\t" + display.name);
+    }
+    return reply;
+}
+
+Reply saveCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const std::string& name = invocation.operands.at(0);
+    WorkspaceStore& store = host.store();
+    const bool wasUnreadable = store.loadFailed();
+    const std::set<std::string> asideBefore = wasUnreadable ? setAsideFiles(store) : std::set<std::string>{};
+    const auto translate = host.translator();
+
+    core::WorkspaceController& controller = host.controller();
+    const core::SaveOutcome outcome =
+        invocation.overwrite ? controller.save(name) : controller.requestSave(name);
+
+    if (std::holds_alternative<core::SaveOutcome::Saved>(outcome.value)) {
+        reply.effect.storeChanged = true;
+        reply.status(core::OutcomeText::forSave(outcome, translate).value_or(""));
+        reportRefused(reply, host);
+        if (wasUnreadable) {
+            std::string where;
+            for (const std::string& file : setAsideFiles(store)) {
+                if (!asideBefore.contains(file))
+                    where = (store.file().parent_path() / file).string();
+            }
+            reply.err(where.empty()
+                          ? "the workspace file " + store.file().string()
+                                + " could not be read; the layout list was started anew."
+                          : "the workspace file " + store.file().string()
+                                + " could not be read; it was kept as " + where
+                                + " and the layout list was started anew.");
+        }
+    } else if (const auto* existing = std::get_if<core::SaveOutcome::NeedsOverwrite>(&outcome.value)) {
+        reply.err("a layout named " + inQuotes(existing->existing)
+                  + " already exists; add --overwrite to replace its windows (it keeps its "
+                    "shortcut).")
+            .exit(ExitCode::nameExists);
+    } else if (const auto* missing = std::get_if<core::SaveOutcome::NeedsPermission>(&outcome.value)) {
+        reportNeedsWindowSystem(reply, missing->state, translate);
+    } else {
+        reply.err("the name is empty.").exit(ExitCode::notFound);
+    }
+    return reply;
+}
+
+void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& host)
+{
+    if (const auto* missing = std::get_if<core::ApplyOutcome::NeedsPermission>(&outcome.value)) {
+        reportNeedsWindowSystem(reply, missing->state, host.translator());
+        return;
+    }
+    reply.status(core::OutcomeText::forApply(outcome, host.translator()));
+}
+
+Reply applyCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+    const std::string& name = invocation.operands.at(0);
+    const core::Workspace* workspace = findExact(store, name);
+    if (!workspace) {
+        reportNotFound(reply, store, name);
+        return reply;
+    }
+    // A copy: the controller may touch the store while applying.
+    const core::Workspace chosen = *workspace;
+    reportApply(reply, host.controller().apply(chosen), host);
+    return reply;
+}
+
+Reply autoApplyCommand(const Invocation&, CommandHost& host)
+{
+    Reply reply;
+    const WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+    if (!host.autoApplyEnabled()) {
+        reply.err("automatic apply is switched off in the running application; nothing was applied.");
+        return reply;
+    }
+    const std::vector<core::DisplayInfo> displays = host.displays();
+    const auto outcome = host.controller().applyAfterDisplayChange(displays, true);
+    if (!outcome) {
+        std::string signature;
+        for (const std::string& uuid : core::signature(displays))
+            signature += (signature.empty() ? "" : ", ") + uuid;
+        reply.err("no layout is saved for the displays connected now ("
+                  + (signature.empty() ? std::string("none") : signature) + ").")
+            .exit(ExitCode::notFound);
+        return reply;
+    }
+    reportApply(reply, *outcome, host);
+    return reply;
+}
+
+Reply renameCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+    const std::string& oldName = invocation.operands.at(0);
+    const std::string& newName = invocation.operands.at(1);
+    const auto translate = host.translator();
+
+    switch (host.controller().rename(oldName, newName)) {
+    case WorkspaceStore::RenameResult::renamed:
+        reply.effect.storeChanged = true;
+        reportRefused(reply, host);
+        reply.status(core::OutcomeText::renamed(oldName, core::text::trimmed(newName), translate));
+        break;
+    case WorkspaceStore::RenameResult::unchanged:
+        break;
+    case WorkspaceStore::RenameResult::invalidName:
+        reply.err("the new name is empty.").exit(ExitCode::notFound);
+        break;
+    case WorkspaceStore::RenameResult::notFound:
+        reportNotFound(reply, store, oldName);
+        break;
+    case WorkspaceStore::RenameResult::nameTaken:
+        reply.status(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translate));
+        reply.err("another layout is already named " + inQuotes(core::text::trimmed(newName))
+                  + " (ignoring case).")
+            .exit(ExitCode::conflict);
+        break;
+    }
+    return reply;
+}
+
+Reply deleteCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+    const std::string& name = invocation.operands.at(0);
+    // Checked first so that a mistyped name neither rewrites the file nor passes silently.
+    if (!findExact(store, name)) {
+        reportNotFound(reply, store, name);
+        return reply;
+    }
+    host.controller().deleteWorkspace(name);
+    reply.effect.storeChanged = true;
+    reportRefused(reply, host);
+    return reply;
+}
+
+Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const std::string& name = invocation.operands.at(0);
+    std::optional<core::KeyCombo> combo;
+    if (!invocation.clear) {
+        const std::string& text = invocation.operands.at(1);
+        combo = core::KeyCombo::parse(text);
+        if (!combo) {
+            return usageError(inQuotes(text)
+                                  + " is not a key combination: give at least one modifier (cmd, "
+                                    "ctrl, alt, shift) and one key joined by +, such as cmd+shift+1 "
+                                    "or ctrl+alt+left.",
+                              invocation.spec);
+        }
+    }
+
+    WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+
+    // Looked up before the assignment, which would exclude this layout from the search.
+    const auto holder = combo ? store.conflict(*combo, name) : std::nullopt;
+    const core::HotKeyOutcome outcome = host.controller().assignHotKey(combo, name);
+
+    if (const auto* conflict = std::get_if<core::HotKeyOutcome::Conflict>(&outcome.value)) {
+        reply.status(core::OutcomeText::conflict(conflict->combo, host.translator()));
+        reply.err(conflict->combo.displayString() + " is already the shortcut of "
+                  + (holder ? inQuotes(holder->name) : std::string("another layout")) + ".")
+            .exit(ExitCode::conflict);
+    } else if (std::holds_alternative<core::HotKeyOutcome::NotFound>(outcome.value)) {
+        reportNotFound(reply, store, name);
+    } else {
+        reply.effect.storeChanged = true;
+        reportRefused(reply, host);
+        const auto& refused = host.controller().refusedShortcuts();
+        const bool ownRefused = combo && std::any_of(refused.begin(), refused.end(), [&](const std::string& n) {
+                                    return core::text::canonicallyEqual(n, name);
+                                });
+        if (ownRefused) {
+            reply.err(combo->displayString()
+                      + " was saved for the layout, but another program holds this key "
+                        "combination, so it does not work until that program lets it go.")
+                .exit(ExitCode::conflict);
+        }
+    }
+    return reply;
+}
+
+Reply previewCommand(const Invocation& invocation, CommandHost& host)
+{
+    Reply reply;
+    const WorkspaceStore& store = host.store();
+    if (stopOnUnreadableStore(reply, store))
+        return reply;
+    const std::string& name = invocation.operands.at(0);
+    const core::Workspace* workspace = findExact(store, name);
+    if (!workspace) {
+        reportNotFound(reply, store, name);
+        return reply;
+    }
+    const auto preview = core::LayoutPreview::build(*workspace, host.previewDisplays());
+    if (invocation.json) {
+        reply.out(JsonOutput::preview(preview));
+        return reply;
+    }
+    for (const core::PreviewDisplay& display : preview) {
+        std::string line = display.uuid;
+        if (!display.isConnected)
+            line += "\tnot connected";
+        else
+            line += "\t" + JsonOutput::plainNumber(display.aspectRatio) + "\t"
+                + (display.isMain ? "main" : "-") + "\t" + display.name;
+        reply.out(line);
+        for (const core::PreviewWindow& window : display.windows) {
+            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame) + "\t" + window.appName
+                      + "\t" + window.title);
+        }
+    }
+    return reply;
+}
+
+Reply dispatch(const Invocation& invocation, CommandHost& host)
+{
+    using Handler = Reply (*)(const Invocation&, CommandHost&);
+    static const std::array<std::pair<std::string_view, Handler>, commandSpecs.size()> handlers{{
+        {"list", listCommand},
+        {"windows", windowsCommand},
+        {"displays", displaysCommand},
+        {"save", saveCommand},
+        {"apply", applyCommand},
+        {"auto-apply", autoApplyCommand},
+        {"rename", renameCommand},
+        {"delete", deleteCommand},
+        {"shortcut", shortcutCommand},
+        {"preview", previewCommand},
+    }};
+    for (const auto& [name, handler] : handlers) {
+        if (name == invocation.spec->name)
+            return handler(invocation, host);
+    }
+    return usageError("unknown command.", nullptr);
+}
+
+// Clears the per-command scope however the command ends.
+class ScopeOverride {
+public:
+    ScopeOverride(CommandHost& host, std::optional<DesktopScope> scope)
+        : host(host)
+    {
+        host.setScopeOverride(scope);
+    }
+    ~ScopeOverride() { host.setScopeOverride(std::nullopt); }
+    ScopeOverride(const ScopeOverride&) = delete;
+    ScopeOverride& operator=(const ScopeOverride&) = delete;
+
+private:
+    CommandHost& host;
+};
+
+// After a change, the file must hold exactly the list in memory: the store swallows write failures,
+// and a command line must not report a change that is lost when it exits.
+bool fileHoldsList(const WorkspaceStore& store)
+{
+    const auto expected = core::WorkspaceJson::encode(store.workspaces());
+    if (!expected)
+        return false;
+    std::ifstream in(store.file(), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str() == *expected;
+}
+
+} // namespace
+
+CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host)
+{
+    auto parsed = parse(args);
+    if (auto* reply = std::get_if<Reply>(&parsed))
+        return reply->result;
+    const Invocation& invocation = std::get<Invocation>(parsed);
+
+    Reply reply;
+    try {
+        ScopeOverride scope(host, invocation.scope);
+        reply = dispatch(invocation, host);
+        if (reply.effect.storeChanged && !fileHoldsList(host.store())) {
+            reply.err("the workspace file " + host.store().file().string()
+                      + " could not be written (is its folder writable and the disk not full?); "
+                        "the change was not saved.")
+                .exit(ExitCode::failure);
+        }
+    } catch (const std::exception& error) {
+        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
+        // running out of memory) so that the host survives it.
+        reply = Reply();
+        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+    }
+    if (reply.effect.storeChanged || !reply.effect.statusTexts.empty())
+        host.changed(reply.effect);
+    return reply.result;
+}
+
+bool needsNoHost(const std::vector<std::string>& args)
+{
+    return std::holds_alternative<Reply>(parse(args));
+}
+
+} // namespace vantrel::cli

@@ -1,0 +1,163 @@
+#include "cli/LocalHost.h"
+
+#include "cli/SettingsFile.h"
+#include "core/shortcuts/HotKeyManager.h"
+#include "platform/x11/Backends.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/CurrentDesktop.h"
+#include "platform/x11/RandrDisplaySource.h"
+#include "platform/x11/X11KeyGrabs.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace vantrel::cli {
+namespace {
+
+// Stands in for the window system when no X display can be opened: no permission, no windows.
+class NoWindowSystem : public core::WindowBackend {
+public:
+    core::PermissionState permission(bool) override { return core::PermissionState::needsAccessibility; }
+    using WindowBackend::liveWindows;
+    std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>&) override { return {}; }
+    std::int64_t setFrames(const std::vector<core::WindowMove>&) override { return 0; }
+};
+
+// Shortcut presses are never delivered to a process that ends after one command.
+class DiscardingQueue : public core::MainQueue {
+public:
+    void post(Work) override {}
+    Cancel postAfter(double, Work) override
+    {
+        return [] {};
+    }
+};
+
+// Without a display no shortcut can be grabbed or refused; the assignment is only stored.
+class NoKeyGrabs : public core::HotKeyRegistering {
+public:
+    std::vector<std::string> registerBindings(const core::HotKeyBindings&) override { return {}; }
+    void unregisterAll() override {}
+};
+
+} // namespace
+
+struct LocalHost::Impl {
+    explicit Impl(Locations locations)
+        : locations(std::move(locations))
+    {
+    }
+
+    // The X side, opened on first need; null when no display can be opened.
+    struct WindowSystem;
+    WindowSystem* openWindowSystem();
+
+    Locations locations;
+    std::unique_ptr<core::WorkspaceStore> store;
+    bool windowSystemTried = false;
+    std::unique_ptr<WindowSystem> windowSystem;
+    NoWindowSystem noWindows;
+    NoKeyGrabs noKeyGrabs;
+    std::unique_ptr<core::WorkspaceController> controller;
+};
+
+LocalHost::LocalHost()
+    : LocalHost(Locations{std::nullopt, SettingsFile::defaultLocation(), std::nullopt})
+{
+}
+
+LocalHost::LocalHost(Locations locations)
+    : d(std::make_unique<Impl>(std::move(locations)))
+{
+}
+
+LocalHost::~LocalHost() = default;
+
+core::WorkspaceStore& LocalHost::store()
+{
+    if (!d->store) {
+        d->store = d->locations.storeFile ? std::make_unique<core::WorkspaceStore>(*d->locations.storeFile)
+                                          : std::make_unique<core::WorkspaceStore>();
+    }
+    return *d->store;
+}
+
+bool LocalHost::crossDesktopSetting() const
+{
+    return d->locations.settingsFile && SettingsFile::generalBool(*d->locations.settingsFile, "crossDesktopApply");
+}
+
+// The X side: one connection and the platform objects over it.
+struct LocalHost::Impl::WindowSystem {
+    explicit WindowSystem(std::unique_ptr<x11::Connection> opened)
+        : connection(std::move(opened))
+        , backend(x11::Backends::makeDefault(*connection))
+        , desktop(*connection)
+        , displays(*connection)
+        , grabs(*connection)
+        , hotKeys(grabs, queue)
+    {
+    }
+
+    std::unique_ptr<x11::Connection> connection;
+    std::unique_ptr<core::WindowBackend> backend;
+    x11::CurrentDesktop desktop;
+    x11::RandrDisplaySource displays;
+    x11::X11KeyGrabs grabs;
+    DiscardingQueue queue;
+    // Declared last: it releases its grabs before the grab system goes.
+    core::HotKeyManager hotKeys;
+};
+
+LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
+{
+    if (!windowSystemTried) {
+        windowSystemTried = true;
+        auto connection = std::make_unique<x11::Connection>(locations.display.value_or(std::string()));
+        if (connection->isOpen())
+            windowSystem = std::make_unique<WindowSystem>(std::move(connection));
+    }
+    return windowSystem.get();
+}
+
+core::WorkspaceController& LocalHost::controller()
+{
+    if (!d->controller) {
+        Impl::WindowSystem* x = d->openWindowSystem();
+        core::WindowBackend& backend = x ? *x->backend : static_cast<core::WindowBackend&>(d->noWindows);
+        core::HotKeyRegistering& hotKeys =
+            x ? static_cast<core::HotKeyRegistering&>(x->hotKeys) : d->noKeyGrabs;
+        // Not yet known: the first save or apply asks the backend whether a window manager is there.
+        d->controller = std::make_unique<core::WorkspaceController>(
+            store(), backend, hotKeys, [this] { return scope(); },
+            core::PermissionState::needsAccessibility, [this] { return displays(); },
+            [this] { return onScreenWindows(); });
+    }
+    return *d->controller;
+}
+
+std::vector<core::LiveWindow> LocalHost::liveWindows()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    return x ? x->backend->liveWindows() : std::vector<core::LiveWindow>{};
+}
+
+std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    return x ? x->desktop.onScreenWindows() : std::nullopt;
+}
+
+std::vector<core::DisplayInfo> LocalHost::displays()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
+}
+
+const x11::Connection* LocalHost::connection()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    return x ? x->connection.get() : nullptr;
+}
+
+} // namespace vantrel::cli

@@ -20,7 +20,8 @@ public:
     double now() const { return clock; }
 
     // Runs everything due now, in due-time order (posting order among equal times), including
-    // work posted while running that is itself due now. Returns how many items ran.
+    // work posted while running that is itself due now (so work that always posts itself again
+    // never lets it return). Returns how many items ran.
     std::size_t runPending();
 
     // Moves the clock forward by `seconds`, running due work in time order with the clock set to

@@ -34,7 +34,7 @@ TEST(WordSafeBreaksTest, GluesCharactersInsideJapaneseWordsOnly)
         {"「配置」", "「配" + J + "置」"},
         {"カタカナ", "カ" + J + "タ" + J + "カ" + J + "ナ"},
         // A character with a combining mark stays one character: no joiner before the mark.
-        {"か\u3099な", "か\u3099" + J + "な"},
+        {"ハ\u309Aン", "ハ\u309A" + J + "ン"},
         // Half-width katakana lies outside the ranges that are glued.
         {"\uFF76\uFF80\uFF76\uFF85", "\uFF76\uFF80\uFF76\uFF85"},
     };

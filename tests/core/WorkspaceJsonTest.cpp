@@ -1,0 +1,320 @@
+#include "core/records/WorkspaceJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vantrel::core {
+namespace {
+
+Workspace workWithShortcut()
+{
+    Workspace workspace;
+    workspace.name = "Work";
+    workspace.displaySignature = {"DP-1", "HDMI-1"};
+    workspace.windows = {{"org.gnome.Nautilus", "Files", "Home", "HDMI-1", {-800, 25, 640, 480}}};
+    workspace.hotKey = KeyCombo{18, KeyCombo::cmd | KeyCombo::shift};
+    return workspace;
+}
+
+TEST(WorkspaceJson, WritesSortedIndentedMembersAndOmitsAbsentShortcut)
+{
+    Workspace empty;
+    empty.name = "Empty";
+
+    const auto text = WorkspaceJson::encode({workWithShortcut(), empty});
+
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, R"([
+  {
+    "displaySignature": [
+      "DP-1",
+      "HDMI-1"
+    ],
+    "hotKey": {
+      "keyCode": 18,
+      "modifiers": 768
+    },
+    "name": "Work",
+    "windows": [
+      {
+        "appName": "Files",
+        "bundleID": "org.gnome.Nautilus",
+        "displayUUID": "HDMI-1",
+        "relativeFrame": [
+          [
+            -800,
+            25
+          ],
+          [
+            640,
+            480
+          ]
+        ],
+        "title": "Home"
+      }
+    ]
+  },
+  {
+    "displaySignature": [],
+    "name": "Empty",
+    "windows": []
+  }
+]
+)");
+}
+
+TEST(WorkspaceJson, EmptyListIsAnEmptyArray)
+{
+    EXPECT_EQ(WorkspaceJson::encode({}), "[]\n");
+    const auto decoded = WorkspaceJson::decode("[]");
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->empty());
+}
+
+TEST(WorkspaceJson, RoundTripKeepsEveryValue)
+{
+    Workspace texts;
+    texts.name = "Ça \"va\" \\ /\t\n\x01\x1f — 配置 😀";
+    texts.displaySignature = {"", "a", "A", "a"};
+    texts.windows = {
+        {"b", "a\r\n", "", "u\u2028", {0.1, -1e-300, 1e300, 123456789012345678.0}},
+        {"b", "a", "t", "u", {-0.0, 0.5, 4503599627370497.0, std::numeric_limits<double>::denorm_min()}},
+        {"", "", "", "", {-2147483648.0, 2147483647.0, 1e15, 1e-7}},
+    };
+    texts.hotKey = KeyCombo{0xFFFFFFFFu, 0};
+    Workspace second = workWithShortcut();
+    second.hotKey.reset();
+
+    const auto text = WorkspaceJson::encode({texts, second});
+    ASSERT_TRUE(text);
+    const auto decoded = WorkspaceJson::decode(*text);
+
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 2u);
+    EXPECT_EQ((*decoded)[0], texts);
+    EXPECT_EQ((*decoded)[1], second);
+    EXPECT_EQ((*decoded)[0].name, texts.name); // byte for byte, not only canonically
+    EXPECT_TRUE(std::signbit((*decoded)[0].windows[1].relativeFrame.x));
+}
+
+TEST(WorkspaceJson, ReadsAnyLayoutNotationAndIgnoresUnknownMembers)
+{
+    struct Case {
+        const char* label;
+        std::string text;
+        Workspace expected;
+    };
+    Workspace plain;
+    plain.name = "A";
+    plain.displaySignature = {"DP-1"};
+    plain.windows = {{"org.x", "X", "T", "DP-1", {1, 2, 3, 4}}};
+    Workspace withShortcut = plain;
+    withShortcut.hotKey = KeyCombo{100, 4096};
+    Workspace escaped = plain;
+    escaped.name = "é😀/";
+    Workspace fractional = plain;
+    fractional.windows[0].relativeFrame = {-0.5, 2.25, 1e3, 4};
+
+    const std::string window = R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})";
+    auto file = [&](const std::string& members, const std::string& windowText) {
+        return R"([{"displaySignature":["DP-1"],"name":"A","windows":[)" + windowText + "]" + members + "}]";
+    };
+
+    const Case cases[] = {
+        {"compact", file("", window), plain},
+        {"hotKey null", file(R"(,"hotKey":null)", window), plain},
+        {"hotKey present", file(R"(,"hotKey":{"keyCode":100,"modifiers":4096})", window), withShortcut},
+        {"integral numbers in fractional notation",
+         file(R"(,"hotKey":{"keyCode":1.0e2,"modifiers":4096.0})", window), withShortcut},
+        {"unknown members everywhere",
+         file(R"(,"version":[1,{"deep":[true,false,null,"x",-1.5e-3]}],"hotKey":{"keyCode":100,"x":{},"modifiers":4096})",
+              R"({"appName":"X","bundleID":"org.x","extra":{"a":[]},"displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})"),
+         withShortcut},
+        {"members in any order with spread-out white space",
+         " \r\n\t[ {\"windows\" : [ {\"title\":\"T\" , \"relativeFrame\" : [ [ 1 , 2 ] , [ 3 , 4 ] ] ,"
+         "\"displayUUID\":\"DP-1\",\"bundleID\":\"org.x\",\"appName\":\"X\"} ] ,\n\"name\":\"A\",\n"
+         "\"displaySignature\" : [ \"DP-1\" ] } ]\n\n",
+         plain},
+        {"escapes, surrogate pairs and escaped keys",
+         R"([{"displaySignature":["DP-1"],"\u006eame":"\u00e9\ud83d\ude00\/","windows":[)" + window + "]}]", escaped},
+        {"fractional and exponent notation",
+         file("", R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[-0.5,225E-2],[1e3,4.0]],"title":"T"})"),
+         fractional},
+        {"byte-order mark", "\xEF\xBB\xBF" + file("", window), plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto decoded = WorkspaceJson::decode(c.text);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->size(), 1u);
+        EXPECT_EQ(decoded->front(), c.expected);
+    }
+
+    // Unknown members are not written back.
+    Workspace read = *WorkspaceJson::decode(cases[4].text)->begin();
+    EXPECT_EQ(WorkspaceJson::encode({read}).value().find("extra"), std::string::npos);
+}
+
+TEST(WorkspaceJson, OneBadMemberMakesTheWholeTextUnreadable)
+{
+    const std::string goodWindow = R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})";
+    auto withWindow = [&](const std::string& windowText) {
+        return R"([{"displaySignature":[],"name":"A","windows":[)" + goodWindow + "]},"
+            + R"({"displaySignature":[],"name":"B","windows":[)" + goodWindow + "," + windowText + "]}]";
+    };
+    auto withHotKey = [&](const std::string& hotKey) {
+        return R"([{"displaySignature":[],"hotKey":)" + hotKey + R"(,"name":"A","windows":[]}])";
+    };
+    auto withFrame = [&](const std::string& frame) {
+        return withWindow(R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":)" + frame
+                          + R"(,"title":"T"})");
+    };
+    ASSERT_TRUE(WorkspaceJson::decode(withWindow(goodWindow)));
+    ASSERT_TRUE(WorkspaceJson::decode(withHotKey(R"({"keyCode":4294967295,"modifiers":0})")));
+    ASSERT_TRUE(WorkspaceJson::decode(withFrame("[[1,2],[3,4]]")));
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty text", ""},
+        {"not JSON", "workspaces"},
+        {"top level is an object", R"({"name":"A"})"},
+        {"truncated", withWindow(goodWindow).substr(0, 60)},
+        {"text after the value", withWindow(goodWindow) + " []"},
+        {"trailing comma", R"([{"displaySignature":[],"name":"A","windows":[],}])"},
+        {"comment", "[] // none"},
+        {"workspace without name", R"([{"displaySignature":[],"windows":[]}])"},
+        {"workspace without displaySignature", R"([{"name":"A","windows":[]}])"},
+        {"workspace without windows", R"([{"displaySignature":[],"name":"A"}])"},
+        {"name is a number", R"([{"displaySignature":[],"name":1,"windows":[]}])"},
+        {"name is null", R"([{"displaySignature":[],"name":null,"windows":[]}])"},
+        {"signature holds a number", R"([{"displaySignature":[1],"name":"A","windows":[]}])"},
+        {"windows is an object", R"([{"displaySignature":[],"name":"A","windows":{}}])"},
+        {"window without title", withWindow(R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]]})")},
+        {"window without appName", withWindow(R"({"bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})")},
+        {"window without bundleID", withWindow(R"({"appName":"X","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})")},
+        {"window without displayUUID", withWindow(R"({"appName":"X","bundleID":"org.x","relativeFrame":[[1,2],[3,4]],"title":"T"})")},
+        {"window without relativeFrame", withWindow(R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","title":"T"})")},
+        {"window is a string", withWindow(R"("window")")},
+        {"frame with one pair", withFrame("[[1,2]]")},
+        {"frame with three pairs", withFrame("[[1,2],[3,4],[5,6]]")},
+        {"frame pair with three numbers", withFrame("[[1,2,0],[3,4]]")},
+        {"frame of four numbers", withFrame("[1,2,3,4]")},
+        {"frame number as text", withFrame(R"([["1",2],[3,4]])")},
+        {"frame number null", withFrame("[[null,2],[3,4]]")},
+        {"frame number too large for a double", withFrame("[[1e400,2],[3,4]]")},
+        {"NaN", withFrame("[[NaN,2],[3,4]]")},
+        {"Infinity", withFrame("[[Infinity,2],[3,4]]")},
+        {"leading zero", withFrame("[[01,2],[3,4]]")},
+        {"plus sign", withFrame("[[+1,2],[3,4]]")},
+        {"bare fraction", withFrame("[[.5,2],[3,4]]")},
+        {"empty fraction", withFrame("[[1.,2],[3,4]]")},
+        {"empty exponent", withFrame("[[1e,2],[3,4]]")},
+        {"negative keyCode", withHotKey(R"({"keyCode":-1,"modifiers":0})")},
+        {"fractional keyCode", withHotKey(R"({"keyCode":1.5,"modifiers":0})")},
+        {"keyCode 2^32", withHotKey(R"({"keyCode":4294967296,"modifiers":0})")},
+        {"keyCode far out of range", withHotKey(R"({"keyCode":123456789012345678901234567890,"modifiers":0})")},
+        {"keyCode in exponent notation out of range", withHotKey(R"({"keyCode":5e9,"modifiers":0})")},
+        {"negative modifiers", withHotKey(R"({"keyCode":1,"modifiers":-256})")},
+        {"modifiers as text", withHotKey(R"({"keyCode":1,"modifiers":"256"})")},
+        {"hotKey without modifiers", withHotKey(R"({"keyCode":1})")},
+        {"hotKey without keyCode", withHotKey(R"({"modifiers":256})")},
+        {"hotKey is a number", withHotKey("18")},
+        {"hotKey is false", withHotKey("false")},
+        {"invalid UTF-8", "[{\"displaySignature\":[],\"name\":\"\xC3\x28\",\"windows\":[]}]"},
+        {"overlong UTF-8", "[{\"displaySignature\":[],\"name\":\"\xC0\xAF\",\"windows\":[]}]"},
+        {"UTF-8 encoded surrogate", "[{\"displaySignature\":[],\"name\":\"\xED\xA0\x80\",\"windows\":[]}]"},
+        {"lone high surrogate escape", R"([{"displaySignature":[],"name":"\ud83d","windows":[]}])"},
+        {"lone low surrogate escape", R"([{"displaySignature":[],"name":"\ude00x","windows":[]}])"},
+        {"unknown escape", R"([{"displaySignature":[],"name":"\x41","windows":[]}])"},
+        {"raw line break in a string", "[{\"displaySignature\":[],\"name\":\"a\nb\",\"windows\":[]}]"},
+        {"single quotes", "[{'displaySignature':[],'name':'A','windows':[]}]"},
+        {"bad unknown member", R"([{"displaySignature":[],"name":"A","windows":[],"x":tru}])"},
+        {"unknown member nested too deep",
+         R"([{"displaySignature":[],"name":"A","windows":[],"x":)" + std::string(100000, '[')
+             + std::string(100000, ']') + "}]"},
+    };
+    for (const auto& [label, text] : cases) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(WorkspaceJson::decode(text));
+    }
+}
+
+TEST(WorkspaceJson, NonFiniteCoordinateCannotBeEncoded)
+{
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (double value : bad) {
+        for (int field = 0; field < 4; ++field) {
+            SCOPED_TRACE(testing::Message() << value << " in field " << field);
+            Workspace workspace = workWithShortcut();
+            Rect& frame = workspace.windows[0].relativeFrame;
+            (field == 0 ? frame.x : field == 1 ? frame.y : field == 2 ? frame.width : frame.height) = value;
+            EXPECT_FALSE(WorkspaceJson::encode({workspace}));
+        }
+    }
+}
+
+TEST(WorkspaceJson, TextThatIsNotUtf8IsWrittenReadably)
+{
+    Workspace workspace;
+    workspace.name = "a\xFF" "b\xE3\x81"; // a stray byte and a cut-off sequence
+    workspace.windows = {{"org.x", "X", "caf\xC3\xA9", "DP-1", {}}};
+
+    const auto text = WorkspaceJson::encode({workspace});
+    ASSERT_TRUE(text);
+    const auto decoded = WorkspaceJson::decode(*text);
+
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->front().name, "a\uFFFD" "b\uFFFD\uFFFD");
+    EXPECT_EQ(decoded->front().windows[0].title, "caf\u00e9");
+}
+
+TEST(WorkspaceJson, DisplaysAndRectangles)
+{
+    const std::vector<DisplayInfo> displays = {
+        {"DP-1", {0, 0, 2560, 1440}, true, "Dell U2720Q"},
+        {"HDMI-1", {-1920, 0.5, 1920, 1080}, false, ""},
+    };
+    EXPECT_EQ(WorkspaceJson::encodeDisplays(displays), R"([
+  {
+    "frame": [
+      [
+        0,
+        0
+      ],
+      [
+        2560,
+        1440
+      ]
+    ],
+    "isMain": true,
+    "name": "Dell U2720Q",
+    "uuid": "DP-1"
+  },
+  {
+    "frame": [
+      [
+        -1920,
+        0.5
+      ],
+      [
+        1920,
+        1080
+      ]
+    ],
+    "isMain": false,
+    "name": "",
+    "uuid": "HDMI-1"
+  }
+]
+)");
+    EXPECT_EQ(WorkspaceJson::encodeDisplays({}), "[]\n");
+    EXPECT_EQ(WorkspaceJson::encodeRect({-800, 25, 640, 480}), "[[-800,25],[640,480]]");
+    EXPECT_EQ(WorkspaceJson::encodeRect({0.25, -0.0, std::nan(""), 1e21}), "[[0.25,-0],[null,1e+21]]");
+    EXPECT_EQ(WorkspaceJson::encodeString("say \"hi\"\n"), R"("say \"hi\"\n")");
+}
+
+} // namespace
+} // namespace vantrel::core

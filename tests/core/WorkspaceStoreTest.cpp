@@ -1,0 +1,397 @@
+#include "core/store/WorkspaceStore.h"
+
+#include "core/records/WorkspaceJson.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace vantrel::core {
+namespace {
+
+using RenameResult = WorkspaceStore::RenameResult;
+
+Workspace layout(std::string name, std::vector<std::string> signature = {"DP-1"},
+                 std::optional<KeyCombo> hotKey = std::nullopt)
+{
+    Workspace workspace;
+    workspace.name = std::move(name);
+    workspace.displaySignature = std::move(signature);
+    workspace.windows = {{"org.x", "X", workspace.name, "DP-1", {10, 20, 300, 200}}};
+    workspace.hotKey = hotKey;
+    return workspace;
+}
+
+std::vector<std::string> names(const std::vector<Workspace>& workspaces)
+{
+    std::vector<std::string> result;
+    for (const auto& workspace : workspaces)
+        result.push_back(workspace.name);
+    return result;
+}
+
+class WorkspaceStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(testing::TempDir()) / "workspace-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        file = folder / "workspaces.json";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string contentOf(const fs::path& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void writeFile(const fs::path& path, const std::string& content) const
+    {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    // Every write replaces the file by a new one, so an unchanged inode means nothing was written.
+    ino_t inode() const
+    {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+    std::vector<std::string> folderEntries() const
+    {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(folder))
+            entries.push_back(entry.path().filename().string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+    // The list as another run of the program would find it.
+    std::vector<Workspace> reloaded() const { return WorkspaceStore(file).workspaces(); }
+
+    fs::path folder;
+    fs::path file;
+};
+
+TEST_F(WorkspaceStoreTest, MissingFileStartsEmptyAndIsNotCreatedByLoading)
+{
+    WorkspaceStore store(file);
+
+    EXPECT_TRUE(store.workspaces().empty());
+    EXPECT_FALSE(store.loadFailed());
+    EXPECT_EQ(store.file(), file);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(WorkspaceStoreTest, EveryChangeIsWrittenAndReadBackInOrder)
+{
+    WorkspaceStore store(file);
+    store.save(layout("B"));
+    store.save(layout("A", {}, KeyCombo{1, KeyCombo::cmd}));
+    store.save(layout("C"));
+
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(reloaded(), store.workspaces());
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+}
+
+TEST_F(WorkspaceStoreTest, SavingAnExistingNameIgnoringCaseOverwritesInPlace)
+{
+    WorkspaceStore store(file);
+    store.save(layout("home"));
+    store.save(layout("work", {"DP-1"}, KeyCombo{18, KeyCombo::cmd}));
+    store.save(layout("later"));
+
+    Workspace again = layout(" Work \t", {"DP-1", "HDMI-1"});
+    again.windows = {{"org.y", "Y", "new", "HDMI-1", {0, 0, 1, 1}}};
+    store.save(again);
+
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"home", "work", "later"}));
+    const Workspace& work = store.workspaces()[1];
+    EXPECT_EQ(work.displaySignature, (std::vector<std::string>{"DP-1", "HDMI-1"}));
+    EXPECT_EQ(work.windows, again.windows);
+    EXPECT_EQ(work.hotKey, (KeyCombo{18, KeyCombo::cmd})); // re-saving keeps the shortcut
+    EXPECT_EQ(store.existingName("WORK"), "work");
+    EXPECT_EQ(reloaded(), store.workspaces());
+
+    store.save(layout("WORK", {}, KeyCombo{19, KeyCombo::control}));
+    EXPECT_EQ(store.workspaces()[1].name, "work");
+    EXPECT_EQ(store.workspaces()[1].hotKey, (KeyCombo{19, KeyCombo::control})); // a brought one replaces it
+}
+
+TEST_F(WorkspaceStoreTest, NewNamesAreTrimmedAndAppended)
+{
+    WorkspaceStore store(file);
+    store.save(layout("first"));
+    store.save(layout("\u3000 \n Office\u00a0\u3000"));
+
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"first", "Office"}));
+    EXPECT_EQ(store.existingName(" office\u2028"), "Office");
+    EXPECT_EQ(store.existingName("offic"), std::nullopt);
+    EXPECT_EQ(store.existingName("   "), std::nullopt); // only a stored empty name matches
+}
+
+TEST_F(WorkspaceStoreTest, RenameResults)
+{
+    struct Case {
+        const char* oldName;
+        const char* newName;
+        RenameResult expected;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"A", "   ", RenameResult::invalidName, {"A", "B"}},
+        {"missing", "\t", RenameResult::invalidName, {"A", "B"}},
+        {"missing", "C", RenameResult::notFound, {"A", "B"}},
+        {"a", "C", RenameResult::notFound, {"A", "B"}}, // the old name is exact
+        {"A", "  A  ", RenameResult::unchanged, {"A", "B"}},
+        {"A", "b", RenameResult::nameTaken, {"A", "B"}},
+        {"A", "a", RenameResult::renamed, {"a", "B"}},
+        {"B", " Zeta\u3000", RenameResult::renamed, {"A", "Zeta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.oldName) + " -> " + c.newName);
+        fs::remove(file);
+        WorkspaceStore store(file);
+        store.save(layout("A"));
+        store.save(layout("B"));
+        const ino_t before = inode();
+
+        EXPECT_EQ(store.rename(c.oldName, c.newName), c.expected);
+
+        EXPECT_EQ(names(store.workspaces()), c.after);
+        EXPECT_EQ(names(reloaded()), c.after);
+        if (c.expected != RenameResult::renamed) {
+            EXPECT_EQ(inode(), before) << "nothing may be written";
+        }
+    }
+}
+
+TEST_F(WorkspaceStoreTest, DeleteRemovesExactNamesAndAlwaysWrites)
+{
+    WorkspaceStore store(file);
+    store.save(layout("A"));
+    store.save(layout("Caf\u00e9"));
+    store.save(layout("C"));
+
+    const ino_t before = inode();
+    store.deleteWorkspace("a"); // not the same name exactly
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"A", "Caf\u00e9", "C"}));
+    EXPECT_NE(inode(), before) << "the file is rewritten even when nothing was removed";
+
+    store.deleteWorkspace("Cafe\u0301"); // canonically equal
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
+{
+    const KeyCombo cmd1{18, KeyCombo::cmd};
+    const KeyCombo cmd2{19, KeyCombo::cmd};
+    WorkspaceStore store(file);
+    EXPECT_FALSE(store.setHotKey(cmd1, "A")) << "empty store";
+    store.save(layout("A", {}, cmd1));
+    store.save(layout("B"));
+
+    EXPECT_EQ(store.conflict(cmd1, "B").value().name, "A");
+    EXPECT_FALSE(store.conflict(cmd1, "A"));
+    EXPECT_FALSE(store.conflict(cmd2, "B"));
+
+    const ino_t before = inode();
+    EXPECT_FALSE(store.setHotKey(cmd1, "B"));
+    EXPECT_EQ(inode(), before);
+    EXPECT_FALSE(store.workspaces()[1].hotKey);
+
+    EXPECT_TRUE(store.setHotKey(cmd1, "A")) << "its own shortcut again";
+    EXPECT_FALSE(store.setHotKey(cmd2, "a")) << "names are exact";
+    EXPECT_TRUE(store.setHotKey(cmd2, "B"));
+    EXPECT_EQ(store.hotKeyBindings(), (HotKeyBindings{{"A", cmd1}, {"B", cmd2}}));
+
+    EXPECT_TRUE(store.setHotKey(std::nullopt, "A"));
+    EXPECT_EQ(store.hotKeyBindings(), (HotKeyBindings{{"B", cmd2}}));
+    EXPECT_EQ(reloaded(), store.workspaces());
+}
+
+TEST_F(WorkspaceStoreTest, HandEditedDuplicateNamesKeepTheFirstShortcut)
+{
+    writeFile(file, R"([
+        {"displaySignature":[],"hotKey":{"keyCode":1,"modifiers":256},"name":"X","windows":[]},
+        {"displaySignature":[],"hotKey":{"keyCode":2,"modifiers":256},"name":"X","windows":[]},
+        {"displaySignature":[],"name":"x","windows":[]}
+    ])");
+    WorkspaceStore store(file);
+
+    ASSERT_EQ(store.workspaces().size(), 3u) << "duplicates are not merged";
+    EXPECT_EQ(store.hotKeyBindings(), (HotKeyBindings{{"X", KeyCombo{1, 256}}}));
+}
+
+TEST_F(WorkspaceStoreTest, MatchFindsTheLatestWorkspaceForASignature)
+{
+    WorkspaceStore store(file);
+    store.save(layout("desk", {"DP-1", "HDMI-1"}));
+    store.save(layout("laptop", {"eDP-1"}));
+    store.save(layout("desk again", {"DP-1", "HDMI-1"}));
+    store.save(layout("nothing connected", {}));
+
+    EXPECT_EQ(store.match({"DP-1", "HDMI-1"}).value().name, "desk again");
+    EXPECT_EQ(store.match({"eDP-1"}).value().name, "laptop");
+    EXPECT_EQ(store.match({}).value().name, "nothing connected");
+    EXPECT_FALSE(store.match({"HDMI-1", "DP-1"}));
+    EXPECT_FALSE(store.match({"dp-1", "hdmi-1"}));
+    EXPECT_FALSE(store.match({"DP-1"}));
+}
+
+TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
+{
+    const std::string damaged = R"([{"displaySignature":[],"name":"A","windows":[{"appName":"X"}]}])";
+    writeFile(file, damaged);
+    writeFile(folder / "workspaces.json.unreadable", "older");
+
+    WorkspaceStore store(file);
+    EXPECT_TRUE(store.loadFailed());
+    EXPECT_TRUE(store.workspaces().empty());
+    EXPECT_EQ(contentOf(file), damaged) << "loading never changes the file";
+
+    store.save(layout("new"));
+
+    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable"), "older");
+    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable-2"), damaged);
+    EXPECT_EQ(names(reloaded()), std::vector<std::string>{"new"});
+
+    store.save(layout("newer")); // the file is readable now: nothing more is set aside
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"workspaces.json", "workspaces.json.unreadable",
+                                        "workspaces.json.unreadable-2"}));
+}
+
+TEST_F(WorkspaceStoreTest, FailedWriteKeepsTheFileAndTheChangeInMemory)
+{
+    WorkspaceStore store(file);
+    store.save(layout("A"));
+    const std::string written = contentOf(file);
+    const ino_t before = inode();
+
+    Workspace broken = layout("B");
+    broken.windows[0].relativeFrame.width = std::numeric_limits<double>::quiet_NaN();
+    store.save(broken);
+    EXPECT_TRUE(store.setHotKey(KeyCombo{18, KeyCombo::cmd}, "A")) << "the result does not depend on the write";
+
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(contentOf(file), written);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+
+    store.save(layout("B")); // mended: this write carries the earlier changes
+    EXPECT_EQ(reloaded(), store.workspaces());
+    EXPECT_EQ(reloaded()[0].hotKey, (KeyCombo{18, KeyCombo::cmd}));
+}
+
+TEST_F(WorkspaceStoreTest, WriteThatCannotReplaceTheFileLeavesNoTemporaryFile)
+{
+    WorkspaceStore store(file);
+    // Something that cannot be renamed over now stands where the file goes.
+    fs::create_directories(file / "occupied");
+
+    store.save(layout("A"));
+
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+    EXPECT_TRUE(fs::is_directory(file / "occupied"));
+    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"});
+
+    fs::remove_all(file);
+    store.save(layout("B"));
+    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(WorkspaceStoreTest, WritingCreatesNoFolders)
+{
+    const fs::path inMissingFolder = folder / "missing" / "workspaces.json";
+    WorkspaceStore store(inMissingFolder);
+    store.save(layout("A"));
+
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"});
+}
+
+TEST_F(WorkspaceStoreTest, FilePermissionsFollowTheUmaskAndAreKeptOnRewrite)
+{
+    const mode_t previous = ::umask(022);
+    WorkspaceStore store(file);
+    store.save(layout("A"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+
+    fs::permissions(file, fs::perms(0600));
+    store.save(layout("B"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+    ::umask(previous);
+}
+
+// Sets an environment variable for one scope and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(WorkspaceStoreTest, DefaultLocationFollowsXdgDataHome)
+{
+    ScopedEnv home("HOME", "/home/someone");
+    const fs::path fallback = "/home/someone/.local/share/Vantrel/workspaces.json";
+    struct Case {
+        const char* xdgDataHome;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"/data/me", "/data/me/Vantrel/workspaces.json"},
+        {nullptr, fallback},
+        {"", fallback},
+        {"relative/data", fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgDataHome ? c.xdgDataHome : "(unset)");
+        ScopedEnv data("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(WorkspaceStore::defaultLocation(), c.expected);
+    }
+}
+
+TEST_F(WorkspaceStoreTest, DefaultStoreCreatesItsPrivateFolder)
+{
+    ScopedEnv data("XDG_DATA_HOME", (folder / "share").c_str());
+    WorkspaceStore store;
+
+    EXPECT_EQ(store.file(), folder / "share" / "Vantrel" / "workspaces.json");
+    EXPECT_EQ(fs::status(folder / "share").permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(folder / "share" / "Vantrel").permissions(), fs::perms(0700));
+    store.save(layout("A"));
+    EXPECT_EQ(names(WorkspaceStore(store.file()).workspaces()), std::vector<std::string>{"A"});
+}
+
+} // namespace
+} // namespace vantrel::core

@@ -104,7 +104,12 @@ void* Connection::collectRaw(unsigned int sequence, Error* error)
     void* reply = nullptr;
     xcb_generic_error_t* e = nullptr;
     if (!xcb_poll_for_reply(conn, sequence, &reply, &e)) {
-        ++roundTripCount;
+        // Waiting for a request that was already on its way when an earlier wait began is the
+        // same round trip, only not finished yet; a request sent after it needs a new one.
+        if (!inFlightThrough || static_cast<std::int32_t>(sequence - *inFlightThrough) > 0) {
+            ++roundTripCount;
+            inFlightThrough = xcb_no_operation(conn).sequence; // marks everything sent so far
+        }
         reply = xcb_wait_for_reply(conn, sequence, &e);
     }
     if (error)

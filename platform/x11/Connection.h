@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ private:
     std::array<xcb_atom_t, static_cast<std::size_t>(Atom::count)> atoms{};
     std::uint64_t roundTripCount = 0;
     std::uint64_t replyCount = 0;
+    std::optional<unsigned int> inFlightThrough; // requests up to this sequence were sent at the last wait
     std::map<ListenerId, Listener> listeners;
     ListenerId nextListener = 1;
     std::deque<Reply<xcb_generic_event_t>> waiting; // events read by waitForEvent, not yet dispatched

@@ -101,10 +101,21 @@ std::optional<std::string> nameFromFile(const std::filesystem::path& path)
     return localizedName(*text, messageLocale());
 }
 
-// StartupWMClass → file, over every folder; the first folder that names a class wins.
+// StartupWMClass → file, over every folder; the first folder that names a class wins. Built
+// once and again only when a folder changed (an application was installed or removed).
 const std::map<std::string, std::filesystem::path>& startupClassIndex()
 {
-    static const std::map<std::string, std::filesystem::path> index = [] {
+    static std::map<std::string, std::filesystem::path> index;
+    static std::vector<std::pair<std::string, std::filesystem::file_time_type>> stamps;
+    std::vector<std::pair<std::string, std::filesystem::file_time_type>> now;
+    for (const auto& folder : applicationFolders()) {
+        std::error_code error;
+        now.emplace_back(folder, std::filesystem::last_write_time(folder, error));
+    }
+    if (!stamps.empty() && now == stamps)
+        return index;
+    stamps = now;
+    index = [] {
         std::map<std::string, std::filesystem::path> result;
         for (const auto& folder : applicationFolders()) {
             std::error_code error;

@@ -25,6 +25,7 @@ public:
     explicit X11WindowBackend(Connection& connection);
 
     core::PermissionState permission(bool prompt) override;
+    using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
 

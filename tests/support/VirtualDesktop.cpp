@@ -264,7 +264,13 @@ struct VirtualDesktop::Impl {
         const auto rc = tempDir / "rc.xml";
         std::ofstream(rc) << openboxConfig;
         const int log = open((tempDir / "openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        openbox = spawn({"openbox", "--config-file", rc.string()}, environment(), log, log);
+        // Openbox finds its themes through the XDG data folders, which tests may point elsewhere.
+        std::vector<std::string> env;
+        for (auto& entry : environment()) {
+            if (!entry.starts_with("XDG_DATA_DIRS=") && !entry.starts_with("XDG_DATA_HOME="))
+                env.push_back(entry);
+        }
+        openbox = spawn({"openbox", "--config-file", rc.string()}, env, log, log);
         if (log >= 0)
             close(log);
         const bool up = waitUntil(
@@ -277,8 +283,11 @@ struct VirtualDesktop::Impl {
                     && !cardinals(root, atoms[netCurrentDesktop], XCB_ATOM_CARDINAL).empty();
             },
             15s);
-        if (!up || openbox < 0)
-            throw std::runtime_error("VirtualDesktop: Openbox did not start");
+        if (!up || openbox < 0) {
+            std::ifstream in(tempDir / "openbox.log");
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            throw std::runtime_error("VirtualDesktop: Openbox did not start: " + text);
+        }
     }
 
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const

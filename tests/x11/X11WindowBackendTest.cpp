@@ -1,0 +1,328 @@
+#include "platform/x11/Backends.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/X11WindowBackend.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vantrel::x11 {
+namespace {
+
+using core::LiveWindow;
+using core::Rect;
+using core::WindowMove;
+using testing::TitleKind;
+using testing::VirtualDesktop;
+using testing::WindowType;
+
+// One desktop for the whole suite: every test uses its own pids and classes, so they do not see
+// each other's windows.
+class X11WindowBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dataHome = std::filesystem::temp_directory_path() / ("vantrel-x11-data-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dataHome / "applications");
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dataHome / "none").c_str(), 1);
+        desktop = new VirtualDesktop;
+        connection = new Connection(desktop->displayName());
+    }
+    static void TearDownTestSuite()
+    {
+        delete connection;
+        delete desktop;
+        std::filesystem::remove_all(dataHome);
+    }
+
+    std::vector<LiveWindow> list(const std::string& bundleID)
+    {
+        return backend.liveWindows(core::BundleIdSet{bundleID});
+    }
+
+    static inline VirtualDesktop* desktop = nullptr;
+    static inline Connection* connection = nullptr;
+    static inline std::filesystem::path dataHome;
+    X11WindowBackend backend{*connection};
+};
+
+std::vector<std::string> idsOf(const std::vector<LiveWindow>& windows)
+{
+    std::vector<std::string> ids;
+    for (const auto& w : windows)
+        ids.push_back(w.id);
+    return ids;
+}
+
+TEST_F(X11WindowBackendTest, PermissionIsReadyWithAnEwmhWindowManager)
+{
+    EXPECT_EQ(backend.permission(false), core::PermissionState::ready);
+    EXPECT_EQ(backend.permission(true), core::PermissionState::ready);
+}
+
+TEST_F(X11WindowBackendTest, PermissionIsMissingWithoutADisplay)
+{
+    Connection nowhere(":65000");
+    X11WindowBackend unreachable(nowhere);
+    EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_EQ(unreachable.permission(true), core::PermissionState::needsAccessibility);
+    EXPECT_TRUE(unreachable.liveWindows().empty());
+    EXPECT_EQ(unreachable.setFrames({{{"1:0", "A", "A", "", {}}, {0, 0, 10, 10}}}), 0);
+}
+
+TEST_F(X11WindowBackendTest, ListsApplicationsInOrderOfTheirFirstWindowCountingSkippedWindows)
+{
+    // Client list order: 201 dialog, 202 normal, 201 normal, 201 hidden, 201 class-less,
+    // 201 utility, 201 untyped transient, 201 untyped, 202 normal.
+    const auto anchor = desktop->createWindow({.wmClass = "OrderTwo", .pid = 299, .frame = {0, 0, 200, 150}});
+    desktop->createWindows({
+        {.wmClass = "OrderOne", .pid = 201, .title = "dialog", .type = WindowType::dialog},
+        {.wmClass = "OrderTwo", .pid = 202, .title = "two-a", .frame = {300, 100, 300, 200}},
+        {.wmClass = "OrderOne", .pid = 201, .title = "one-a", .frame = {100, 200, 300, 200}},
+        {.wmClass = "OrderOne", .pid = 201, .title = "hidden", .hidden = true},
+        {.wmClass = "", .pid = 201, .title = "no class"},
+        {.wmClass = "OrderOne", .pid = 201, .title = "utility", .type = WindowType::utility},
+        {.wmClass = "OrderOne", .pid = 201, .title = "transient", .type = WindowType::untyped, .transientFor = anchor},
+        {.wmClass = "OrderOne", .pid = 201, .title = "untyped", .type = WindowType::untyped},
+        {.wmClass = "OrderTwo", .pid = 202, .title = "two-b"},
+    });
+
+    const auto windows = backend.liveWindows(core::BundleIdSet{"OrderOne", "OrderTwo"});
+    std::vector<std::string> titles;
+    for (const auto& w : windows)
+        titles.push_back(w.title);
+    EXPECT_EQ(idsOf(windows), (std::vector<std::string>{"299:0", "201:1", "201:6", "202:0", "202:1"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "one-a", "untyped", "two-a", "two-b"}));
+    EXPECT_EQ(windows[1].pid(), 201);
+    EXPECT_EQ(windows[1].bundleID, "OrderOne");
+}
+
+TEST_F(X11WindowBackendTest, FiltersByBundleIdentifier)
+{
+    desktop->createWindows({{.wmClass = "FilterA", .pid = 211}, {.wmClass = "FilterB", .pid = 212}});
+    const auto onlyB = list("FilterB");
+    ASSERT_EQ(onlyB.size(), 1u);
+    EXPECT_EQ(onlyB[0].id, "212:0");
+    EXPECT_TRUE(backend.liveWindows(core::BundleIdSet{}).empty());
+    // Everything: at least these two, and never this test process's own windows.
+    const auto all = backend.liveWindows();
+    EXPECT_GE(all.size(), 2u);
+}
+
+TEST_F(X11WindowBackendTest, WindowsWithoutPidAreGroupedByTheirClient)
+{
+    desktop->createWindows({
+        {.wmClass = "Pidless", .title = "c7-a", .client = 7},
+        {.wmClass = "Pidless", .title = "c8-a", .client = 8},
+        {.wmClass = "Pidless", .title = "c7-b", .client = 7},
+    });
+    const auto windows = list("Pidless");
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].title, "c7-a");
+    EXPECT_EQ(windows[1].title, "c7-b");
+    EXPECT_EQ(windows[2].title, "c8-a");
+    const std::string client7 = windows[0].id.substr(0, windows[0].id.find(':'));
+    EXPECT_EQ(windows[0].id, client7 + ":0");
+    EXPECT_EQ(windows[1].id, client7 + ":1");
+    EXPECT_NE(windows[2].id, client7 + ":0");
+    EXPECT_TRUE(windows[2].id.ends_with(":0"));
+    for (const auto& w : windows)
+        EXPECT_FALSE(w.pid().has_value()) << w.id;
+}
+
+TEST_F(X11WindowBackendTest, ReadsTitlesInEveryEncoding)
+{
+    struct Case {
+        std::string title;
+        TitleKind kind;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"日本語のメモ — 編集", TitleKind::netWmName, "日本語のメモ — 編集"},
+        {"Café crème", TitleKind::wmNameLatin1, "Café crème"},
+        {"xterm: Résumé", TitleKind::wmNameCompoundText, "xterm: Résumé"},
+        {"", TitleKind::none, ""},
+    };
+    std::int32_t pid = 220;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        desktop->createWindow({.wmClass = "Titles", .pid = pid, .title = c.title, .titleKind = c.kind});
+        const auto windows = backend.liveWindows(core::BundleIdSet{"Titles"});
+        const auto it = std::find_if(windows.begin(), windows.end(),
+                                     [&](const LiveWindow& w) { return w.pid() == pid; });
+        ASSERT_NE(it, windows.end());
+        EXPECT_EQ(it->title, c.expected);
+        ++pid;
+    }
+}
+
+TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
+{
+    std::ofstream(dataHome / "applications" / "org.example.Notes.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Notes\nName[ja]=メモ帳\nExec=notes\n";
+    std::ofstream(dataHome / "applications" / "org.kde.sketch.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sketch\n";
+    std::ofstream(dataHome / "applications" / "painter.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Painter Pro\n";
+    std::ofstream(dataHome / "applications" / "other.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Started Class\nStartupWMClass=StartedByClass\n";
+
+    const char* savedLocale = std::getenv("LC_ALL");
+    const std::string saved = savedLocale ? savedLocale : "";
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    desktop->createWindows({
+        {.wmClass = "notes-bin", .pid = 231, .gtkApplicationId = "org.example.Notes"},
+        {.wmClass = "sketch", .pid = 232, .kdeDesktopFile = "org.kde.sketch"},
+        {.wmClass = "Painter", .pid = 233},
+        {.wmClass = "StartedByClass", .pid = 234},
+        {.wmClass = "NoEntryHere", .pid = 235},
+    });
+    const auto windows = backend.liveWindows(
+        core::BundleIdSet{"org.example.Notes", "org.kde.sketch", "Painter", "StartedByClass", "NoEntryHere"});
+    if (savedLocale)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+
+    ASSERT_EQ(windows.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"org.example.Notes", "メモ帳"}, {"org.kde.sketch", "Sketch"}, {"Painter", "Painter Pro"},
+        {"StartedByClass", "Started Class"}, {"NoEntryHere", "NoEntryHere"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(windows[i].bundleID, expected[i].first);
+        EXPECT_EQ(windows[i].appName, expected[i].second);
+    }
+}
+
+TEST_F(X11WindowBackendTest, FramesIncludeTheDecorations)
+{
+    const auto w = desktop->createWindow({.wmClass = "Framed", .pid = 241, .frame = {120, 140, 500, 360}});
+    const auto windows = list("Framed");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].frame, (Rect{120, 140, 500, 360}));
+    EXPECT_EQ(desktop->frameOf(w), windows[0].frame);
+}
+
+TEST_F(X11WindowBackendTest, MovesWindowsExactlyAndAListingRightAfterSeesThem)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Mover", .pid = 251, .frame = {10, 10, 300, 200}},
+        {.wmClass = "Mover", .pid = 251, .frame = {50, 50, 320, 240}},
+        {.wmClass = "Mover", .pid = 252, .frame = {90, 90, 400, 300}},
+    });
+    const auto windows = list("Mover");
+    ASSERT_EQ(windows.size(), 3u);
+    const std::vector<Rect> targets = {{700, 80, 640, 480}, {1000, 500, 333, 277}, {-20, 600, 500, 400}};
+    std::vector<WindowMove> moves;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        moves.push_back({windows[i], targets[i]});
+
+    EXPECT_EQ(backend.setFrames(moves), 3);
+
+    const auto after = list("Mover");
+    ASSERT_EQ(after.size(), 3u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].id, windows[i].id);
+        EXPECT_EQ(after[i].frame, targets[i]);
+        EXPECT_EQ(desktop->frameOf(ws[i]), targets[i]);
+    }
+    EXPECT_EQ(backend.setFrames({}), 0);
+}
+
+TEST_F(X11WindowBackendTest, UnmaximizesAWindowToMoveIt)
+{
+    const auto w = desktop->createWindow({.wmClass = "Maximized", .pid = 261, .maximized = true});
+    ASSERT_TRUE(desktop->isMaximized(w));
+    const auto windows = list("Maximized");
+    ASSERT_EQ(windows.size(), 1u);
+    const Rect target{200, 150, 700, 500};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+
+    EXPECT_FALSE(desktop->isMaximized(w));
+    EXPECT_EQ(desktop->frameOf(w), target);
+    EXPECT_EQ(list("Maximized").at(0).frame, target);
+}
+
+TEST_F(X11WindowBackendTest, BringsAWindowOfAnotherDesktopToTheCurrentOne)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto w = desktop->createWindow({.wmClass = "Elsewhere", .pid = 271, .frame = {100, 100, 400, 300},
+                                          .desktop = current + 2});
+    const auto windows = list("Elsewhere");
+    ASSERT_EQ(windows.size(), 1u) << "windows of other desktops are listed";
+    const Rect target{400, 300, 500, 350};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+
+    EXPECT_EQ(desktop->desktopOf(w), current);
+    EXPECT_EQ(desktop->frameOf(w), target);
+    EXPECT_EQ(list("Elsewhere").at(0).frame, target);
+}
+
+TEST_F(X11WindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Stale", .pid = 281, .frame = {100, 100, 300, 200}},
+        {.wmClass = "Fresh", .pid = 282, .frame = {500, 100, 300, 200}},
+    });
+    const auto stale = list("Stale");
+    const auto fresh = list("Fresh"); // replaces the listing that held the Stale window
+    ASSERT_EQ(stale.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+
+    EXPECT_EQ(backend.setFrames({{stale[0], {0, 0, 300, 200}}, {fresh[0], {600, 400, 300, 200}}}), 1);
+    EXPECT_EQ(desktop->frameOf(ws[0]), (Rect{100, 100, 300, 200}));
+    EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
+
+    // A made-up id is skipped as well.
+    EXPECT_EQ(backend.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}), 0);
+}
+
+TEST_F(X11WindowBackendTest, DoesNotCountAWindowThatWasDestroyed)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Vanishing", .pid = 291, .frame = {100, 100, 300, 200}},
+        {.wmClass = "Vanishing", .pid = 291, .frame = {500, 100, 300, 200}},
+    });
+    const auto windows = list("Vanishing");
+    ASSERT_EQ(windows.size(), 2u);
+    desktop->destroyWindow(ws[0]);
+
+    EXPECT_EQ(backend.setFrames({{windows[0], {0, 0, 300, 200}}, {windows[1], {700, 500, 300, 200}}}), 1);
+    EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{700, 500, 300, 200}));
+    EXPECT_TRUE(connection->isOpen());
+    EXPECT_EQ(list("Vanishing").size(), 1u);
+}
+
+TEST_F(X11WindowBackendTest, AListingCostsTheSameFewRoundTripsForManyWindows)
+{
+    std::vector<testing::WindowSpec> specs;
+    for (int i = 0; i < 40; ++i)
+        specs.push_back({.wmClass = "Many", .pid = 300 + i % 10, .title = "window " + std::to_string(i),
+                         .frame = {10.0 * i, 5.0 * i, 300, 200}});
+    desktop->createWindows(specs);
+
+    const auto before = connection->roundTrips();
+    const auto windows = list("Many");
+    const auto cost = connection->roundTrips() - before;
+    EXPECT_EQ(windows.size(), 40u);
+    EXPECT_LE(cost, 4u) << "round trips of one listing";
+}
+
+TEST_F(X11WindowBackendTest, MakeDefaultGivesTheX11Backend)
+{
+    const auto made = Backends::makeDefault(*connection);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<X11WindowBackend*>(made.get()), nullptr);
+    EXPECT_EQ(made->permission(false), core::PermissionState::ready);
+}
+
+} // namespace
+} // namespace vantrel::x11

@@ -44,15 +44,28 @@ TEST(WordSafeBreaksTest, GluesCharactersInsideJapaneseWordsOnly)
     }
 }
 
-TEST(WordSafeBreaksTest, KeepsEveryCharacterAndAddsOnlyJoiners)
+std::string withoutJoiners(std::string text)
 {
-    const std::string text = "ディスプレイを接続すると、保存した配置が自動で適用されます。 OK?";
-    std::string withoutJoiners = WordSafeBreaks::apply(text);
-    for (auto pos = withoutJoiners.find(J); pos != std::string::npos; pos = withoutJoiners.find(J, pos))
-        withoutJoiners.erase(pos, J.size());
-    EXPECT_EQ(withoutJoiners, text);
-    EXPECT_EQ(WordSafeBreaks::apply(text).find(J + "、"), std::string::npos);
-    EXPECT_EQ(WordSafeBreaks::apply(text).find("、" + J), std::string::npos);
+    for (auto pos = text.find(J); pos != std::string::npos; pos = text.find(J, pos))
+        text.erase(pos, J.size());
+    return text;
+}
+
+TEST(WordSafeBreaksTest, KeepsEveryByteAndAddsOnlyJoiners)
+{
+    const std::vector<std::string> texts = {
+        "ディスプレイを接続すると、保存した配置が自動で適用されます。 OK?",
+        // Broken UTF-8 is carried through byte for byte.
+        "配置\xFF\xC3を保存\xE3\x81",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string result = WordSafeBreaks::apply(text);
+        EXPECT_EQ(withoutJoiners(result), text);
+        EXPECT_NE(result, text);
+        EXPECT_EQ(result.find(J + "、"), std::string::npos);
+        EXPECT_EQ(result.find("、" + J), std::string::npos);
+    }
 }
 
 } // namespace

@@ -349,8 +349,8 @@ void reportNeedsWindowSystem(Reply& reply, PermissionState state, core::OutcomeT
 {
     if (state == PermissionState::needsAccessibility)
         reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
-    reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or its "
-              "window manager does not support _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW.")
+    reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH "
+              "window manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.")
         .exit(ExitCode::noWindowSystem);
 }
 

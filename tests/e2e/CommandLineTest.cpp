@@ -1,0 +1,370 @@
+// The command logic of vantrelctl against the core's fakes: exit statuses, printed texts, the
+// per-command desktop scope and the handling of an unreadable or unwritable workspace file.
+#include "cli/CommandHost.h"
+#include "cli/CommandLine.h"
+#include "core/records/WorkspaceJson.h"
+#include "core/shortcuts/HotKeyManager.h"
+#include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/RecordingKeyGrabSystem.h"
+#include "tests/fakes/ScriptedWindowBackend.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using core::DesktopScope;
+using core::KeyCombo;
+using core::Rect;
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-cli-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// The host as the tray app would build it, over the fakes.
+class FakeHost : public CommandHost {
+public:
+    explicit FakeHost(fs::path storeFile)
+        : storeFile(std::move(storeFile))
+    {
+    }
+
+    core::WorkspaceStore& store() override
+    {
+        if (!storeObject)
+            storeObject = std::make_unique<core::WorkspaceStore>(storeFile);
+        return *storeObject;
+    }
+    core::WorkspaceController& controller() override
+    {
+        if (!controllerObject) {
+            controllerObject = std::make_unique<core::WorkspaceController>(
+                store(), backend, hotKeys, [this] { return scope(); }, core::PermissionState::ready,
+                [this] { return displays(); }, [this] { return onScreenWindows(); });
+        }
+        return *controllerObject;
+    }
+    std::vector<core::LiveWindow> liveWindows() override { return backend.liveWindows(); }
+    std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() override
+    {
+        return backend.onScreenWindows();
+    }
+    std::vector<core::DisplayInfo> displays() override { return displayList; }
+    bool crossDesktopSetting() const override { return crossDesktop; }
+    void changed(const CommandEffect& effect) override { effects.push_back(effect); }
+
+    CommandResult run(std::vector<std::string> args) { return runCommand(args, *this); }
+
+    fs::path storeFile;
+    core::ScriptedWindowBackend backend;
+    fakes::RecordingKeyGrabSystem grabs;
+    fakes::ManualMainQueue queue;
+    core::HotKeyManager hotKeys{grabs, queue};
+    std::unique_ptr<core::WorkspaceStore> storeObject;
+    std::unique_ptr<core::WorkspaceController> controllerObject;
+    std::vector<core::DisplayInfo> displayList{{"MAIN", {0, 0, 1920, 1080}, true, "Built-in"}};
+    bool crossDesktop = false;
+    std::vector<CommandEffect> effects;
+};
+
+const KeyCombo cmdShift1{18, KeyCombo::cmd | KeyCombo::shift};
+const KeyCombo cmd1{18, KeyCombo::cmd};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    CommandLineTest()
+        : file(dir.path / "workspaces.json")
+        , host(file)
+    {
+        auto& editor = host.backend.addApp(100, "org.example.Editor", "Editor");
+        editor.addWindow("notes.txt", {100, 100, 800, 600});
+        auto& terminal = host.backend.addApp(200, "org.example.Terminal", "Terminal");
+        terminal.addWindow("shell", {1000, 200, 600, 400});
+    }
+
+    // Desk (⇧⌘1) and Other (⌘1), saved through the commands themselves.
+    void saveTwoLayouts()
+    {
+        ASSERT_EQ(host.run({"save", "Desk"}).exitCode, 0);
+        ASSERT_EQ(host.run({"shortcut", "Desk", "cmd+shift+1"}).exitCode, 0);
+        ASSERT_EQ(host.run({"save", "Other"}).exitCode, 0);
+        ASSERT_EQ(host.run({"shortcut", "Other", "cmd+1"}).exitCode, 0);
+        host.effects.clear();
+    }
+
+    TempDir dir;
+    fs::path file;
+    FakeHost host;
+};
+
+TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
+{
+    saveTwoLayouts();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out; // expected to be contained; empty: stdout must be empty
+        std::string err; // expected to be contained; empty: stderr must be empty
+    };
+    const std::vector<Case> cases{
+        {{}, 2, "", "no command"},
+        {{"bogus"}, 2, "", "unknown command"},
+        {{"--bogus"}, 2, "", "unknown option"},
+        {{"save"}, 2, "", "needs more arguments"},
+        {{"list", "--overwrite"}, 2, "", "has no option"},
+        {{"apply", "Desk", "extra"}, 2, "", "unexpected argument"},
+        {{"shortcut", "Desk", "cmd+escape"}, 2, "", "not a key combination"},
+        {{"shortcut", "Desk", "shift"}, 2, "", "not a key combination"},
+        {{"shortcut", "Desk", "cmd+1", "--clear"}, 2, "", "unexpected argument"},
+        {{"windows", "--all-desktops", "--current-desktop"}, 2, "", "exclude each other"},
+        {{"save", "desk"}, 3, "", "named \u201CDesk\u201D already exists"},
+        {{"save", " \u3000 "}, 4, "", "name is empty"},
+        {{"apply", "desk"}, 4, "", "Did you mean \u201CDesk\u201D"},
+        {{"preview", "Nope"}, 4, "", "no layout is named"},
+        {{"rename", "Nope", "X"}, 4, "", "no layout is named"},
+        {{"rename", "Desk", "  "}, 4, "", "new name is empty"},
+        {{"delete", "Nope"}, 4, "", "no layout is named"},
+        {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
+        {{"rename", "Desk", "other"}, 5, "その名前はすでに使われています\n", "already named"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "⌘1 は他で使用中\n", "shortcut of \u201COther\u201D"},
+        {{"rename", "Desk", " Desk "}, 0, "", ""},
+        {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（残りは配置済み）\n", ""},
+        {{"--", "apply", "Desk"}, 0, "Desk: 0ウィンドウを移動", ""},
+        {{"auto-apply"}, 0, "Other: 0ウィンドウを移動", ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.args)
+            joined += "[" + arg + "]";
+        SCOPED_TRACE(joined);
+        const std::string before = readFile(file);
+        const CommandResult result = host.run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        } else {
+            EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_EQ(readFile(file), before) << "a refused command changed the file";
+        }
+    }
+}
+
+TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
+{
+    for (const std::string command : {"list", "windows", "displays", "save", "apply", "auto-apply",
+                                      "rename", "delete", "shortcut", "preview"}) {
+        SCOPED_TRACE(command);
+        const CommandResult result = host.run({command, "--help"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.rfind("Usage: vantrelctl " + command, 0), 0u) << result.out;
+        EXPECT_TRUE(needsNoHost({command, "-h"}));
+    }
+    EXPECT_EQ(host.run({"--help"}).exitCode, 0);
+    EXPECT_FALSE(needsNoHost({"list"}));
+    EXPECT_FALSE(host.storeObject) << "help must not load the store";
+}
+
+TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
+{
+    host.run({"save", "Desk"});
+    host.controller().setPermission(core::PermissionState::needsAccessibility);
+    host.backend.setPermission(core::PermissionState::needsAccessibility);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"save", "New"}, {"save", "Desk", "--overwrite"}, {"apply", "Desk"},
+          {"windows"}, {"auto-apply"}}) {
+        SCOPED_TRACE(args.front());
+        const CommandResult result = host.run(args);
+        EXPECT_EQ(result.exitCode, 6);
+        EXPECT_EQ(result.out, "アクセシビリティの許可が必要です\n");
+        EXPECT_NE(result.err.find("EWMH"), std::string::npos);
+    }
+    ASSERT_EQ(host.store().workspaces().size(), 1u);
+    // Store-only commands still work.
+    EXPECT_EQ(host.run({"rename", "Desk", "Work"}).exitCode, 0);
+    EXPECT_EQ(host.run({"list"}).out, "Work\t2\t-\n");
+}
+
+TEST_F(CommandLineTest, SavePrintsTheRefusedShortcutsAfterItsStatus)
+{
+    saveTwoLayouts();
+    host.grabs.refuse(cmdShift1);
+    const CommandResult result = host.run({"save", "New"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "New: 2ウィンドウを保存\nショートカット登録失敗: Desk\n");
+    ASSERT_EQ(host.effects.size(), 1u);
+    EXPECT_TRUE(host.effects[0].storeChanged);
+    EXPECT_EQ(host.effects[0].statusTexts,
+              (std::vector<std::string>{"New: 2ウィンドウを保存", "ショートカット登録失敗: Desk"}));
+}
+
+TEST_F(CommandLineTest, ShortcutHeldByAnotherProgramIsStoredButExitsFive)
+{
+    host.run({"save", "Desk"});
+    host.grabs.refuse(cmdShift1);
+    const CommandResult result = host.run({"shortcut", "Desk", "cmd+shift+1"});
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.out, "ショートカット登録失敗: Desk\n");
+    EXPECT_NE(result.err.find("another program holds"), std::string::npos);
+    EXPECT_EQ(host.store().workspaces().at(0).hotKey, cmdShift1);
+
+    const CommandResult cleared = host.run({"shortcut", "Desk", "--clear"});
+    EXPECT_EQ(cleared.exitCode, 0);
+    EXPECT_EQ(cleared.out, "");
+    EXPECT_FALSE(host.store().workspaces().at(0).hotKey);
+}
+
+TEST_F(CommandLineTest, ScopeOptionOverridesTheSettingForOneCommandOnly)
+{
+    // A third window on another desktop: only an across-desktops save takes it in.
+    host.backend.app(100)->addWindow("elsewhere", {300, 300, 500, 400}, {.desktop = 1});
+    struct Case {
+        bool setting;
+        std::vector<std::string> options;
+        int windows;
+    };
+    const std::vector<Case> cases{
+        {false, {}, 2},
+        {false, {"--all-desktops"}, 3},
+        {true, {}, 3},
+        {true, {"--current-desktop"}, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        host.crossDesktop = c.setting;
+        std::vector<std::string> args{"save", "L" + std::to_string(n++)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandResult result = host.run(args);
+        EXPECT_EQ(result.out, args[1] + ": " + std::to_string(c.windows) + "ウィンドウを保存\n");
+        EXPECT_FALSE(host.scopeOverride()) << "the override must end with the command";
+
+        std::vector<std::string> listing{"windows"};
+        listing.insert(listing.end(), c.options.begin(), c.options.end());
+        const std::string windows = host.run(listing).out;
+        EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), c.windows) << windows;
+    }
+}
+
+TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
+{
+    saveTwoLayouts();
+    const CommandResult list = host.run({"list", "--json"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, readFile(file));
+    EXPECT_EQ(host.run({"list"}).out, "Desk\t2\t⇧⌘1\nOther\t2\t⌘1\n");
+
+    const auto windows = nlohmann::json::parse(host.run({"windows", "--json"}).out);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0],
+              nlohmann::json::parse(R"({"appName":"Editor","bundleID":"org.example.Editor",
+                                        "frame":[[100,100],[800,600]],"id":"100:0","title":"notes.txt"})"));
+
+    const auto displays = nlohmann::json::parse(host.run({"displays", "--json"}).out);
+    EXPECT_EQ(displays, nlohmann::json::parse(R"([{"frame":[[0,0],[1920,1080]],"isMain":true,
+                                                   "name":"Built-in","uuid":"MAIN"}])"));
+
+    // A window of a display that is gone lands on the main display in the preview.
+    host.displayList = {{"SIDE", {-1280, 0, 1280, 1024}, true, "Side"}};
+    const auto preview = nlohmann::json::parse(host.run({"preview", "Desk", "--json"}).out);
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_EQ(preview[0]["uuid"], "SIDE");
+    EXPECT_EQ(preview[0]["aspectRatio"], 1.25);
+    EXPECT_EQ(preview[0]["windows"].size(), 2u);
+    EXPECT_EQ(preview[0]["windows"][0]["normalizedFrame"][0][0], 100.0 / 1280);
+    EXPECT_EQ(preview[1], nlohmann::json::parse(R"({"aspectRatio":1.6,"isConnected":false,
+                                                    "isMain":false,"name":"","uuid":"MAIN",
+                                                    "windows":[]})"));
+}
+
+TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
+{
+    const std::string broken = "[{\"name\": \"Desk\"}]\n"; // a workspace without its members
+    writeFile(file, broken);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list"}, {"list", "--json"}, {"apply", "Desk"}, {"preview", "Desk"},
+          {"rename", "Desk", "Work"}, {"delete", "Desk"}, {"shortcut", "Desk", "cmd+2"}, {"auto-apply"}}) {
+        SCOPED_TRACE(args.front());
+        const CommandResult result = host.run(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(file), broken);
+    }
+    EXPECT_TRUE(host.effects.empty());
+
+    // A save starts a new list and keeps the unreadable text beside it.
+    const CommandResult saved = host.run({"save", "Desk"});
+    EXPECT_EQ(saved.exitCode, 0);
+    EXPECT_EQ(saved.out, "Desk: 2ウィンドウを保存\n");
+    EXPECT_NE(saved.err.find("kept as " + (dir.path / "workspaces.json.unreadable").string()),
+              std::string::npos)
+        << saved.err;
+    EXPECT_EQ(readFile(dir.path / "workspaces.json.unreadable"), broken);
+    EXPECT_EQ(readFile(file), *core::WorkspaceJson::encode(host.store().workspaces()));
+}
+
+TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsNotReportedAsDone)
+{
+    FakeHost orphan(dir.path / "missing-folder" / "workspaces.json");
+    orphan.backend.addApp(100, "org.example.Editor", "Editor").addWindow("a", {0, 0, 100, 100});
+    const CommandResult result = orphan.run({"save", "Desk"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("could not be written"), std::string::npos) << result.err;
+}
+
+TEST_F(CommandLineTest, HostHearsOfChangesAndStatusesOnly)
+{
+    host.run({"list"});
+    host.run({"windows"});
+    host.run({"apply", "Nope"});
+    EXPECT_TRUE(host.effects.empty());
+
+    host.run({"save", "Desk"});
+    host.run({"rename", "Desk", " Work "});
+    host.run({"delete", "Work"});
+    ASSERT_EQ(host.effects.size(), 3u);
+    EXPECT_EQ(host.effects[1].statusTexts, std::vector<std::string>{"「Desk」を「Work」に変更しました"});
+    EXPECT_TRUE(host.effects[2].storeChanged);
+    EXPECT_TRUE(host.effects[2].statusTexts.empty());
+    EXPECT_TRUE(host.store().workspaces().empty());
+}
+
+} // namespace
+} // namespace vantrel::cli

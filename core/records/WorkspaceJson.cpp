@@ -1,5 +1,8 @@
 #include "core/records/WorkspaceJson.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,20 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+
+// Bytes that stand for themselves inside a JSON string: printable ASCII but the quote and the
+// backslash. Everything else needs a closer look.
+constexpr auto plainStringBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+inline bool isPlainStringByte(char c)
+{
+    return plainStringBytes[static_cast<unsigned char>(c)];
+}
 
 // Length of the well-formed UTF-8 sequence that starts at `p`, or 0 when it is not one
 // (overlong forms, surrogates and code points above U+10FFFF are not well-formed).
@@ -55,92 +72,143 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     return length;
 }
 
-void appendString(std::string& out, std::string_view text)
+// The text being written, through a raw cursor: every piece first reserves the room it may
+// need, then writes without further checks. Far fewer instructions per byte than appending to a
+// string piece by piece.
+class Output {
+public:
+    explicit Output(std::size_t expectedSize)
+    {
+        text_.resize(std::max<std::size_t>(expectedSize, 64));
+        cursor_ = text_.data();
+    }
+
+    void reserve(std::size_t size)
+    {
+        const auto used = static_cast<std::size_t>(cursor_ - text_.data());
+        if (text_.size() - used >= size)
+            return;
+        text_.resize(std::max(text_.size() * 2, used + size));
+        cursor_ = text_.data() + used;
+    }
+    void put(char c) { *cursor_++ = c; }
+    void put(std::string_view s)
+    {
+        std::memcpy(cursor_, s.data(), s.size());
+        cursor_ += s.size();
+    }
+    char*& cursor() { return cursor_; }
+
+    std::string take()
+    {
+        text_.resize(static_cast<std::size_t>(cursor_ - text_.data()));
+        cursor_ = nullptr;
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    char* cursor_ = nullptr;
+};
+
+// A JSON string literal. Well-formed UTF-8 is copied as it is; a byte that is not UTF-8 becomes
+// U+FFFD so that the text stays readable.
+void appendString(Output& output, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    output.reserve(2 + 6 * text.size()); // the longest form of a byte is \u00XX
+    char*& out = output.cursor();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    out += '"';
+    const auto* run = p;
+    auto flush = [&] {
+        std::memcpy(out, run, static_cast<std::size_t>(p - run));
+        out += p - run;
+    };
+    *out++ = '"';
     while (p != end) {
-        const auto* run = p;
-        while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
-            ++p;
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p == end)
-            break;
         const unsigned char c = *p;
-        if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
-            if (length == 0) {
-                out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
-                ++p;
-            } else {
-                out.append(reinterpret_cast<const char*>(p), length);
-                p += length;
-            }
+        if (plainStringBytes[c]) {
+            ++p;
             continue;
         }
-        ++p;
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(p, end);
+            if (length != 0) {
+                p += length;
+                continue;
+            }
+            flush();
+            std::memcpy(out, "\xEF\xBF\xBD", 3);
+            out += 3;
+            run = ++p;
+            continue;
+        }
+        flush();
+        *out++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"': *out++ = '"'; break;
+        case '\\': *out++ = '\\'; break;
+        case '\b': *out++ = 'b'; break;
+        case '\f': *out++ = 'f'; break;
+        case '\n': *out++ = 'n'; break;
+        case '\r': *out++ = 'r'; break;
+        case '\t': *out++ = 't'; break;
         default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            std::memcpy(out, "u00", 3);
+            out += 3;
+            *out++ = hex[c >> 4];
+            *out++ = hex[c & 0xF];
             break;
         }
+        run = ++p;
     }
-    out += '"';
+    flush();
+    *out++ = '"';
 }
 
-// The shortest text that reads back to `value`; `value` must be finite.
-void appendNumber(std::string& out, double value)
+// The shortest text that reads back to `value`; `value` must be finite. Needs 32 bytes of room.
+void appendNumber(Output& output, double value)
 {
-    char buffer[32];
-    std::to_chars_result result;
+    char*& out = output.cursor();
     // Integral coordinates are by far the most common; the integer path skips the
     // shortest-representation search. Negative zero keeps its sign through the general path.
     if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
-        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        out = std::to_chars(out, out + 32, static_cast<long long>(value)).ptr;
     else
-        result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+        out = std::to_chars(out, out + 32, value).ptr;
 }
 
 // Lays out JSON with one member or array element per line and two spaces per level.
 class PrettyWriter {
 public:
-    explicit PrettyWriter(std::string& out)
-        : out_(out)
+    explicit PrettyWriter(std::size_t expectedSize)
+        : out_(expectedSize)
     {
     }
 
     void beginArray()
     {
         beginValue();
-        out_ += '[';
+        out_.put('[');
         open();
     }
     void endArray() { close(']'); }
     void beginObject()
     {
         beginValue();
-        out_ += '{';
+        out_.put('{');
         open();
     }
     void endObject() { close('}'); }
 
+    // `name` is one of this file's own keys: plain ASCII that needs no escaping.
     void key(std::string_view name)
     {
-        beginValue();
-        appendString(out_, name);
-        out_ += ": ";
+        beginValue(name.size() + 4);
+        out_.put('"');
+        out_.put(name);
+        out_.put("\": ");
         afterKey_ = true;
     }
     void string(std::string_view text)
@@ -150,25 +218,24 @@ public:
     }
     void number(double value)
     {
-        beginValue();
+        beginValue(32);
         if (std::isfinite(value)) {
             appendNumber(out_, value);
         } else {
-            out_ += "null";
+            out_.put("null");
             nonFinite_ = true;
         }
     }
     void integer(std::uint32_t value)
     {
-        beginValue();
-        char buffer[16];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
+        beginValue(16);
+        char*& out = out_.cursor();
+        out = std::to_chars(out, out + 16, value).ptr;
     }
     void boolean(bool value)
     {
-        beginValue();
-        out_ += value ? "true" : "false";
+        beginValue(8);
+        out_.put(value ? "true" : "false");
     }
 
     void rect(const Rect& rect)
@@ -188,9 +255,21 @@ public:
     // True when a non-finite number was written as null.
     bool sawNonFinite() const { return nonFinite_; }
 
-private:
-    void beginValue()
+    std::string take()
     {
+        out_.reserve(1);
+        out_.put('\n');
+        return out_.take();
+    }
+
+private:
+    static constexpr std::string_view indentation =
+        "\n                                                                ";
+
+    // Separates the next value from the previous one and reserves `room` bytes for it.
+    void beginValue(std::size_t room = 1)
+    {
+        out_.reserve(2 + 2 * static_cast<std::size_t>(depth_) + room);
         if (afterKey_) {
             afterKey_ = false;
             return;
@@ -198,7 +277,7 @@ private:
         if (depth_ == 0)
             return;
         if (!first_)
-            out_ += ',';
+            out_.put(',');
         first_ = false;
         newLine();
     }
@@ -210,18 +289,16 @@ private:
     void close(char bracket)
     {
         --depth_;
+        out_.reserve(2 + 2 * static_cast<std::size_t>(depth_));
         if (!first_)
             newLine();
-        out_ += bracket;
+        out_.put(bracket);
         first_ = false;
     }
-    void newLine()
-    {
-        out_ += '\n';
-        out_.append(2 * static_cast<std::size_t>(depth_), ' ');
-    }
+    // The layout nests at most a few levels deep, well within `indentation`.
+    void newLine() { out_.put(indentation.substr(0, 1 + 2 * static_cast<std::size_t>(depth_))); }
 
-    std::string& out_;
+    Output out_;
     int depth_ = 0;
     bool first_ = true;
     bool afterKey_ = false;
@@ -460,8 +537,7 @@ private:
             return false;
         const char* start = p_ + 1;
         const char* q = start;
-        while (q != end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20
-               && static_cast<unsigned char>(*q) < 0x80)
+        while (q != end_ && isPlainStringByte(*q))
             ++q;
         if (q != end_ && *q == '"') {
             key = std::string_view(start, static_cast<std::size_t>(q - start));
@@ -482,29 +558,30 @@ private:
         ++p_;
         out.clear();
         for (;;) {
+            // Copy the longest run of characters that need no decoding in one piece.
             const char* run = p_;
-            while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20
-                   && static_cast<unsigned char>(*p_) < 0x80)
-                ++p_;
+            for (;;) {
+                while (p_ != end_ && isPlainStringByte(*p_))
+                    ++p_;
+                if (p_ == end_)
+                    return false;
+                if (static_cast<unsigned char>(*p_) >= 0x80) {
+                    const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
+                                                                  reinterpret_cast<const unsigned char*>(end_));
+                    if (length == 0)
+                        return false;
+                    p_ += length;
+                } else {
+                    break;
+                }
+            }
             out.append(run, static_cast<std::size_t>(p_ - run));
-            if (p_ == end_)
-                return false;
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
+            if (*p_ == '"') {
                 ++p_;
                 return true;
             }
-            if (c < 0x20)
+            if (*p_ != '\\')
                 return false; // control characters must be escaped
-            if (c >= 0x80) {
-                const auto* u = reinterpret_cast<const unsigned char*>(p_);
-                const std::size_t length = utf8SequenceLength(u, reinterpret_cast<const unsigned char*>(end_));
-                if (length == 0)
-                    return false;
-                out.append(p_, length);
-                p_ += length;
-                continue;
-            }
             if (!readEscape(out))
                 return false;
         }
@@ -632,6 +709,16 @@ private:
         const std::string_view number = scanNumber(integral);
         if (number.empty())
             return false;
+        const bool negative = number.front() == '-';
+        const std::string_view digits = number.substr(negative ? 1 : 0);
+        if (integral && digits.size() <= 15) {
+            // Exact in a double: no rounding to decide, so no need for the general parser.
+            std::int64_t magnitude = 0;
+            for (const char digit : digits)
+                magnitude = magnitude * 10 + (digit - '0');
+            value = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+            return true;
+        }
         const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
         // Out of range: the number does not fit a 64-bit floating-point value.
         return result.ec == std::errc{} && result.ptr == number.data() + number.size() && std::isfinite(value);
@@ -703,22 +790,35 @@ private:
 
     void skipWhitespace()
     {
-        for (;;) {
-            // Indentation comes in long runs of spaces: pass them eight at a time.
+        while (p_ != end_) {
+            const char c = *p_;
+            if (c == ' ') {
+                skipSpaces();
+            } else if (c == '\n' || c == '\r' || c == '\t') {
+                ++p_;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // Indentation comes in long runs of spaces: pass them eight at a time.
+    void skipSpaces()
+    {
+        if constexpr (std::endian::native == std::endian::little) {
             while (end_ - p_ >= 8) {
                 std::uint64_t chunk;
                 std::memcpy(&chunk, p_, 8);
-                if (chunk != 0x2020202020202020ULL)
-                    break;
+                chunk ^= 0x2020202020202020ULL; // zero bytes where there are spaces
+                if (chunk != 0) {
+                    p_ += std::countr_zero(chunk) / 8;
+                    return;
+                }
                 p_ += 8;
             }
-            if (p_ == end_)
-                return;
-            const char c = *p_;
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
-                return;
-            ++p_;
         }
+        while (p_ != end_ && *p_ == ' ')
+            ++p_;
     }
 
     const char* p_;
@@ -731,16 +831,25 @@ private:
 
 std::optional<std::string> encode(const std::vector<Workspace>& workspaces)
 {
-    std::string out;
-    PrettyWriter writer(out);
+    // Room for the usual case, so that the text is seldom moved while it grows.
+    std::size_t expectedSize = 16;
+    for (const auto& workspace : workspaces) {
+        expectedSize += 160 + workspace.name.size() + 24 * workspace.displaySignature.size();
+        for (const auto& id : workspace.displaySignature)
+            expectedSize += id.size();
+        for (const auto& window : workspace.windows) {
+            expectedSize += 320 + window.appName.size() + window.bundleID.size() + window.displayUUID.size()
+                + window.title.size();
+        }
+    }
+    PrettyWriter writer(expectedSize);
     writer.beginArray();
     for (const auto& workspace : workspaces)
         writeWorkspace(writer, workspace);
     writer.endArray();
     if (writer.sawNonFinite())
         return std::nullopt;
-    out += '\n';
-    return out;
+    return writer.take();
 }
 
 std::optional<std::vector<Workspace>> decode(std::string_view text)
@@ -754,8 +863,7 @@ std::optional<std::vector<Workspace>> decode(std::string_view text)
 
 std::string encodeDisplays(const std::vector<DisplayInfo>& displays)
 {
-    std::string out;
-    PrettyWriter writer(out);
+    PrettyWriter writer(256 * displays.size());
     writer.beginArray();
     for (const auto& display : displays) {
         writer.beginObject();
@@ -770,36 +878,35 @@ std::string encodeDisplays(const std::vector<DisplayInfo>& displays)
         writer.endObject();
     }
     writer.endArray();
-    out += '\n';
-    return out;
+    return writer.take();
 }
 
 std::string encodeRect(const Rect& rect)
 {
-    std::string out;
+    Output out(160);
     auto number = [&](double value) {
         if (std::isfinite(value))
             appendNumber(out, value);
         else
-            out += "null";
+            out.put("null");
     };
-    out += "[[";
+    out.put("[[");
     number(rect.x);
-    out += ',';
+    out.put(',');
     number(rect.y);
-    out += "],[";
+    out.put("],[");
     number(rect.width);
-    out += ',';
+    out.put(',');
     number(rect.height);
-    out += "]]";
-    return out;
+    out.put("]]");
+    return out.take();
 }
 
 std::string encodeString(std::string_view text)
 {
-    std::string out;
+    Output out(2 + text.size());
     appendString(out, text);
-    return out;
+    return out.take();
 }
 
 } // namespace vantrel::core::WorkspaceJson

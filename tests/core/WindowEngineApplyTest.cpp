@@ -1,0 +1,243 @@
+#include "core/engine/WindowEngine.h"
+
+#include "tests/fakes/ScriptedWindowBackend.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::core {
+namespace {
+
+using ::testing::ElementsAre;
+using CallKind = ScriptedWindowBackend::CallKind;
+
+const DisplayInfo mainDisplay{"MAIN", {0, 0, 1000, 800}, true, "Built-in"};
+
+WindowEntry entry(std::string bundleID, std::string title, Rect relative)
+{
+    return WindowEntry{std::move(bundleID), "App", std::move(title), "MAIN", relative};
+}
+
+class WindowEngineApplyTest : public ::testing::Test {
+protected:
+    ScriptedWindowBackend backend;
+    int displayCalls = 0;
+
+    std::int64_t apply(const Workspace& workspace, DesktopScope scope)
+    {
+        return apply(workspace, scope, backend.onScreenProvider());
+    }
+
+    std::int64_t apply(const Workspace& workspace, DesktopScope scope, const OnScreenProvider& onScreen)
+    {
+        return WindowEngine::apply(workspace, backend, scope, onScreen, [this] {
+            ++displayCalls;
+            return std::vector<DisplayInfo>{mainDisplay};
+        });
+    }
+
+    static std::vector<std::string> movedIds(const ScriptedWindowBackend::SetFramesCall& batch)
+    {
+        std::vector<std::string> ids;
+        for (const WindowMove& move : batch.moves)
+            ids.push_back(move.window.id);
+        return ids;
+    }
+};
+
+TEST_F(WindowEngineApplyTest, ListsOnlyTheWorkspacesApplicationsAndMovesWindowsNotInPlace)
+{
+    auto& editor = backend.addApp(10, "org.example.Editor", "Editor");
+    auto& moving = editor.addWindow("a.txt", {500, 500, 100, 100});
+    auto& inPlace = editor.addWindow("b.txt", {20, 30, 400, 300});
+    auto& other = backend.addApp(20, "org.example.Other", "Other").addWindow("x", {1, 1, 1, 1});
+    const Workspace workspace{"Desk", {"MAIN"},
+                              {entry("org.example.Editor", "a.txt", {10, 10, 300, 200}),
+                               entry("org.example.Editor", "b.txt", {20, 30, 400, 300}),
+                               entry("org.example.Gone", "y", {0, 0, 50, 50})},
+                              std::nullopt};
+
+    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+
+    EXPECT_EQ(moving.frame, (Rect{10, 10, 300, 200}));
+    EXPECT_EQ(inPlace.acceptedMoves, 0);
+    EXPECT_EQ(other.acceptedMoves, 0);
+    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
+    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, (BundleIdSet{"org.example.Editor", "org.example.Gone"}));
+    EXPECT_EQ(displayCalls, 1);
+}
+
+TEST_F(WindowEngineApplyTest, RefusedMovesAreNotCounted)
+{
+    auto& app = backend.addApp(10, "a", "A");
+    app.addWindow("stuck", {500, 500, 100, 100}, {.refusesMove = true, .refusesResize = true});
+    app.addWindow("free", {500, 500, 100, 100});
+    const Workspace workspace{"Desk", {}, {entry("a", "stuck", {0, 0, 10, 10}), entry("a", "free", {0, 0, 10, 10})},
+                              std::nullopt};
+    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+}
+
+TEST_F(WindowEngineApplyTest, AnEmptyWorkspaceListsNothingAndMovesNothing)
+{
+    backend.addApp(10, "a", "A").addWindow("w", {500, 500, 100, 100});
+    EXPECT_EQ(apply(Workspace{"Empty", {}, {}, std::nullopt}, DesktopScope::acrossDesktops), 0);
+    ASSERT_FALSE(backend.listings().empty());
+    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, BundleIdSet{});
+    EXPECT_EQ(backend.totalMoved(), 0);
+}
+
+TEST_F(WindowEngineApplyTest, CurrentOnlyLeavesOtherDesktopsAloneAndTheirWindowsClaimNothing)
+{
+    auto& app = backend.addApp(10, "a", "A");
+    auto& away = app.addWindow("doc", {500, 500, 100, 100}, {.desktop = 3});
+    auto& here = app.addWindow("other", {600, 600, 100, 100});
+    const Workspace workspace{"Desk", {}, {entry("a", "doc", {10, 10, 300, 200})}, std::nullopt};
+
+    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+    EXPECT_EQ(here.frame, (Rect{10, 10, 300, 200})); // took the entry the away window would have taken
+    EXPECT_EQ(away.frame, (Rect{500, 500, 100, 100}));
+    EXPECT_EQ(away.desktop, 3);
+}
+
+TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOffDesktopWindowsOnePointOffThenOntoTheTarget)
+{
+    auto& app = backend.addApp(10, "a", "A");
+    auto& away = app.addWindow("doc", {10, 10, 300, 200}, {.desktop = 3}); // in place, elsewhere
+    auto& here = app.addWindow("notes", {400, 10, 300, 200});               // in place, here
+    const Workspace workspace{"Desk", {},
+                              {entry("a", "doc", {10, 10, 300, 200}), entry("a", "notes", {400, 10, 300, 200})},
+                              std::nullopt};
+
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1); // the larger of 1 and 1, not the sum
+
+    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
+                                                 CallKind::liveWindows, CallKind::setFrames));
+    const auto& batches = backend.setFramesCalls();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_THAT(movedIds(batches[0]), ElementsAre("10:0"));
+    EXPECT_EQ(batches[0].moves[0].frame, (Rect{11, 11, 300, 200}));
+    EXPECT_THAT(movedIds(batches[1]), ElementsAre("10:0"));
+    EXPECT_EQ(batches[1].moves[0].frame, (Rect{10, 10, 300, 200}));
+    EXPECT_EQ(backend.listings()[1].onlyBundleIDs, BundleIdSet{"a"});
+
+    EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200}));
+    EXPECT_EQ(away.desktop, 0);
+    EXPECT_EQ(here.acceptedMoves, 0);
+}
+
+TEST_F(WindowEngineApplyTest, AcrossDesktopsReturnsTheLargerPassNotTheSum)
+{
+    struct Case {
+        const char* name;
+        ScriptedWindowOptions awayOptions;
+        Rect awayFrame;
+        Rect visibleFrame;
+        std::int64_t expected;
+        std::int64_t first;
+        std::int64_t final;
+    };
+    const Case cases[] = {
+        // Two off-desktop windows and one visible window, none in place: 2, then 3.
+        {"final pass larger", {.desktop = 3}, {700, 700, 50, 50}, {900, 900, 50, 50}, 3, 2, 3},
+        // A window that keeps its position but takes the size: counted in the first pass, then in
+        // place (its position already was the target); the visible window is in place too.
+        {"first pass larger", {.refusesMove = true, .desktop = 3}, {10, 10, 1, 1}, {30, 30, 300, 200}, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWindowBackend local;
+        auto& app = local.addApp(10, "a", "A");
+        app.addWindow("one", c.awayFrame, c.awayOptions);
+        app.addWindow("two", {800, 800, 50, 50}, {.desktop = 2});
+        app.addWindow("three", c.visibleFrame);
+        const Workspace workspace{"Desk", {},
+                                  {entry("a", "one", {10, 10, 300, 200}), entry("a", "two", {20, 20, 300, 200}),
+                                   entry("a", "three", {30, 30, 300, 200})},
+                                  std::nullopt};
+
+        const std::int64_t moved = WindowEngine::apply(workspace, local, DesktopScope::acrossDesktops,
+                                                       local.onScreenProvider(),
+                                                       [] { return std::vector<DisplayInfo>{mainDisplay}; });
+        ASSERT_EQ(local.setFramesCalls().size(), 2u);
+        EXPECT_EQ(local.setFramesCalls()[0].moved, c.first);
+        EXPECT_EQ(local.setFramesCalls()[1].moved, c.final);
+        EXPECT_EQ(moved, c.expected);
+    }
+}
+
+TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAnEntry)
+{
+    backend.addAppWithoutPid("client-0x400001", "a", "A").addWindow("no pid", {900, 900, 50, 50});
+    auto& app = backend.addApp(10, "a", "A");
+    app.addWindow("here", {900, 900, 50, 50});
+    app.addWindow("away", {800, 800, 50, 50}, {.desktop = 1});
+    auto& spare = app.addWindow("spare", {700, 700, 50, 50}, {.desktop = 1}); // no entry left for it
+    const Workspace workspace{"Desk", {},
+                              {entry("a", "here", {0, 0, 100, 100}), entry("a", "away", {100, 0, 100, 100}),
+                               entry("a", "no pid", {200, 0, 100, 100})},
+                              std::nullopt};
+
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 3);
+
+    const auto& batches = backend.setFramesCalls();
+    ASSERT_EQ(batches.size(), 2u);
+    // The window without a pid counts as visible, so only "away" is pulled.
+    EXPECT_THAT(movedIds(batches[0]), ElementsAre("10:1"));
+    EXPECT_EQ(batches[0].moves[0].frame, (Rect{101, 1, 100, 100}));
+    EXPECT_THAT(movedIds(batches[1]), ElementsAre("client-0x400001:0", "10:0", "10:1"));
+    EXPECT_EQ(spare.desktop, 1);
+}
+
+TEST_F(WindowEngineApplyTest, WithNoOffDesktopWindowAcrossDesktopsIsOnePass)
+{
+    backend.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
+    const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
+
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1);
+    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
+}
+
+TEST_F(WindowEngineApplyTest, WithoutAnOnScreenListEveryListedWindowTakesPartInOnePass)
+{
+    using OnScreen = std::optional<std::vector<OnScreenWindow>>;
+    for (DesktopScope scope : {DesktopScope::currentOnly, DesktopScope::acrossDesktops}) {
+        for (const OnScreen& list : {OnScreen{}, OnScreen{std::vector<OnScreenWindow>{}}}) {
+            SCOPED_TRACE(std::string(rawValue(scope)) + (list ? ", empty list" : ", no list"));
+            ScriptedWindowBackend local;
+            auto& app = local.addApp(10, "a", "A");
+            app.addWindow("here", {900, 900, 50, 50});
+            app.addWindow("away", {900, 900, 50, 50}, {.desktop = 1});
+            const Workspace workspace{"Desk", {}, {entry("a", "away", {0, 0, 100, 100}), entry("a", "here", {100, 0, 100, 100})},
+                                      std::nullopt};
+            int onScreenCalls = 0;
+            const std::int64_t moved = WindowEngine::apply(
+                workspace, local, scope,
+                [&] {
+                    ++onScreenCalls;
+                    return list;
+                },
+                [] { return std::vector<DisplayInfo>{mainDisplay}; });
+            EXPECT_EQ(moved, 2);
+            EXPECT_EQ(onScreenCalls, 1);
+            EXPECT_THAT(local.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::setFrames));
+            EXPECT_EQ(app.window(1).frame, (Rect{0, 0, 100, 100}));
+        }
+    }
+}
+
+TEST_F(WindowEngineApplyTest, NoDisplaysMoveNothing)
+{
+    backend.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
+    const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
+    const std::int64_t moved = WindowEngine::apply(workspace, backend, DesktopScope::currentOnly,
+                                                   backend.onScreenProvider(), [] { return std::vector<DisplayInfo>{}; });
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(backend.totalMoved(), 0);
+}
+
+} // namespace
+} // namespace vantrel::core

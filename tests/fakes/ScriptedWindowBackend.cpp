@@ -108,8 +108,7 @@ PermissionState ScriptedWindowBackend::permission(bool prompt)
         if (m_promptResponse == PromptResponse::grantsLater)
             m_permission = PermissionState::ready;
     }
-    m_callKinds.push_back(CallKind::permission);
-    m_permissionCalls.push_back(PermissionCall{prompt, state});
+    record(CallKind::permission, m_permissionCalls, PermissionCall{prompt, state});
     return state;
 }
 
@@ -131,8 +130,7 @@ std::vector<LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<B
             }
         }
     }
-    m_callKinds.push_back(CallKind::liveWindows);
-    m_listings.push_back(ListingCall{onlyBundleIDs, listing});
+    record(CallKind::liveWindows, m_listings, ListingCall{onlyBundleIDs, listing});
     return listing;
 }
 
@@ -161,8 +159,7 @@ std::int64_t ScriptedWindowBackend::setFrames(const std::vector<WindowMove>& mov
         }
     }
     m_totalMoved += moved;
-    m_callKinds.push_back(CallKind::setFrames);
-    m_setFramesCalls.push_back(SetFramesCall{moves, moved});
+    record(CallKind::setFrames, m_setFramesCalls, SetFramesCall{moves, moved});
     return moved;
 }
 
@@ -180,8 +177,7 @@ std::optional<std::vector<OnScreenWindow>> ScriptedWindowBackend::onScreenWindow
             }
         }
     }
-    m_callKinds.push_back(CallKind::onScreenWindows);
-    m_onScreenCalls.push_back(OnScreenCall{result});
+    record(CallKind::onScreenWindows, m_onScreenCalls, OnScreenCall{result});
     return result;
 }
 
@@ -190,8 +186,17 @@ OnScreenProvider ScriptedWindowBackend::onScreenProvider()
     return [this] { return onScreenWindows(); };
 }
 
+template <typename T>
+void ScriptedWindowBackend::record(CallKind kind, std::vector<T>& ofKind, T call)
+{
+    m_callKinds.push_back(kind);
+    ofKind.push_back(call);
+    m_calls.emplace_back(std::in_place_type<T>, std::move(call));
+}
+
 void ScriptedWindowBackend::clearCalls()
 {
+    m_calls.clear();
     m_callKinds.clear();
     m_permissionCalls.clear();
     m_listings.clear();

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vantrel::core {
@@ -20,7 +21,7 @@ struct ScriptedWindowOptions {
     bool unreadable = false;    // its frame cannot be read
     bool refusesMove = false;   // keeps its position
     bool refusesResize = false; // keeps its size
-    std::optional<int> desktop; // default: the current desktop when the window is added
+    std::optional<int> desktop = std::nullopt; // default: the current desktop when the window is added
 };
 
 // A window backend driven by a script instead of a window system, for tests. It keeps the
@@ -103,6 +104,7 @@ public:
         std::vector<WindowMove> moves;
         std::int64_t moved = 0;
     };
+    using Call = std::variant<PermissionCall, ListingCall, OnScreenCall, SetFramesCall>;
 
     ScriptedWindowBackend() = default;
     ScriptedWindowBackend(const ScriptedWindowBackend&) = delete;
@@ -134,7 +136,9 @@ public:
     void setOnScreenListAvailable(bool available) { m_onScreenAvailable = available; }
 
     // The listed windows of the current desktop whose application has a pid, in listing order;
-    // nothing when made unavailable.
+    // nothing when made unavailable. The engine pairs listed windows with these by pid and frame, so
+    // a window on another desktop with the frame of a visible window of the same application counts
+    // as visible, as it would on a real desktop: give such windows distinct frames.
     std::optional<std::vector<OnScreenWindow>> onScreenWindows();
     // `onScreenWindows()` as the callback the engine and the controller take.
     OnScreenProvider onScreenProvider();
@@ -145,7 +149,8 @@ public:
     std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) override;
     std::int64_t setFrames(const std::vector<WindowMove>& moves) override;
 
-    // Record of calls, oldest first: the kinds in call order, and each kind's calls in order.
+    // Record of calls, oldest first: every call, the kinds in call order, and each kind's calls.
+    const std::vector<Call>& calls() const { return m_calls; }
     const std::vector<CallKind>& callKinds() const { return m_callKinds; }
     const std::vector<PermissionCall>& permissionCalls() const { return m_permissionCalls; }
     const std::vector<ListingCall>& listings() const { return m_listings; }
@@ -164,6 +169,7 @@ private:
     int m_promptsShown = 0;
     int m_currentDesktop = 0;
     bool m_onScreenAvailable = true;
+    std::vector<Call> m_calls;
     std::vector<CallKind> m_callKinds;
     std::vector<PermissionCall> m_permissionCalls;
     std::vector<ListingCall> m_listings;
@@ -171,6 +177,8 @@ private:
     std::vector<SetFramesCall> m_setFramesCalls;
     std::int64_t m_totalMoved = 0;
 
+    template <typename T>
+    void record(CallKind kind, std::vector<T>& ofKind, T call);
     Window* windowBySerial(std::uint64_t serial);
     static bool isListable(const Window& window);
 };

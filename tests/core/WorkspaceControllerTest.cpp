@@ -72,8 +72,8 @@ protected:
 TEST_F(WorkspaceControllerTest, RequestSaveOfABlankNameAsksNothing)
 {
     initialPermission = PermissionState::needsAccessibility;
-    EXPECT_EQ(controller().requestSave(" \u3000\n"), SaveOutcome{SaveOutcome::EmptyName{}});
-    EXPECT_EQ(controller().save("\t"), SaveOutcome{SaveOutcome::EmptyName{}});
+    EXPECT_EQ(controller().requestSave(" \u3000\n"), (SaveOutcome{SaveOutcome::EmptyName{}}));
+    EXPECT_EQ(controller().save("\t"), (SaveOutcome{SaveOutcome::EmptyName{}}));
     EXPECT_TRUE(backend.calls().empty());
     EXPECT_TRUE(store->workspaces().empty());
 }
@@ -81,7 +81,7 @@ TEST_F(WorkspaceControllerTest, RequestSaveOfABlankNameAsksNothing)
 TEST_F(WorkspaceControllerTest, SavesTheCurrentWindowsUnderTheTrimmedName)
 {
     const auto outcome = controller().requestSave("  Desk ");
-    EXPECT_EQ(outcome, SaveOutcome{SaveOutcome::Saved{"Desk", 3}});
+    EXPECT_EQ(outcome, (SaveOutcome{SaveOutcome::Saved{"Desk", 3}}));
     ASSERT_EQ(store->workspaces().size(), 1u);
     const auto& saved = store->workspaces()[0];
     EXPECT_EQ(saved.name, "Desk");
@@ -94,16 +94,16 @@ TEST_F(WorkspaceControllerTest, SavesTheCurrentWindowsUnderTheTrimmedName)
 TEST_F(WorkspaceControllerTest, ExistingNameAsksToOverwriteEvenWithoutPermission)
 {
     controller().save("Work");
-    ASSERT_TRUE(controller().assignHotKey(cmdShift1, "Work") == HotKeyOutcome{HotKeyOutcome::Assigned{}});
+    ASSERT_TRUE((controller().assignHotKey(cmdShift1, "Work") == HotKeyOutcome{HotKeyOutcome::Assigned{}}));
     controller().setPermission(PermissionState::needsAccessibility);
     backend.setPermission(PermissionState::needsAccessibility);
     backend.clearCalls();
 
-    EXPECT_EQ(controller().requestSave("work"), SaveOutcome{SaveOutcome::NeedsOverwrite{"Work"}});
+    EXPECT_EQ(controller().requestSave("work"), (SaveOutcome{SaveOutcome::NeedsOverwrite{"Work"}}));
     EXPECT_TRUE(backend.calls().empty()); // neither asked nor captured
 
     backend.setPermission(PermissionState::ready);
-    EXPECT_EQ(controller().save("work"), SaveOutcome{SaveOutcome::Saved{"Work", 3}});
+    EXPECT_EQ(controller().save("work"), (SaveOutcome{SaveOutcome::Saved{"Work", 3}}));
     ASSERT_EQ(store->workspaces().size(), 1u);
     EXPECT_EQ(store->workspaces()[0].name, "Work");
     EXPECT_EQ(store->workspaces()[0].hotKey, cmdShift1); // the overwrite keeps the shortcut
@@ -115,7 +115,7 @@ TEST_F(WorkspaceControllerTest, MissingPermissionIsAskedForWithThePromptAndStops
     backend.setPermission(PermissionState::needsAccessibility);
 
     EXPECT_EQ(controller().save("Desk"),
-              SaveOutcome{SaveOutcome::NeedsPermission{PermissionState::needsAccessibility}});
+              (SaveOutcome{SaveOutcome::NeedsPermission{PermissionState::needsAccessibility}}));
     ASSERT_FALSE(backend.calls().empty());
     const auto* asked = std::get_if<ScriptedWindowBackend::PermissionCall>(&backend.calls()[0]);
     ASSERT_NE(asked, nullptr);
@@ -125,14 +125,14 @@ TEST_F(WorkspaceControllerTest, MissingPermissionIsAskedForWithThePromptAndStops
 
     backend.setPermission(PermissionState::ready); // granted in the meantime
     EXPECT_EQ(controller().apply(Workspace{"Desk", {}, {}, {}}),
-              ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}});
+              (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
     EXPECT_EQ(controller().permission(), PermissionState::ready);
 }
 
 TEST_F(WorkspaceControllerTest, SaveWithNoQualifyingWindowStoresAnEmptyWorkspace)
 {
     displays.clear();
-    EXPECT_EQ(controller().save("Nothing"), SaveOutcome{SaveOutcome::Saved{"Nothing", 0}});
+    EXPECT_EQ(controller().save("Nothing"), (SaveOutcome{SaveOutcome::Saved{"Nothing", 0}}));
     ASSERT_EQ(store->workspaces().size(), 1u);
     EXPECT_TRUE(store->workspaces()[0].windows.empty());
 }
@@ -141,10 +141,10 @@ TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
 {
     controller().save("Desk");
     backend.app(100)->window(0).frame = {300, 300, 500, 500};
-    EXPECT_EQ(controller().apply(store->workspaces()[0]), ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}});
+    EXPECT_EQ(controller().apply(store->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
     EXPECT_EQ(backend.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
     // Everything is in place now: a second apply moves nothing and says so.
-    EXPECT_EQ(controller().apply(store->workspaces()[0]), ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}});
+    EXPECT_EQ(controller().apply(store->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
 }
 
 TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDisplays)
@@ -159,7 +159,7 @@ TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDispl
     EXPECT_EQ(controller().applyAfterDisplayChange({mainDisplay}, true), std::nullopt); // no match
     const auto outcome = controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, true);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, ApplyOutcome{ApplyOutcome::Applied{"New", 1}});
+    EXPECT_EQ(*outcome, (ApplyOutcome{ApplyOutcome::Applied{"New", 1}}));
     EXPECT_EQ(backend.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
 }
 

@@ -288,6 +288,31 @@ struct VirtualDesktop::Impl {
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             throw std::runtime_error("VirtualDesktop: Openbox did not start: " + text);
         }
+        // Openbox announces itself before its event loop runs, and a window mapped in between
+        // can be left unmanaged. A probe window, mapped again until it is managed, tells when
+        // the window manager has really started.
+        WindowSpec probe{.wmClass = "VantrelProbe", .frame = {0, 0, 50, 50}};
+        const WindowId w = mapWindow(probe);
+        const bool managed = waitUntil(
+            [&] {
+                if (waitUntil([&] { return isManaged(w, probe); }, 500ms))
+                    return true;
+                xcb_connection_t* c = owners[w];
+                xcb_unmap_window(c, w);
+                xcb_map_window(c, w);
+                xcb_flush(c);
+                return false;
+            },
+            15s);
+        xcb_destroy_window(owners[w], w);
+        xcb_flush(owners[w]);
+        owners.erase(w);
+        if (!managed)
+            throw std::runtime_error("VirtualDesktop: Openbox does not manage windows");
+        waitUntil([&] {
+            const auto list = cardinals(root, atoms[netClientList], XCB_ATOM_WINDOW);
+            return std::find(list.begin(), list.end(), w) == list.end();
+        });
     }
 
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const
@@ -417,6 +442,18 @@ struct VirtualDesktop::Impl {
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // Which of the conditions of isManaged hold, for error messages.
+    std::string managementState(WindowId w) const
+    {
+        const auto list = cardinals(root, atoms[netClientList], XCB_ATOM_WINDOW);
+        const bool listed = std::find(list.begin(), list.end(), w) != list.end();
+        const bool decorated = cardinals(w, atoms[netFrameExtents], XCB_ATOM_CARDINAL).size() == 4;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, w), nullptr));
+        return std::string("in client list: ") + (listed ? "yes" : "no") + ", decorated: " + (decorated ? "yes" : "no")
+            + ", map state: " + (attributes ? std::to_string(attributes->map_state) : "gone");
+    }
+
     std::uint32_t currentDesktop() const
     {
         const auto value = cardinals(root, atoms[netCurrentDesktop], XCB_ATOM_CARDINAL);
@@ -460,7 +497,9 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
         windows.push_back(d->mapWindow(spec));
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (!waitUntil([&] { return d->isManaged(windows[i], specs[i]); }, 10s))
-            throw std::runtime_error("VirtualDesktop: the window manager did not manage a window");
+            throw std::runtime_error("VirtualDesktop: the window manager did not manage window "
+                                     + std::to_string(i) + " (\"" + specs[i].title + "\"): "
+                                     + d->managementState(windows[i]));
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto& spec = specs[i];

@@ -1,1 +1,99 @@
+#include "core/windows/DesktopFilter.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/CurrentDesktop.h"
+#include "platform/x11/X11WindowBackend.h"
+#include "tests/support/VirtualDesktop.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vantrel::x11 {
+namespace {
+
+using core::OnScreenWindow;
+using core::Rect;
+using testing::VirtualDesktop;
+using testing::WindowType;
+
+class CurrentDesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        desktop = new VirtualDesktop;
+        connection = new Connection(desktop->displayName());
+    }
+    static void TearDownTestSuite()
+    {
+        delete connection;
+        delete desktop;
+    }
+
+    // The pids of on-screen windows within [first, last], sorted.
+    std::vector<std::int32_t> pidsOnScreen(std::int32_t first, std::int32_t last)
+    {
+        const auto windows = onScreen.onScreenWindows();
+        EXPECT_TRUE(windows.has_value());
+        std::vector<std::int32_t> pids;
+        for (const auto& w : windows.value_or(std::vector<OnScreenWindow>{}))
+            if (w.pid >= first && w.pid <= last)
+                pids.push_back(w.pid);
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    }
+
+    static inline VirtualDesktop* desktop = nullptr;
+    static inline Connection* connection = nullptr;
+    CurrentDesktop onScreen{*connection};
+};
+
+TEST_F(CurrentDesktopTest, ListsTheVisibleNormalWindowsOfTheCurrentDesktop)
+{
+    const std::uint32_t first = desktop->currentDesktop();
+    desktop->createWindows({
+        {.pid = 11, .frame = {100, 100, 300, 200}},
+        {.pid = 12, .desktop = first + 1},
+        {.pid = 13, .desktop = 0xFFFFFFFF},
+        {.pid = 14, .hidden = true},
+        {.pid = 15, .type = WindowType::dialog},
+        {.wmClass = "NoPid"},
+    });
+
+    EXPECT_EQ(pidsOnScreen(11, 19), (std::vector<std::int32_t>{11, 13}));
+
+    desktop->setCurrentDesktop(first + 1);
+    EXPECT_EQ(pidsOnScreen(11, 19), (std::vector<std::int32_t>{12, 13}));
+
+    desktop->setCurrentDesktop(first);
+    EXPECT_EQ(pidsOnScreen(11, 19), (std::vector<std::int32_t>{11, 13}));
+}
+
+TEST_F(CurrentDesktopTest, FramesPairExactlyWithTheListedWindows)
+{
+    desktop->createWindows({
+        {.wmClass = "Paired", .pid = 21, .frame = {40, 60, 500, 300}},
+        {.wmClass = "Paired", .pid = 22, .frame = {700, 300, 420, 380}, .maximized = true},
+        {.wmClass = "Paired", .pid = 23, .desktop = desktop->currentDesktop() + 2},
+    });
+    X11WindowBackend backend(*connection);
+    const auto listed = backend.liveWindows(core::BundleIdSet{"Paired"});
+    ASSERT_EQ(listed.size(), 3u);
+    const auto windows = onScreen.onScreenWindows();
+    ASSERT_TRUE(windows.has_value());
+
+    // Exact equality, not just within the engine's tolerance.
+    for (const auto& w : listed) {
+        SCOPED_TRACE(w.id);
+        const bool visible = w.pid() != 23;
+        EXPECT_EQ(core::DesktopFilter::isOnCurrentDesktop(w, *windows, 0.0), visible);
+    }
+}
+
+TEST_F(CurrentDesktopTest, GivesNothingWithoutADisplay)
+{
+    Connection nowhere(":65001");
+    EXPECT_FALSE(CurrentDesktop(nowhere).onScreenWindows().has_value());
+}
+
+} // namespace
+} // namespace vantrel::x11

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+
+struct ProcessResult {
+    int exitCode = -1; // 128 + signal number when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` (the program found through PATH) with exactly `environment` ("NAME=value" entries),
+// collects stdout and stderr and waits for it to end.
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+
+// `base` with the given variables set (replaced or appended); an empty value removes the variable.
+std::vector<std::string> withVariables(std::vector<std::string> base,
+                                       const std::map<std::string, std::string>& variables);
+
+} // namespace vantrel::testing

@@ -1,0 +1,335 @@
+// vantrelctl end to end: the real binary against Xvfb + Openbox with windows of the test's own,
+// each test with its own data, settings and runtime folders.
+#include "core/engine/WindowEngine.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Rect;
+using Json = nlohmann::json;
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string describe(const ProcessResult& r)
+{
+    return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+class VantrelctlEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { desktop = new VirtualDesktop(); }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-e2e-XXXXXX").string();
+        home = ::mkdtemp(pattern.data());
+        for (const char* sub : {"data", "config", "runtime"})
+            fs::create_directory(home / sub);
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    void TearDown() override
+    {
+        for (auto window : windows)
+            desktop->destroyWindow(window);
+        fs::remove_all(home);
+    }
+
+    fs::path storeFile() const { return home / "data" / "Vantrel" / "workspaces.json"; }
+
+    void setCrossDesktop(bool on)
+    {
+        fs::create_directories(home / "config" / "Vantrel");
+        std::ofstream(home / "config" / "Vantrel" / "Vantrel.conf")
+            << "[General]\ncrossDesktopApply=" << (on ? "true" : "false") << "\n";
+    }
+
+    ProcessResult ctl(std::vector<std::string> args, const std::map<std::string, std::string>& extra = {})
+    {
+        args.insert(args.begin(), VANTRELCTL_PATH);
+        std::map<std::string, std::string> variables{
+            {"HOME", home.string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+        };
+        for (const auto& [name, value] : extra)
+            variables[name] = value;
+        return runProcess(args, withVariables(desktop->environment(), variables));
+    }
+
+    VirtualDesktop::WindowId window(const WindowSpec& spec)
+    {
+        const auto id = desktop->createWindow(spec);
+        windows.push_back(id);
+        return id;
+    }
+
+    static VirtualDesktop* desktop;
+    fs::path home;
+    std::vector<VirtualDesktop::WindowId> windows;
+};
+
+VirtualDesktop* VantrelctlEndToEnd::desktop = nullptr;
+
+TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
+{
+    struct Placed {
+        WindowSpec spec;
+        Rect away;
+    };
+    const std::vector<Placed> placed{
+        {{.wmClass = "Editor", .pid = 4101, .title = "a.txt", .frame = {60, 80, 500, 400}}, {900, 500, 500, 400}},
+        {{.wmClass = "Editor", .pid = 4101, .title = "b.txt", .frame = {600, 120, 640, 480}}, {20, 30, 300, 200}},
+        {{.wmClass = "Viewer", .pid = 4102, .title = "写真.png", .frame = {200, 500, 700, 450}}, {1100, 40, 700, 450}},
+        // A client that does not tell its pid is saved and applied all the same.
+        {{.wmClass = "Legacy", .title = "legacy", .titleKind = TitleKind::wmNameCompoundText,
+          .frame = {1300, 100, 400, 300}},
+         {1400, 700, 420, 320}},
+    };
+    std::vector<VirtualDesktop::WindowId> ids;
+    for (const Placed& p : placed)
+        ids.push_back(window(p.spec));
+
+    const auto saved = ctl({"save", "Desk"});
+    ASSERT_EQ(saved.exitCode, 0) << describe(saved);
+    EXPECT_EQ(saved.out, "Desk: 4ウィンドウを保存\n");
+
+    // The file, and the listing of the windows as they stand.
+    const auto list = ctl({"list", "--json"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, readFile(storeFile()));
+    const Json listed = Json::parse(ctl({"windows", "--json"}).out);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(placed[i].spec.title);
+        const auto it = std::find_if(listed.begin(), listed.end(),
+                                     [&](const Json& w) { return w["title"] == placed[i].spec.title; });
+        ASSERT_NE(it, listed.end());
+        EXPECT_EQ((*it)["bundleID"], placed[i].spec.wmClass);
+        const Rect frame = *desktop->frameOf(ids[i]);
+        EXPECT_EQ((*it)["frame"], Json::parse("[[" + std::to_string(int(frame.x)) + "," + std::to_string(int(frame.y))
+                                              + "],[" + std::to_string(int(frame.width)) + ","
+                                              + std::to_string(int(frame.height)) + "]]"));
+    }
+
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        ASSERT_TRUE(desktop->moveTo(ids[i], placed[i].away));
+
+    const auto applied = ctl({"apply", "Desk"});
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Desk: 4ウィンドウを移動（残りは配置済み）\n");
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(placed[i].spec.title);
+        EXPECT_EQ(desktop->frameOf(ids[i]), placed[i].spec.frame);
+    }
+
+    const auto again = ctl({"apply", "Desk"});
+    EXPECT_EQ(again.out, "Desk: 0ウィンドウを移動（残りは配置済み）\n");
+}
+
+// Two monitors side by side made from the one Xvfb screen; the screen's own monitor again when
+// the test ends.
+class SplitScreen {
+public:
+    explicit SplitScreen(VirtualDesktop& desktop)
+        : desktop(desktop)
+    {
+        if (desktop.runXrandr({"--setmonitor", "left", "960/254x1080/286+0+0", "screen"}) != 0
+            || desktop.runXrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}) != 0)
+            throw std::runtime_error("xrandr --setmonitor failed");
+    }
+    ~SplitScreen()
+    {
+        desktop.runXrandr({"--delmonitor", "right"});
+        desktop.runXrandr({"--delmonitor", "left"});
+    }
+    void unplugRight() { desktop.runXrandr({"--delmonitor", "right"}); }
+
+private:
+    VirtualDesktop& desktop;
+};
+
+TEST_F(VantrelctlEndToEnd, WindowsOfAMissingMonitorAreClampedOntoTheMainOne)
+{
+    SplitScreen monitors(*desktop);
+    const auto left = window({.wmClass = "LeftApp", .pid = 4201, .title = "left", .frame = {100, 100, 400, 300}});
+    const auto right = window({.wmClass = "RightApp", .pid = 4202, .title = "right", .frame = {1660, 200, 500, 400}});
+
+    ASSERT_EQ(ctl({"save", "Split"}).out, "Split: 2ウィンドウを保存\n");
+    const Json saved = Json::parse(readFile(storeFile()));
+    EXPECT_EQ(saved[0]["displaySignature"], Json::parse(R"(["display-left","display-right"])"));
+    EXPECT_EQ(saved[0]["windows"][1]["relativeFrame"], Json::parse("[[700,200],[500,400]]"));
+
+    monitors.unplugRight();
+    const Json displays = Json::parse(ctl({"displays", "--json"}).out);
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0]["uuid"], "display-left");
+    ASSERT_TRUE(desktop->moveTo(left, {300, 500, 400, 300}));
+
+    const auto applied = ctl({"apply", "Split"});
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Split: 2ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(desktop->frameOf(left), (Rect{100, 100, 400, 300}));
+    // 700 + 500 passes the 960 points of the left monitor: pulled in to end at its right edge.
+    const Rect expected = core::WindowEngine::clamp({700, 200, 500, 400}, {0, 0, 960, 1080});
+    EXPECT_EQ(expected, (Rect{460, 200, 500, 400}));
+    EXPECT_EQ(desktop->frameOf(right), expected);
+
+    // The preview shows the same: the right monitor listed as not connected, its window on the left.
+    const Json preview = Json::parse(ctl({"preview", "Split", "--json"}).out);
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_EQ(preview[0]["windows"].size(), 2u);
+    EXPECT_EQ(preview[1]["uuid"], "display-right");
+    EXPECT_EQ(preview[1]["isConnected"], false);
+}
+
+TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
+{
+    setCrossDesktop(true);
+    const std::uint32_t current = desktop->currentDesktop();
+    const std::uint32_t other = current == 1 ? 2 : 1;
+    const Rect here{150, 150, 600, 400};
+    const Rect there{800, 300, 500, 350};
+    const auto stay = window({.wmClass = "Stay", .pid = 4301, .title = "stay", .frame = here});
+    const auto gather = window({.wmClass = "Gather", .pid = 4302, .title = "gather", .frame = there, .desktop = other});
+
+    const auto saved = ctl({"save", "All"});
+    ASSERT_EQ(saved.out, "All: 2ウィンドウを保存\n") << describe(saved);
+    // The current desktop only: what a save without the setting would see.
+    EXPECT_EQ(ctl({"save", "Here", "--current-desktop"}).out, "Here: 1ウィンドウを保存\n");
+
+    ASSERT_TRUE(desktop->moveTo(stay, {20, 20, 600, 400}));
+    const auto currentOnly = ctl({"apply", "All", "--current-desktop"});
+    EXPECT_EQ(currentOnly.out, "All: 1ウィンドウを移動（残りは配置済み）\n") << describe(currentOnly);
+    EXPECT_EQ(desktop->desktopOf(gather), other);
+
+    const auto gathered = ctl({"apply", "All"});
+    ASSERT_EQ(gathered.exitCode, 0) << describe(gathered);
+    EXPECT_EQ(gathered.out, "All: 1ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(desktop->desktopOf(gather), current);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(gather) == there; }))
+        << "gathered window not at its frame";
+    EXPECT_EQ(desktop->frameOf(stay), here);
+}
+
+TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
+{
+    window({.wmClass = "Editor", .pid = 4401, .title = "doc", .frame = {100, 100, 500, 400}});
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+    ASSERT_EQ(ctl({"shortcut", "Desk", "cmd+shift+1"}).exitCode, 0);
+    ASSERT_EQ(ctl({"save", "Other"}).exitCode, 0);
+    ASSERT_EQ(ctl({"shortcut", "Other", "ctrl+alt+left"}).exitCode, 0);
+
+    const fs::path broken = home / "broken";
+    fs::create_directories(broken / "Vantrel");
+    const std::string brokenText = "{\"not\": \"a list\"}\n";
+    std::ofstream(broken / "Vantrel" / "workspaces.json") << brokenText;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int exitCode;
+        std::string out; // the whole of stdout
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, {}, 0, ""},
+        {{"frobnicate"}, {}, 2, ""},
+        {{"shortcut", "Desk", "hyper+1"}, {}, 2, ""},
+        {{"save", "DESK"}, {}, 3, ""},
+        {{"apply", "Nope"}, {}, 4, ""},
+        {{"rename", "Desk", "  "}, {}, 4, ""},
+        {{"rename", "Desk", "OTHER"}, {}, 5, "その名前はすでに使われています\n"},
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "⌃⌥← は他で使用中\n"},
+        {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "アクセシビリティの許可が必要です\n"},
+        {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "アクセシビリティの許可が必要です\n"},
+        {{"list"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
+        {{"list", "--json"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& arg : c.args)
+            joined += arg + " ";
+        SCOPED_TRACE(joined);
+        const auto result = ctl(c.args, c.env);
+        EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        if (c.args.front() != "--help") {
+            EXPECT_EQ(result.out, c.out);
+        }
+        EXPECT_EQ(result.err.empty(), c.exitCode == 0) << describe(result);
+    }
+    EXPECT_EQ(readFile(broken / "Vantrel" / "workspaces.json"), brokenText) << "a read-only command rewrote it";
+}
+
+// Another X client holding the key refuses the grab: reported by shortcut and by save.
+TEST_F(VantrelctlEndToEnd, ShortcutHeldByAnotherClientIsReported)
+{
+    window({.wmClass = "Editor", .pid = 4501, .title = "doc", .frame = {100, 100, 500, 400}});
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(
+        xcb_connect(desktop->displayName().c_str(), nullptr), &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(other.get()), 0);
+    const xcb_setup_t* setup = xcb_get_setup(other.get());
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    // The keycode of "1" (keysym 0x31), grabbed with every modifier combination.
+    const std::uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    auto* mapping = xcb_get_keyboard_mapping_reply(
+        other.get(), xcb_get_keyboard_mapping(other.get(), setup->min_keycode, count), nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+    xcb_keycode_t one = 0;
+    for (int i = 0; i < count * mapping->keysyms_per_keycode && !one; ++i) {
+        if (syms[i] == 0x31)
+            one = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
+    }
+    std::free(mapping);
+    ASSERT_NE(one, 0);
+    xcb_generic_error_t* error = xcb_request_check(
+        other.get(), xcb_grab_key_checked(other.get(), 1, root, XCB_MOD_MASK_ANY, one,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+
+    const auto refused = ctl({"shortcut", "Desk", "cmd+shift+1"});
+    EXPECT_EQ(refused.exitCode, 5) << describe(refused);
+    EXPECT_EQ(refused.out, "ショートカット登録失敗: Desk\n");
+    EXPECT_NE(refused.err.find("another program holds"), std::string::npos);
+
+    const auto saved = ctl({"save", "Desk", "--overwrite"});
+    EXPECT_EQ(saved.exitCode, 0);
+    EXPECT_EQ(saved.out, "Desk: 1ウィンドウを保存\nショートカット登録失敗: Desk\n");
+
+    other.reset(); // the other client ends; its grab goes with it
+    const auto free = ctl({"shortcut", "Desk", "cmd+shift+1"});
+    EXPECT_EQ(free.exitCode, 0) << describe(free);
+    EXPECT_EQ(free.out, "");
+}
+
+} // namespace
+} // namespace vantrel::testing

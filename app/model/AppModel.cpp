@@ -1,0 +1,700 @@
+#include "app/model/AppModel.h"
+
+#include "app/model/LaunchServices.h"
+#include "app/model/Translation.h"
+#include "app/model/UpdateSettingsObject.h"
+#include "app/views/PreviewGeometry.h"
+#include "core/engine/LayoutPreview.h"
+#include "core/engine/OutcomeText.h"
+#include "core/text/Text.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWindow>
+
+#include <variant>
+
+namespace vantrel::app {
+
+namespace {
+
+// Visitor helper for the outcome variants.
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+constexpr const char* crossDesktopKey = "crossDesktopApply";
+
+QVariantMap entryOf(const core::Workspace& workspace)
+{
+    return {
+        {QStringLiteral("name"), QString::fromStdString(workspace.name)},
+        {QStringLiteral("shortcut"),
+         workspace.hotKey ? QString::fromStdString(workspace.hotKey->displayString()) : QString()},
+        {QStringLiteral("hasHotKey"), workspace.hotKey.has_value()},
+        {QStringLiteral("windowCount"), static_cast<qlonglong>(workspace.windows.size())},
+    };
+}
+
+QVariant optionalEntry(const std::optional<core::Workspace>& workspace)
+{
+    return workspace ? QVariant(entryOf(*workspace)) : QVariant();
+}
+
+} // namespace
+
+AppModel::AppModel(AppPlatform platform, QObject* parent)
+    : QObject(parent)
+    , queue_(platform.queue)
+    , defaults_(platform.defaults)
+    , launch_(platform.launch)
+    , backend_(platform.backend)
+    , onScreen_(std::move(platform.onScreen))
+    , self_(std::make_shared<AppModel*>(this))
+{
+    // 1. Published state; the one persisted switch comes from the user's settings.
+    crossDesktop_ = defaults_.boolValue(crossDesktopKey);
+    closeMenu_ = [] {};
+    permission_ = core::PermissionState::ready;
+
+    // 2.–3. The updater bridge is the launch services' own; the first-run flow on the settings.
+    onboarding_ = std::make_unique<core::OnboardingFlow>(defaults_);
+
+    // 4. Store (reads the file once), display monitor, hot keys.
+    store_ = std::make_unique<core::WorkspaceStore>(platform.workspaceFile);
+    monitor_ = std::make_unique<core::DisplayMonitor>(platform.displays, queue_, displayDebounce);
+    hotKeys_ = std::make_unique<core::HotKeyManager>(platform.keyGrabs, queue_);
+
+    // 5. Update settings on the updater bridge.
+    updates_ = std::make_unique<core::UpdateSettings>(launch_.updater());
+    updatesObject_ = new UpdateSettingsObject(*updates_, this);
+
+    // 6. There is no activation policy to set: a tray application has no taskbar entry.
+
+    // 7. The list.
+    workspaces_ = store_->workspaces();
+
+    // 8. The controller.
+    auto scope = [this] {
+        if (scopeOverride_) {
+            if (const auto forced = scopeOverride_())
+                return *forced;
+        }
+        return crossDesktop_ ? core::DesktopScope::acrossDesktops : core::DesktopScope::currentOnly;
+    };
+    core::DisplaysProvider displays = [this] { return monitor_->currentDisplays(); };
+    core::OnScreenProvider onScreen = [this] { return onScreenWindows(); };
+    controller_ = std::make_unique<core::WorkspaceController>(*store_, backend_, *hotKeys_, scope,
+                                                              core::PermissionState::ready,
+                                                              displays, onScreen);
+
+    // 9. Display changes.
+    std::weak_ptr<AppModel*> weak = self_;
+    monitor_->onChange = [weak](core::DisplayEvent, const std::vector<core::DisplayInfo>& now) {
+        if (const auto model = weak.lock())
+            (*model)->displaysChanged(now);
+    };
+    monitor_->start();
+
+    // 10. Shortcuts.
+    hotKeys_->onTrigger = [weak](const std::string& name) {
+        if (const auto model = weak.lock())
+            (*model)->shortcutTriggered(name);
+    };
+
+    // 11. Register the saved shortcuts.
+    controller_->refreshHotKeys();
+    reportRefusedShortcuts();
+
+    // 12. The launch step, after construction has returned.
+    queue_.post([weak] {
+        if (const auto model = weak.lock())
+            (*model)->launchStep();
+    });
+
+    // 13. The permission poll.
+    schedulePoll();
+}
+
+AppModel::~AppModel()
+{
+    if (cancelPoll_)
+        cancelPoll_();
+    if (monitor_)
+        monitor_->onChange = nullptr;
+    if (hotKeys_)
+        hotKeys_->onTrigger = nullptr;
+    if (updates_)
+        updates_->onChange = nullptr;
+    // The controller refers to the store and the hot keys: it goes first.
+    controller_.reset();
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+void AppModel::setAutoApply(bool on)
+{
+    if (autoApply_ == on)
+        return;
+    autoApply_ = on;
+    emit autoApplyChanged();
+}
+
+void AppModel::setCrossDesktop(bool on)
+{
+    // Every assignment is written, so that the file always holds what the panel shows.
+    defaults_.setBoolValue(crossDesktopKey, on);
+    if (crossDesktop_ == on)
+        return;
+    crossDesktop_ = on;
+    emit crossDesktopChanged();
+}
+
+void AppModel::setPreviewing(std::optional<core::Workspace> workspace)
+{
+    if (previewing_ == workspace)
+        return;
+    previewing_ = std::move(workspace);
+    emit previewingChanged();
+}
+
+void AppModel::setEditingHotKey(std::optional<core::Workspace> workspace)
+{
+    if (editingHotKey_ == workspace)
+        return;
+    editingHotKey_ = std::move(workspace);
+    emit editingHotKeyChanged();
+}
+
+void AppModel::setRenaming(std::optional<core::Workspace> workspace)
+{
+    if (renaming_ == workspace)
+        return;
+    renaming_ = std::move(workspace);
+    emit renamingChanged();
+}
+
+void AppModel::setConfirmingOverwrite(std::optional<std::string> name)
+{
+    if (confirmingOverwrite_ == name)
+        return;
+    confirmingOverwrite_ = std::move(name);
+    emit confirmingOverwriteChanged();
+}
+
+void AppModel::setStatus(const QString& text)
+{
+    if (status_ == text)
+        return;
+    status_ = text;
+    emit statusChanged();
+}
+
+void AppModel::setPermission(core::PermissionState state)
+{
+    if (permission_ == state)
+        return;
+    permission_ = state;
+    emit permissionChanged();
+}
+
+void AppModel::reloadWorkspaces()
+{
+    workspaces_ = store_->workspaces();
+    emit workspacesChanged();
+}
+
+std::optional<std::vector<core::OnScreenWindow>> AppModel::onScreenWindows() const
+{
+    if (!onScreen_)
+        return std::nullopt;
+    return onScreen_();
+}
+
+void AppModel::closeMenu()
+{
+    if (closeMenu_)
+        closeMenu_();
+}
+
+void AppModel::setCloseMenu(std::function<void()> close)
+{
+    closeMenu_ = close ? std::move(close) : [] {};
+}
+
+void AppModel::setScopeOverride(std::function<std::optional<core::DesktopScope>()> override)
+{
+    scopeOverride_ = std::move(override);
+}
+
+// --- Launch and poll ----------------------------------------------------------------------------
+
+void AppModel::launchStep()
+{
+    if (launch_.offerMoveIfNeeded())
+        return; // the moved copy is starting and this process ends
+    launch_.startUpdater();
+
+    // The system's own request only once the user has been through the introduction; on a first
+    // run the onboarding window asks instead.
+    const core::PermissionState state = backend_.permission(onboarding_->isCompleted());
+    setPermission(state);
+    controller_->setPermission(state);
+
+    if (onboarding_->shouldShowOnLaunch()) {
+        std::weak_ptr<AppModel*> weak = self_;
+        queue_.post([weak] {
+            const auto model = weak.lock();
+            if (!model)
+                return;
+            AppModel& self = **model;
+            self.closeMenu();
+            self.onboarding_->restart();
+            self.launch_.showOnboarding(self, *self.onboarding_);
+        });
+    }
+}
+
+void AppModel::schedulePoll()
+{
+    std::weak_ptr<AppModel*> weak = self_;
+    cancelPoll_ = queue_.postAfter(permissionPollInterval, [weak] {
+        if (const auto model = weak.lock()) {
+            (*model)->pollPermission();
+            (*model)->schedulePoll();
+        }
+    });
+}
+
+void AppModel::pollPermission()
+{
+    if (permission_ == core::PermissionState::needsAccessibility)
+        setPermission(backend_.permission(false));
+}
+
+// --- Event paths ----------------------------------------------------------------------------------
+
+void AppModel::shortcutTriggered(const std::string& name)
+{
+    for (const core::Workspace& workspace : workspaces_) {
+        if (workspace.name == name) {
+            report(controller_->apply(workspace));
+            return;
+        }
+    }
+}
+
+void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
+{
+    if (const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_))
+        report(*outcome);
+}
+
+// --- Reports --------------------------------------------------------------------------------------
+
+bool AppModel::report(const core::SaveOutcome& outcome)
+{
+    setPermission(controller_->permission());
+    return std::visit(
+        Overloaded{
+            [&](const core::SaveOutcome::Saved&) {
+                reloadWorkspaces();
+                setConfirmingOverwrite(std::nullopt);
+                if (const auto text = core::OutcomeText::forSave(outcome, translateText))
+                    setStatus(*text);
+                reportRefusedShortcuts();
+                return true;
+            },
+            [&](const core::SaveOutcome::NeedsPermission&) {
+                if (const auto text = core::OutcomeText::forSave(outcome, translateText))
+                    setStatus(*text);
+                else
+                    setStatus(QString());
+                return false;
+            },
+            [&](const core::SaveOutcome::NeedsOverwrite& overwrite) {
+                setConfirmingOverwrite(overwrite.existing);
+                return false;
+            },
+            [&](const core::SaveOutcome::EmptyName&) { return true; },
+        },
+        outcome.value);
+}
+
+void AppModel::report(const core::ApplyOutcome& outcome)
+{
+    setPermission(controller_->permission());
+    setStatus(core::OutcomeText::forApply(outcome, translateText));
+}
+
+void AppModel::reportRefusedShortcuts()
+{
+    if (const auto text = core::OutcomeText::refusedShortcuts(controller_->refusedShortcuts(), translateText))
+        setStatus(*text);
+}
+
+// --- Operations -----------------------------------------------------------------------------------
+
+void AppModel::rename(const core::Workspace& workspace, const std::string& newName)
+{
+    using Result = core::WorkspaceStore::RenameResult;
+    switch (controller_->rename(workspace.name, newName)) {
+    case Result::renamed: {
+        reloadWorkspaces();
+        const std::string trimmed = core::text::trimmed(newName);
+        if (previewing_ && previewing_->name == workspace.name) {
+            std::optional<core::Workspace> renamed;
+            for (const core::Workspace& candidate : workspaces_) {
+                if (candidate.name == trimmed) {
+                    renamed = candidate;
+                    break;
+                }
+            }
+            setPreviewing(renamed);
+        }
+        reportRefusedShortcuts();
+        setStatus(core::OutcomeText::renamed(workspace.name, trimmed, translateText));
+        setRenaming(std::nullopt);
+        break;
+    }
+    case Result::nameTaken:
+        setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translateText));
+        break;
+    case Result::unchanged:
+    case Result::invalidName:
+    case Result::notFound:
+        setRenaming(std::nullopt);
+        break;
+    }
+}
+
+void AppModel::deleteWorkspace(const core::Workspace& workspace)
+{
+    controller_->deleteWorkspace(workspace.name);
+    reloadWorkspaces();
+    reportRefusedShortcuts();
+}
+
+bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
+{
+    const core::HotKeyOutcome outcome = controller_->assignHotKey(combo, workspace.name);
+    return std::visit(Overloaded{
+                          [&](const core::HotKeyOutcome::Conflict& conflict) {
+                              setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
+                              return false;
+                          },
+                          [&](const core::HotKeyOutcome::Assigned&) {
+                              reloadWorkspaces();
+                              reportRefusedShortcuts();
+                              setEditingHotKey(std::nullopt);
+                              return true;
+                          },
+                          [&](const core::HotKeyOutcome::Cleared&) {
+                              reloadWorkspaces();
+                              reportRefusedShortcuts();
+                              setEditingHotKey(std::nullopt);
+                              return true;
+                          },
+                          [&](const core::HotKeyOutcome::NotFound&) { return false; },
+                      },
+                      outcome.value);
+}
+
+void AppModel::showPreview(const core::Workspace& workspace)
+{
+    if (previewing_ && previewing_->name == workspace.name)
+        setPreviewing(std::nullopt);
+    else
+        setPreviewing(workspace);
+}
+
+void AppModel::beginHotKeyEdit(const core::Workspace& workspace)
+{
+    setEditingHotKey(workspace);
+    setRenaming(std::nullopt);
+}
+
+void AppModel::menuDidClose()
+{
+    setConfirmingOverwrite(std::nullopt);
+    setPreviewing(std::nullopt);
+    setRenaming(std::nullopt);
+    setEditingHotKey(std::nullopt);
+}
+
+void AppModel::requestPermission()
+{
+    const core::PermissionState state = backend_.permission(true);
+    setPermission(state);
+    controller_->setPermission(state);
+}
+
+void AppModel::grant(const core::PermissionRow& row)
+{
+    if (row.granted)
+        return;
+    requestPermission();
+    if (!row.settingsURL)
+        return;
+    std::weak_ptr<AppModel*> weak = self_;
+    queue_.postAfter(settingsOpenDelay, [weak, url = *row.settingsURL] {
+        if (const auto model = weak.lock())
+            (*model)->launch_.openUrl(url.c_str());
+    });
+}
+
+void AppModel::openPermissionSettings()
+{
+    if (permission_ != core::PermissionState::needsAccessibility)
+        return;
+    const std::string url(core::PermissionGuide::accessibilitySettingsURL);
+    launch_.openUrl(url.c_str());
+}
+
+void AppModel::revealAppInFinder()
+{
+    launch_.revealApp();
+}
+
+void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts)
+{
+    if (storeChanged) {
+        reloadWorkspaces();
+        // A layout removed or renamed from the command line takes its open panels with it.
+        const auto stillThere = [this](const std::optional<core::Workspace>& open) {
+            if (!open)
+                return open;
+            for (const core::Workspace& workspace : workspaces_) {
+                if (workspace.name == open->name)
+                    return std::optional<core::Workspace>(workspace);
+            }
+            return std::optional<core::Workspace>();
+        };
+        setPreviewing(stillThere(previewing_));
+        setRenaming(stillThere(renaming_));
+        setEditingHotKey(stillThere(editingHotKey_));
+    }
+    if (!statusTexts.empty())
+        setStatus(statusTexts.back());
+    setPermission(controller_->permission());
+}
+
+// --- For the panel --------------------------------------------------------------------------------
+
+std::optional<core::Workspace> AppModel::find(const QString& name) const
+{
+    const std::string key = name.toStdString();
+    for (const core::Workspace& workspace : workspaces_) {
+        if (workspace.name == key)
+            return workspace;
+    }
+    return std::nullopt;
+}
+
+bool AppModel::requestSave(const QString& name)
+{
+    return report(controller_->requestSave(name.toStdString()));
+}
+
+bool AppModel::confirmOverwrite()
+{
+    if (!confirmingOverwrite_)
+        return false;
+    const std::string name = *confirmingOverwrite_;
+    return report(controller_->save(name));
+}
+
+void AppModel::cancelOverwrite()
+{
+    setConfirmingOverwrite(std::nullopt);
+}
+
+void AppModel::apply(const QString& name)
+{
+    if (const auto workspace = find(name))
+        report(controller_->apply(*workspace));
+}
+
+void AppModel::overwrite(const QString& name)
+{
+    if (const auto workspace = find(name))
+        report(controller_->save(workspace->name));
+}
+
+void AppModel::rename(const QString& name, const QString& newName)
+{
+    if (const auto workspace = find(name))
+        rename(*workspace, newName.toStdString());
+    else
+        setRenaming(std::nullopt);
+}
+
+void AppModel::deleteWorkspace(const QString& name)
+{
+    if (const auto workspace = find(name))
+        deleteWorkspace(*workspace);
+}
+
+bool AppModel::assignHotKey(const QString& name, int keyCode, int modifiers)
+{
+    const auto workspace = find(name);
+    if (!workspace || keyCode < 0 || modifiers < 0)
+        return false;
+    return assignHotKey(core::KeyCombo{static_cast<std::uint32_t>(keyCode), static_cast<std::uint32_t>(modifiers)},
+                        *workspace);
+}
+
+bool AppModel::clearHotKey(const QString& name)
+{
+    const auto workspace = find(name);
+    return workspace && assignHotKey(std::nullopt, *workspace);
+}
+
+void AppModel::showPreview(const QString& name)
+{
+    if (const auto workspace = find(name))
+        showPreview(*workspace);
+}
+
+void AppModel::closePreview()
+{
+    setPreviewing(std::nullopt);
+}
+
+QVariantList AppModel::previewDisplays(const QString& name)
+{
+    QVariantList result;
+    std::optional<core::Workspace> workspace = find(name);
+    if (!workspace && previewing_ && previewing_->name == name.toStdString())
+        workspace = previewing_;
+    if (!workspace)
+        return result;
+    for (const core::PreviewDisplay& display :
+         core::LayoutPreview::build(*workspace, monitor_->currentDisplays())) {
+        QVariantList windows;
+        for (const core::PreviewWindow& window : display.windows) {
+            windows.append(QVariantMap{
+                {QStringLiteral("appName"), QString::fromStdString(window.appName)},
+                {QStringLiteral("title"), QString::fromStdString(window.title)},
+                {QStringLiteral("x"), window.normalizedFrame.x},
+                {QStringLiteral("y"), window.normalizedFrame.y},
+                {QStringLiteral("width"), window.normalizedFrame.width},
+                {QStringLiteral("height"), window.normalizedFrame.height},
+            });
+        }
+        const PreviewGeometry::BoxSize box = PreviewGeometry::boxSize(display.aspectRatio);
+        result.append(QVariantMap{
+            {QStringLiteral("uuid"), QString::fromStdString(display.uuid)},
+            {QStringLiteral("boxWidth"), box.width},
+            {QStringLiteral("boxHeight"), box.height},
+            {QStringLiteral("isConnected"), display.isConnected},
+            {QStringLiteral("aspectRatio"), display.aspectRatio},
+            {QStringLiteral("name"), QString::fromStdString(display.name)},
+            {QStringLiteral("isMain"), display.isMain},
+            {QStringLiteral("windows"), windows},
+        });
+    }
+    return result;
+}
+
+void AppModel::beginRename(const QString& name)
+{
+    if (const auto workspace = find(name)) {
+        setRenaming(workspace);
+        setEditingHotKey(std::nullopt);
+    }
+}
+
+void AppModel::cancelRename()
+{
+    setRenaming(std::nullopt);
+}
+
+void AppModel::beginHotKeyEdit(const QString& name)
+{
+    if (const auto workspace = find(name))
+        beginHotKeyEdit(*workspace);
+}
+
+void AppModel::cancelHotKeyEdit()
+{
+    setEditingHotKey(std::nullopt);
+}
+
+void AppModel::showIntroduction()
+{
+    closeMenu();
+    onboarding_->restart();
+    launch_.showOnboarding(*this, *onboarding_);
+}
+
+void AppModel::installCloseMenu(QWindow* window)
+{
+    QPointer<QWindow> weak(window);
+    setCloseMenu([weak] {
+        if (weak)
+            weak->hide();
+    });
+}
+
+void AppModel::quit()
+{
+    emit quitRequested();
+    QCoreApplication::quit();
+}
+
+bool AppModel::isBlank(const QString& text) const
+{
+    return core::text::trimmed(text.toStdString()).empty();
+}
+
+// --- Property readers -------------------------------------------------------------------------
+
+QVariantList AppModel::workspaceList() const
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(workspaces_.size()));
+    for (const core::Workspace& workspace : workspaces_)
+        list.append(entryOf(workspace));
+    return list;
+}
+
+QVariant AppModel::previewingEntry() const
+{
+    return optionalEntry(previewing_);
+}
+
+QVariant AppModel::editingHotKeyEntry() const
+{
+    return optionalEntry(editingHotKey_);
+}
+
+QVariant AppModel::renamingEntry() const
+{
+    return optionalEntry(renaming_);
+}
+
+QVariant AppModel::confirmingOverwriteName() const
+{
+    return confirmingOverwrite_ ? QVariant(QString::fromStdString(*confirmingOverwrite_)) : QVariant();
+}
+
+AppModel::Permission AppModel::permissionValue() const
+{
+    return permission_ == core::PermissionState::ready ? Permission::Ready : Permission::NeedsAccessibility;
+}
+
+bool AppModel::needsAccessibility() const
+{
+    return permission_ == core::PermissionState::needsAccessibility;
+}
+
+QObject* AppModel::updatesObject() const
+{
+    return updatesObject_;
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "core/common/MainQueue.h"
+#include "core/common/UserDefaults.h"
+#include "core/displays/DisplayMonitor.h"
+#include "core/displays/DisplaySource.h"
+#include "core/engine/WorkspaceController.h"
+#include "core/onboarding/OnboardingFlow.h"
+#include "core/onboarding/PermissionGuide.h"
+#include "core/records/Workspace.h"
+#include "core/shortcuts/HotKeyManager.h"
+#include "core/shortcuts/KeyGrabSystem.h"
+#include "core/store/WorkspaceStore.h"
+#include "core/updates/UpdateSettings.h"
+#include "core/windows/DesktopFilter.h"
+#include "core/windows/WindowBackend.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWindow>
+
+namespace vantrel::app {
+
+class LaunchServices;
+class UpdateSettingsObject;
+
+// What the model is built on: the platform's services, created by the application entry (or a
+// test) before the model and outliving it.
+struct AppPlatform {
+    core::MainQueue& queue;
+    core::UserDefaults& defaults;
+    LaunchServices& launch;
+    core::WindowBackend& backend;
+    core::DisplaySource& displays;
+    core::KeyGrabSystem& keyGrabs;
+    core::OnScreenProvider onScreen;
+    std::filesystem::path workspaceFile;
+};
+
+// The one central object of the application: builds and wires the core's services, runs the
+// launch step and the permission poll, and holds what the menu panel and the onboarding window
+// show — the saved layouts, the status line, the two switches and which per-layout panel is open.
+// It decides nothing about layouts itself: the controller does, and the model turns its outcomes
+// into the status texts.
+class AppModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the application")
+
+    // Each entry: {name, shortcut (display text, empty when none), hasHotKey, windowCount}.
+    Q_PROPERTY(QVariantList workspaces READ workspaceList NOTIFY workspacesChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool autoApply READ autoApply WRITE setAutoApply NOTIFY autoApplyChanged)
+    Q_PROPERTY(bool crossDesktop READ crossDesktop WRITE setCrossDesktop NOTIFY crossDesktopChanged)
+    // The open per-layout panels: a workspace entry as in `workspaces`, or undefined when closed.
+    Q_PROPERTY(QVariant previewing READ previewingEntry NOTIFY previewingChanged)
+    Q_PROPERTY(QVariant editingHotKey READ editingHotKeyEntry NOTIFY editingHotKeyChanged)
+    Q_PROPERTY(QVariant renaming READ renamingEntry NOTIFY renamingChanged)
+    // The name the overwrite question is about, or undefined.
+    Q_PROPERTY(QVariant confirmingOverwrite READ confirmingOverwriteName NOTIFY confirmingOverwriteChanged)
+    Q_PROPERTY(Permission permission READ permissionValue NOTIFY permissionChanged)
+    Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
+    Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
+
+public:
+    enum class Permission { Ready, NeedsAccessibility };
+    Q_ENUM(Permission)
+
+    // Seconds between two permission checks while the permission is missing.
+    static constexpr double permissionPollInterval = 3.0;
+    // Quiet time after the last display event before the displays are read and matched.
+    static constexpr double displayDebounce = 1.5;
+    // Delay between asking for a permission and opening its settings page.
+    static constexpr double settingsOpenDelay = 0.5;
+
+    explicit AppModel(AppPlatform platform, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // --- State -----------------------------------------------------------------------------
+    const std::vector<core::Workspace>& workspaces() const { return workspaces_; }
+    QString status() const { return status_; }
+    bool autoApply() const { return autoApply_; }
+    void setAutoApply(bool on);
+    bool crossDesktop() const { return crossDesktop_; }
+    void setCrossDesktop(bool on);
+    const std::optional<core::Workspace>& previewing() const { return previewing_; }
+    const std::optional<core::Workspace>& editingHotKey() const { return editingHotKey_; }
+    const std::optional<core::Workspace>& renaming() const { return renaming_; }
+    const std::optional<std::string>& confirmingOverwrite() const { return confirmingOverwrite_; }
+    core::PermissionState permission() const { return permission_; }
+
+    void setPreviewing(std::optional<core::Workspace> workspace);
+    void setEditingHotKey(std::optional<core::Workspace> workspace);
+    void setRenaming(std::optional<core::Workspace> workspace);
+    void setConfirmingOverwrite(std::optional<std::string> name);
+
+    // --- Services --------------------------------------------------------------------------
+    core::WorkspaceController& controller() { return *controller_; }
+    core::WorkspaceStore& store() { return *store_; }
+    core::DisplayMonitor& monitor() { return *monitor_; }
+    core::HotKeyManager& hotKeys() { return *hotKeys_; }
+    core::OnboardingFlow& onboarding() { return *onboarding_; }
+    core::UpdateSettings& updates() { return *updates_; }
+    core::WindowBackend& backend() { return backend_; }
+    LaunchServices& launchServices() { return launch_; }
+    std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() const;
+
+    // Closes the menu panel; does nothing until the panel installs its own.
+    void closeMenu();
+    void setCloseMenu(std::function<void()> close);
+
+    // A scope that wins over the switch while a command of the command line runs.
+    void setScopeOverride(std::function<std::optional<core::DesktopScope>()> override);
+
+    // --- Operations ------------------------------------------------------------------------
+    // True when the panel should clear its name field.
+    bool report(const core::SaveOutcome& outcome);
+    void report(const core::ApplyOutcome& outcome);
+    void reportRefusedShortcuts();
+    void rename(const core::Workspace& workspace, const std::string& newName);
+    void deleteWorkspace(const core::Workspace& workspace);
+    bool assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
+    void showPreview(const core::Workspace& workspace);
+    void beginHotKeyEdit(const core::Workspace& workspace);
+    void requestPermission();
+    void grant(const core::PermissionRow& row);
+
+    // The state after a command of the command line ran inside this application: the list is
+    // read again, the last of its status texts shown.
+    void commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts);
+
+    // --- For the panel -------------------------------------------------------------------
+    // The save button: true when the name field should be cleared.
+    Q_INVOKABLE bool requestSave(const QString& name);
+    // "上書きする" of the overwrite question: saves under the name asked about.
+    Q_INVOKABLE bool confirmOverwrite();
+    Q_INVOKABLE void cancelOverwrite();
+    Q_INVOKABLE void apply(const QString& name);
+    // "現在の配置で上書き" of a row: saves under the row's name without asking.
+    Q_INVOKABLE void overwrite(const QString& name);
+    Q_INVOKABLE void rename(const QString& name, const QString& newName);
+    Q_INVOKABLE void deleteWorkspace(const QString& name);
+    Q_INVOKABLE bool assignHotKey(const QString& name, int keyCode, int modifiers);
+    Q_INVOKABLE bool clearHotKey(const QString& name);
+    Q_INVOKABLE void showPreview(const QString& name);
+    Q_INVOKABLE void closePreview();
+    // Each: {uuid, isConnected, aspectRatio, name, isMain, windows: [{appName, title, x, y,
+    // width, height}]} with the window frames normalised to the display.
+    Q_INVOKABLE QVariantList previewDisplays(const QString& name);
+    Q_INVOKABLE void beginRename(const QString& name);
+    Q_INVOKABLE void cancelRename();
+    Q_INVOKABLE void beginHotKeyEdit(const QString& name);
+    Q_INVOKABLE void cancelHotKeyEdit();
+    Q_INVOKABLE void menuDidClose();
+    Q_INVOKABLE void openPermissionSettings();
+    Q_INVOKABLE void revealAppInFinder();
+    // "はじめに（使い方）を見る".
+    Q_INVOKABLE void showIntroduction();
+    Q_INVOKABLE void requestClose() { closeMenu(); }
+    // The panel's window: `requestClose` hides it from now on.
+    Q_INVOKABLE void installCloseMenu(QWindow* window);
+    Q_INVOKABLE void quit();
+    // Whether `text` trimmed of white space and line breaks is empty.
+    Q_INVOKABLE bool isBlank(const QString& text) const;
+    // The permission check of the onboarding window, with the system's own request.
+    Q_INVOKABLE void requestPermissionFromUser() { requestPermission(); }
+
+signals:
+    void workspacesChanged();
+    void statusChanged();
+    void autoApplyChanged();
+    void crossDesktopChanged();
+    void previewingChanged();
+    void editingHotKeyChanged();
+    void renamingChanged();
+    void confirmingOverwriteChanged();
+    void permissionChanged();
+    void quitRequested();
+
+private:
+    void reloadWorkspaces();
+    void setStatus(const QString& text);
+    void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
+    void setPermission(core::PermissionState state);
+    void launchStep();
+    void schedulePoll();
+    void pollPermission();
+    void shortcutTriggered(const std::string& name);
+    void displaysChanged(const std::vector<core::DisplayInfo>& displays);
+    std::optional<core::Workspace> find(const QString& name) const;
+
+    QVariantList workspaceList() const;
+    QVariant previewingEntry() const;
+    QVariant editingHotKeyEntry() const;
+    QVariant renamingEntry() const;
+    QVariant confirmingOverwriteName() const;
+    Permission permissionValue() const;
+    bool needsAccessibility() const;
+    QObject* updatesObject() const;
+
+    // Published state.
+    std::vector<core::Workspace> workspaces_;
+    QString status_;
+    bool autoApply_ = true;
+    std::optional<core::Workspace> previewing_;
+    std::optional<core::Workspace> editingHotKey_;
+    std::optional<core::Workspace> renaming_;
+    std::optional<std::string> confirmingOverwrite_;
+    bool crossDesktop_ = false;
+    core::PermissionState permission_ = core::PermissionState::ready;
+
+    std::function<void()> closeMenu_;
+    std::function<std::optional<core::DesktopScope>()> scopeOverride_;
+
+    // Services, in the order they are built (and destroyed in reverse).
+    core::MainQueue& queue_;
+    core::UserDefaults& defaults_;
+    LaunchServices& launch_;
+    core::WindowBackend& backend_;
+    core::OnScreenProvider onScreen_;
+    std::unique_ptr<core::OnboardingFlow> onboarding_;
+    std::unique_ptr<core::WorkspaceStore> store_;
+    std::unique_ptr<core::DisplayMonitor> monitor_;
+    std::unique_ptr<core::HotKeyManager> hotKeys_;
+    std::unique_ptr<core::UpdateSettings> updates_;
+    UpdateSettingsObject* updatesObject_ = nullptr;
+    std::unique_ptr<core::WorkspaceController> controller_;
+    core::MainQueue::Cancel cancelPoll_;
+
+    // Queued work and callbacks hold this weakly and do nothing once the model is gone.
+    std::shared_ptr<AppModel*> self_;
+};
+
+} // namespace vantrel::app

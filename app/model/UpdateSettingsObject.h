@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/updates/UpdateSettings.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantrel::app {
+
+// The update settings of the panel as the update section binds them.
+class UpdateSettingsObject final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the application model")
+    Q_PROPERTY(bool automaticChecks READ automaticChecks WRITE setAutomaticChecks NOTIFY automaticChecksChanged)
+    Q_PROPERTY(bool canCheckNow READ canCheckNow NOTIFY automaticChecksChanged)
+
+public:
+    explicit UpdateSettingsObject(core::UpdateSettings& settings, QObject* parent = nullptr);
+
+    bool automaticChecks() const { return settings.automaticChecks(); }
+    void setAutomaticChecks(bool enabled) { settings.setAutomaticChecks(enabled); }
+    bool canCheckNow() const { return settings.canCheckNow(); }
+    Q_INVOKABLE void checkNow() { settings.checkNow(); }
+
+signals:
+    void automaticChecksChanged();
+
+private:
+    core::UpdateSettings& settings;
+};
+
+} // namespace vantrel::app

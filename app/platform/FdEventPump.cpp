@@ -1,0 +1,26 @@
+#include "app/platform/FdEventPump.h"
+
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+
+namespace vantrel::app {
+
+FdEventPump::FdEventPump(int fd, std::function<void()> dispatch, QObject* parent)
+    : QObject(parent)
+    , notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    , dispatchPending(std::move(dispatch))
+{
+    connect(notifier, &QSocketNotifier::activated, this, &FdEventPump::dispatchNow);
+    // xcb may read events into its queue while waiting for a reply; the descriptor then stays
+    // quiet although events wait. Draining before the loop sleeps catches those.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &FdEventPump::dispatchNow);
+}
+
+void FdEventPump::dispatchNow()
+{
+    if (dispatchPending)
+        dispatchPending();
+}
+
+} // namespace vantrel::app

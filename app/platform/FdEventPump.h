@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace vantrel::app {
+
+// Watches a display connection's descriptor from Qt's event loop and lets the connection
+// dispatch what arrived, so that its events (display changes, grabbed key presses) are handled on
+// the main thread without a thread or a poll loop of our own.
+class FdEventPump final : public QObject {
+    Q_OBJECT
+public:
+    FdEventPump(int fd, std::function<void()> dispatchPending, QObject* parent = nullptr);
+
+    // Dispatches what is already queued on the connection (events read by a reply wait do not
+    // make the descriptor readable again).
+    void dispatchNow();
+
+private:
+    QSocketNotifier* notifier;
+    std::function<void()> dispatchPending;
+};
+
+} // namespace vantrel::app

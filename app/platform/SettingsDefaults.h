@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/common/UserDefaults.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace vantrel::app {
+
+// The user's boolean preferences in the INI file the command line reads as well:
+// $XDG_CONFIG_HOME/Vantrel/Vantrel.conf, keys in [General].
+class SettingsDefaults final : public core::UserDefaults {
+public:
+    SettingsDefaults();
+    // For tests: an INI file of their own.
+    explicit SettingsDefaults(const QString& iniFile);
+
+    bool boolValue(const std::string& key) const override;
+    void setBoolValue(const std::string& key, bool value) override;
+
+    QString fileName() const { return settings->fileName(); }
+
+private:
+    std::unique_ptr<QSettings> settings;
+};
+
+} // namespace vantrel::app

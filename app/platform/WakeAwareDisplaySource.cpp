@@ -1,0 +1,55 @@
+#include "app/platform/WakeAwareDisplaySource.h"
+
+#include <QDBusConnection>
+
+namespace vantrel::app {
+
+namespace {
+const QString login1Service = QStringLiteral("org.freedesktop.login1");
+const QString login1Path = QStringLiteral("/org/freedesktop/login1");
+const QString login1Manager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString prepareForSleepSignal = QStringLiteral("PrepareForSleep");
+} // namespace
+
+WakeAwareDisplaySource::WakeAwareDisplaySource(core::DisplaySource& displays, QObject* parent)
+    : QObject(parent)
+    , displays(displays)
+{
+}
+
+std::vector<core::DisplayInfo> WakeAwareDisplaySource::currentDisplays()
+{
+    return displays.currentDisplays();
+}
+
+void WakeAwareDisplaySource::start(EventHandler onEvent)
+{
+    handler = std::move(onEvent);
+    displays.start(handler);
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected() && !subscribed) {
+        subscribed = bus.connect(login1Service, login1Path, login1Manager, prepareForSleepSignal,
+                                 this, SLOT(prepareForSleep(bool)));
+    }
+}
+
+void WakeAwareDisplaySource::stop()
+{
+    displays.stop();
+    if (subscribed) {
+        QDBusConnection::systemBus().disconnect(login1Service, login1Path, login1Manager,
+                                                prepareForSleepSignal, this,
+                                                SLOT(prepareForSleep(bool)));
+        subscribed = false;
+    }
+    handler = nullptr;
+}
+
+void WakeAwareDisplaySource::prepareForSleep(bool goingToSleep)
+{
+    // Only the resume matters: the displays are read again once the burst has settled.
+    if (!goingToSleep && handler)
+        handler(core::DisplayEvent::wake);
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrel.App
+
+// The tray panel: the saved layouts with their actions, saving under a new name, the two
+// switches, the update section, the status line, the introduction and quit.
+Item {
+    id: menu
+
+    required property var appModel
+    // The new-layout name; owned by the application so it survives closing the panel.
+    property string newName
+    // Closed again each time the panel is hidden: "autoApply" and/or "crossDesktop".
+    property var openInfo: []
+    property string renameText
+    // The update section of the first-run module; nothing is shown when it cannot be loaded.
+    property url updateSectionUrl: "qrc:/qt/qml/Vantrel/FirstRun/UpdateSection.qml"
+
+    readonly property real listMaxHeight: (appModel.previewing || appModel.renaming) ? 460 : 240
+
+    implicitWidth: Theme.panelWidth
+    implicitHeight: column.implicitHeight + 20
+    width: Theme.panelWidth
+
+    onNewNameChanged: appModel.cancelOverwrite()
+
+    function infoOpen(id) { return openInfo.indexOf(id) >= 0 }
+    function toggleInfo(id) {
+        openInfo = infoOpen(id) ? openInfo.filter(entry => entry !== id) : openInfo.concat([id])
+    }
+    function beginRename(name) {
+        renameText = name
+        appModel.beginRename(name)
+    }
+    function save() {
+        if (appModel.requestSave(newName))
+            newName = ""
+    }
+    function confirmOverwrite() {
+        appModel.confirmOverwrite()
+        newName = ""
+    }
+
+    OnWindowHidden {
+        onHidden: {
+            menu.openInfo = []
+            menu.appModel.menuDidClose()
+        }
+        onWindowFound: window => menu.appModel.installCloseMenu(window)
+    }
+
+    ColumnLayout {
+        id: column
+        x: 10
+        y: 10
+        width: menu.width - 20
+        spacing: 6
+
+        SafeText {
+            objectName: "usageHint"
+            Layout.fillWidth: true
+            value: qsTr("使い方: 配置を整えて保存 → 崩れたら「適用」で元に戻します")
+            font.pixelSize: Theme.captionSize
+            color: Theme.secondary
+        }
+
+        Divider {}
+
+        PermissionSection {
+            objectName: "permissionSection"
+            visible: menu.appModel.needsAccessibility
+            Layout.fillWidth: true
+            onOpenSettings: menu.appModel.openPermissionSettings()
+        }
+        Divider { visible: menu.appModel.needsAccessibility }
+
+        Text {
+            objectName: "emptyList"
+            visible: menu.appModel.workspaces.length === 0
+            Layout.fillWidth: true
+            text: qsTr("保存した配置はまだありません")
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            color: Theme.secondary
+        }
+
+        CappedScrollView {
+            id: list
+            objectName: "workspaceList"
+            visible: menu.appModel.workspaces.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            maxHeight: menu.listMaxHeight
+            contentHeight: 40
+
+            Repeater {
+                model: menu.appModel.workspaces
+                delegate: Column {
+                    id: group
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    spacing: 0
+
+                    WorkspaceRow {
+                        width: group.width
+                        appModel: menu.appModel
+                        name: group.modelData.name
+                        shortcut: group.modelData.shortcut
+                        onRenameChosen: name => menu.beginRename(name)
+                    }
+                    Loader {
+                        width: group.width
+                        active: !!menu.appModel.renaming && menu.appModel.renaming.name === group.modelData.name
+                        sourceComponent: RenamePanel {
+                            name: group.modelData.name
+                            text: menu.renameText
+                            onTextEdited: text => menu.renameText = text
+                            onSubmitted: menu.appModel.rename(group.modelData.name, menu.renameText)
+                            onCancelled: menu.appModel.cancelRename()
+                        }
+                    }
+                    Loader {
+                        width: group.width
+                        active: !!menu.appModel.previewing && menu.appModel.previewing.name === group.modelData.name
+                        sourceComponent: PreviewView {
+                            name: group.modelData.name
+                            displays: menu.appModel.previewDisplays(group.modelData.name)
+                            onApplyClicked: {
+                                menu.appModel.apply(group.modelData.name)
+                                menu.appModel.closePreview()
+                            }
+                            onCloseClicked: menu.appModel.closePreview()
+                        }
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "hotKeyEditor"
+            Layout.fillWidth: true
+            active: !!menu.appModel.editingHotKey
+            visible: active
+            sourceComponent: HotKeyEditorCard {
+                name: menu.appModel.editingHotKey.name
+                hasHotKey: menu.appModel.editingHotKey.hasHotKey
+                assign: (keyCode, modifiers) => menu.appModel.assignHotKey(menu.appModel.editingHotKey.name, keyCode, modifiers)
+                clear: () => menu.appModel.clearHotKey(menu.appModel.editingHotKey.name)
+                onCancelled: menu.appModel.cancelHotKeyEdit()
+            }
+        }
+
+        Divider {}
+
+        TextField {
+            id: nameField
+            objectName: "nameField"
+            Layout.fillWidth: true
+            placeholderText: qsTr("新しい配置の名前")
+            font.family: Theme.fontFamily
+            text: menu.newName
+            onTextEdited: menu.newName = text
+            onAccepted: menu.appModel.confirmingOverwrite != null ? menu.confirmOverwrite() : menu.save()
+        }
+
+        Button {
+            objectName: "saveButton"
+            text: qsTr("現在の配置を保存")
+            font.family: Theme.fontFamily
+            onClicked: menu.save()
+        }
+
+        OverwritePanel {
+            objectName: "overwritePanel"
+            visible: menu.appModel.confirmingOverwrite != null
+            Layout.fillWidth: true
+            name: menu.appModel.confirmingOverwrite != null ? menu.appModel.confirmingOverwrite : ""
+            onConfirmed: menu.confirmOverwrite()
+            onCancelled: menu.appModel.cancelOverwrite()
+        }
+
+        InfoSwitch {
+            objectName: "autoApplySwitch"
+            Layout.fillWidth: true
+            label: qsTr("ディスプレイをつないだ・外したとき、配置を自動で戻す")
+            explanation: qsTr("外部ディスプレイをつないだり外したり、スリープから復帰したりしたとき、その時のディスプレイの組み合わせで保存した配置があれば、自動で適用します。")
+            checked: menu.appModel.autoApply
+            infoOpen: menu.infoOpen("autoApply")
+            onToggled: checked => menu.appModel.autoApply = checked
+            onInfoToggled: menu.toggleInfo("autoApply")
+        }
+
+        InfoSwitch {
+            objectName: "crossDesktopSwitch"
+            Layout.fillWidth: true
+            label: qsTr("デスクトップをまたいで適用する")
+            explanation: qsTr("Mission Controlで複数のデスクトップ（Spaces）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。")
+            checked: menu.appModel.crossDesktop
+            infoOpen: menu.infoOpen("crossDesktop")
+            onToggled: checked => menu.appModel.crossDesktop = checked
+            onInfoToggled: menu.toggleInfo("crossDesktop")
+        }
+
+        SafeText {
+            objectName: "scopeLine"
+            Layout.fillWidth: true
+            value: menu.appModel.crossDesktop
+                ? qsTr("オン: 保存したアプリのウィンドウを、他のデスクトップからも今のデスクトップへ集めます")
+                : qsTr("オフ: 今のデスクトップのウィンドウだけを保存・適用します")
+            font.pixelSize: Theme.captionSize
+            color: Theme.secondary
+        }
+
+        Divider { visible: updateSection.status === Loader.Ready }
+
+        Loader {
+            id: updateSection
+            objectName: "updateSection"
+            Layout.fillWidth: true
+            visible: status === Loader.Ready
+            Component.onCompleted: {
+                if (menu.updateSectionUrl.toString().length > 0 && menu.appModel.updates)
+                    setSource(menu.updateSectionUrl, {
+                        settings: menu.appModel.updates,
+                        closeMenu: function() { menu.appModel.requestClose() }
+                    })
+            }
+        }
+
+        Divider { visible: menu.appModel.status.length > 0 }
+        Text {
+            objectName: "statusLine"
+            visible: menu.appModel.status.length > 0
+            Layout.fillWidth: true
+            text: menu.appModel.status
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.captionSize
+            color: Theme.primary
+        }
+
+        Divider {}
+
+        Button {
+            objectName: "introductionButton"
+            text: qsTr("はじめに（使い方）を見る")
+            font.family: Theme.fontFamily
+            flat: true
+            onClicked: menu.appModel.showIntroduction()
+        }
+        Button {
+            objectName: "quitButton"
+            text: qsTr("終了")
+            font.family: Theme.fontFamily
+            flat: true
+            onClicked: menu.appModel.quit()
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Quit]
+        context: Qt.WindowShortcut
+        onActivated: menu.appModel.quit()
+    }
+}

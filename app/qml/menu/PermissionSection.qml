@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrel.App
+
+// The warning shown while windows cannot be read or moved, with the way to the help page.
+ColumnLayout {
+    id: section
+
+    signal openSettings()
+
+    spacing: 6
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        SymbolIcon {
+            name: "exclamationmark.triangle.fill"
+            color: Theme.orange
+            size: 16
+        }
+        Text {
+            Layout.fillWidth: true
+            text: qsTr("アクセシビリティの許可が必要です")
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            color: Theme.orange
+        }
+    }
+    Button {
+        objectName: "openSettings"
+        text: qsTr("システム設定を開く")
+        font.family: Theme.fontFamily
+        onClicked: section.openSettings()
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantrel.App
+
+// One saved layout: the whole row applies it; the "…" menu previews, overwrites, renames, sets
+// the shortcut and deletes.
+RowLayout {
+    id: row
+
+    required property string name
+    required property string shortcut
+    // Called with the layout's name when "名前を変更…" is chosen.
+    property var onRenameChosen: function(name) {}
+    required property var appModel
+
+    spacing: 6
+
+    AbstractButton {
+        id: applyButton
+        objectName: "applyRow"
+        Layout.fillWidth: true
+        topPadding: 2
+        bottomPadding: 2
+        hoverEnabled: true
+        background: Rectangle {
+            radius: 4
+            color: applyButton.hovered ? Theme.cardFill : "transparent"
+        }
+        contentItem: RowLayout {
+            spacing: 6
+
+            Text {
+                Layout.fillWidth: false
+                Layout.maximumWidth: applyButton.availableWidth - pill.implicitWidth - 8
+                    - (shortcutLabel.visible ? shortcutLabel.implicitWidth + 6 : 0)
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+                color: Theme.primary
+            }
+            Text {
+                id: shortcutLabel
+                visible: row.shortcut.length > 0
+                text: row.shortcut
+                textFormat: Text.PlainText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+                color: Theme.secondary
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+            ApplyPill {
+                id: pill
+            }
+        }
+        onClicked: row.appModel.apply(row.name)
+    }
+
+    ToolButton {
+        id: moreButton
+        objectName: "moreButton"
+        padding: 2
+        flat: true
+        display: AbstractButton.IconOnly
+        Accessible.name: "…"
+        contentItem: SymbolIcon {
+            name: "ellipsis.circle"
+            size: 16
+        }
+        onClicked: rowMenu.popup(moreButton, 0, moreButton.height)
+
+        Menu {
+            id: rowMenu
+            objectName: "rowMenu"
+            font.family: Theme.fontFamily
+
+            MenuItem {
+                objectName: "previewItem"
+                text: qsTr("プレビュー")
+                onTriggered: row.appModel.showPreview(row.name)
+            }
+            MenuItem {
+                objectName: "overwriteItem"
+                text: qsTr("現在の配置で上書き")
+                onTriggered: row.appModel.overwrite(row.name)
+            }
+            MenuItem {
+                objectName: "renameItem"
+                text: qsTr("名前を変更…")
+                onTriggered: row.onRenameChosen(row.name)
+            }
+            MenuItem {
+                objectName: "shortcutItem"
+                text: qsTr("ショートカットを設定…")
+                onTriggered: row.appModel.beginHotKeyEdit(row.name)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "deleteItem"
+                text: qsTr("削除")
+                onTriggered: row.appModel.deleteWorkspace(row.name)
+            }
+        }
+    }
+}

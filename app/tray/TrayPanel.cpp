@@ -1,0 +1,133 @@
+#include "app/tray/TrayPanel.h"
+
+#include "app/model/AppModel.h"
+#include "app/tray/MenuBarIcon.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+namespace vantrel::app {
+
+namespace {
+// A click on the icon within this time after the panel lost the focus only closes it.
+constexpr qint64 reopenGuardMs = 300;
+constexpr int gapToIcon = 2;
+} // namespace
+
+TrayPanel::TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent)
+    : QObject(parent)
+    , model(model)
+    , engine(engine)
+{
+    tray.setToolTip(QStringLiteral("Layout Vantrel"));
+    updateIcon();
+    connect(&tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
+            || reason == QSystemTrayIcon::DoubleClick)
+            togglePanel();
+    });
+    connect(qGuiApp, &QGuiApplication::paletteChanged, this, &TrayPanel::updateIcon);
+}
+
+TrayPanel::~TrayPanel() = default;
+
+void TrayPanel::updateIcon()
+{
+    tray.setIcon(MenuBarIcon::icon(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText)));
+}
+
+void TrayPanel::showIcon()
+{
+    tray.show();
+}
+
+bool TrayPanel::isPanelVisible() const
+{
+    return view && view->isVisible();
+}
+
+void TrayPanel::ensurePanel()
+{
+    if (view)
+        return;
+    view = std::make_unique<QQuickView>(&engine, nullptr);
+    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view->setTitle(QStringLiteral("Layout Vantrel"));
+    view->setColor(QGuiApplication::palette().color(QPalette::Window));
+    view->setResizeMode(QQuickView::SizeViewToRootObject);
+    view->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
+
+    connect(view.get(), &QWindow::activeChanged, this, [this] {
+        if (view->isActive()) {
+            wasActive = true;
+        } else if (wasActive && view->isVisible()) {
+            closedByFocusLoss.start();
+            hidePanel();
+        }
+    });
+    // The panel grows and shrinks with its content; it stays anchored to the icon.
+    connect(view.get(), &QWindow::heightChanged, this, [this] {
+        if (view->isVisible())
+            place();
+    });
+}
+
+void TrayPanel::place()
+{
+    const QRect icon = tray.geometry();
+    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = view->size();
+
+    // Below an icon in the upper half of the screen, above one in the lower half.
+    const QRect reference = icon.isValid() ? icon : QRect(anchor, QSize(1, 1));
+    int x = reference.left();
+    int y = reference.center().y() < area.center().y() ? reference.bottom() + 1 + gapToIcon
+                                                       : reference.top() - gapToIcon - size.height();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    view->setPosition(x, y);
+}
+
+void TrayPanel::showPanel()
+{
+    ensurePanel();
+    if (view->status() != QQuickView::Ready)
+        return;
+    place();
+    wasActive = false;
+    view->show();
+    view->raise();
+    view->requestActivate();
+    emit panelShown();
+}
+
+void TrayPanel::hidePanel()
+{
+    if (view && view->isVisible())
+        view->hide();
+}
+
+void TrayPanel::togglePanel()
+{
+    if (isPanelVisible()) {
+        hidePanel();
+        return;
+    }
+    if (closedByFocusLoss.isValid() && closedByFocusLoss.elapsed() < reopenGuardMs)
+        return;
+    showPanel();
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickView;
+
+namespace vantrel::app {
+
+class AppModel;
+
+// The tray icon ("Layout Vantrel") and the panel it opens: a frameless window next to the icon,
+// kept inside the screen's available area, hidden when it loses the focus or on Escape. The
+// panel is built the first time it opens and then kept, so what was typed stays.
+class TrayPanel final : public QObject {
+    Q_OBJECT
+public:
+    TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent = nullptr);
+    ~TrayPanel() override;
+
+    void showIcon();
+    bool isPanelVisible() const;
+    // The panel's window; null before it was first opened.
+    QQuickView* panelWindow() const { return view.get(); }
+    QSystemTrayIcon& trayIcon() { return tray; }
+
+public slots:
+    void showPanel();
+    void hidePanel();
+    void togglePanel();
+
+signals:
+    void panelShown();
+
+private:
+    void ensurePanel();
+    void place();
+    void updateIcon();
+
+    AppModel& model;
+    QQmlEngine& engine;
+    QSystemTrayIcon tray;
+    std::unique_ptr<QQuickView> view;
+    bool wasActive = false;
+    // When the panel last closed because it lost the focus: a click on the icon takes the focus
+    // first, and that click must not open the panel again.
+    QElapsedTimer closedByFocusLoss;
+};
+
+} // namespace vantrel::app

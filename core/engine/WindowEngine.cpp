@@ -3,11 +3,16 @@
 #include "core/records/DisplaySignature.h"
 #include "core/text/Text.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -28,6 +33,36 @@ std::vector<LiveWindow> onCurrentDesktop(const std::vector<LiveWindow>& listing,
     return kept;
 }
 
+// Keys under which canonically equivalent texts are equal. Texts from the window system and the
+// workspace file are nearly always composed already; checking that in place, without a copy, is
+// much cheaper than composing, which matters when hundreds of windows are matched. A key is a
+// view of the text itself, or of a composed copy kept here; the texts must outlive the keys.
+class MatchKeys {
+public:
+    std::string_view of(const std::string& s)
+    {
+        if (isComposed(s))
+            return s;
+        return m_composed.emplace_back(text::canonicalForm(s));
+    }
+
+private:
+    std::deque<std::string> m_composed;
+
+    static bool isComposed(const std::string& s)
+    {
+        if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return true;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status))
+            return false;
+        const bool composed =
+            nfc->isNormalizedUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())), status);
+        return U_SUCCESS(status) && composed;
+    }
+};
+
 // Positions of not yet claimed entries, ascending. Claims happen anywhere in the list, so claimed
 // positions are skipped lazily from the front instead of being erased.
 struct UnclaimedQueue {
@@ -44,27 +79,18 @@ struct UnclaimedQueue {
     }
 };
 
-struct PairHash {
-    std::size_t operator()(const std::pair<std::string, std::string>& key) const
-    {
-        const std::size_t a = std::hash<std::string>{}(key.first);
-        const std::size_t b = std::hash<std::string>{}(key.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-    }
-};
-
-// The unclaimed entries of a workspace, indexed by application and by application and title, so
-// that each live window finds its entry without scanning the whole list. Keys are canonical forms
-// because texts compare by canonical equivalence.
+// The unclaimed entries of a workspace by application, and within it by title, so that each live
+// window finds its entry without scanning the whole list.
 class EntryIndex {
 public:
-    explicit EntryIndex(const std::vector<WindowEntry>& entries)
-        : m_claimed(entries.size(), false)
+    EntryIndex(const std::vector<WindowEntry>& entries, MatchKeys& keys)
+        : m_keys(keys)
+        , m_claimed(entries.size(), false)
     {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::string bundle = text::canonicalForm(entries[i].bundleID);
-            m_byTitle[{bundle, text::canonicalForm(entries[i].title)}].positions.push_back(i);
-            m_byBundle[std::move(bundle)].positions.push_back(i);
+            Application& app = m_applications[keys.of(entries[i].bundleID)];
+            app.all.positions.push_back(i);
+            app.byTitle[keys.of(entries[i].title)].positions.push_back(i);
         }
     }
 
@@ -72,26 +98,30 @@ public:
     // unclaimed entry of `bundleID`; nothing when the application has none left.
     std::optional<std::size_t> claim(const std::string& bundleID, const std::string& title)
     {
-        std::string bundle = text::canonicalForm(bundleID);
-        auto group = m_byBundle.find(bundle);
-        if (group == m_byBundle.end())
+        const auto app = m_applications.find(m_keys.of(bundleID));
+        if (app == m_applications.end())
             return std::nullopt;
 
         std::optional<std::size_t> chosen;
-        auto titled = m_byTitle.find({std::move(bundle), text::canonicalForm(title)});
-        if (titled != m_byTitle.end())
+        const auto titled = app->second.byTitle.find(m_keys.of(title));
+        if (titled != app->second.byTitle.end())
             chosen = titled->second.first(m_claimed);
         if (!chosen)
-            chosen = group->second.first(m_claimed);
+            chosen = app->second.all.first(m_claimed);
         if (chosen)
             m_claimed[*chosen] = true;
         return chosen;
     }
 
 private:
+    struct Application {
+        UnclaimedQueue all;
+        std::unordered_map<std::string_view, UnclaimedQueue> byTitle;
+    };
+
+    MatchKeys& m_keys;
     std::vector<bool> m_claimed;
-    std::unordered_map<std::string, UnclaimedQueue> m_byBundle;
-    std::unordered_map<std::pair<std::string, std::string>, UnclaimedQueue, PairHash> m_byTitle;
+    std::unordered_map<std::string_view, Application> m_applications;
 };
 
 // Rounded to the nearest whole number, halfway values away from zero.
@@ -176,10 +206,12 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
     if (live.empty() || workspace.windows.empty())
         return moves;
 
+    MatchKeys keys;
+
     // When one uuid appears twice, the display listed first keeps it.
-    std::unordered_map<std::string, const DisplayInfo*> displayByUuid;
+    std::unordered_map<std::string_view, const DisplayInfo*> displayByUuid;
     for (const DisplayInfo& display : displays)
-        displayByUuid.emplace(text::canonicalForm(display.uuid), &display);
+        displayByUuid.emplace(keys.of(display.uuid), &display);
 
     const DisplayInfo* fallback = nullptr;
     if (!displays.empty()) {
@@ -188,14 +220,15 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
         fallback = main != displays.end() ? &*main : &displays.front();
     }
 
-    EntryIndex unclaimed(workspace.windows);
+    moves.reserve(live.size());
+    EntryIndex unclaimed(workspace.windows, keys);
     for (const LiveWindow& window : live) {
         const std::optional<std::size_t> position = unclaimed.claim(window.bundleID, window.title);
         if (!position)
             continue;
         const WindowEntry& entry = workspace.windows[*position];
 
-        const auto own = displayByUuid.find(text::canonicalForm(entry.displayUUID));
+        const auto own = displayByUuid.find(keys.of(entry.displayUUID));
         const DisplayInfo* display = own != displayByUuid.end() ? own->second : fallback;
         if (!display)
             continue;

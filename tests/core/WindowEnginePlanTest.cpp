@@ -67,6 +67,8 @@ TEST(WindowEnginePlanTest, PairsEachWindowWithTheEarliestUnclaimedEntryPreferrin
         {"no entry of the application", {{"a", "A"}}, {{"b", "A"}}, {-1}},
         {"bundle identifier compared exactly", {{"org.Example", "A"}}, {{"org.example", "A"}}, {-1}},
         {"canonically equivalent title", {{"a", "x"}, {"a", "caf\xc3\xa9"}}, {{"a", "cafe\xcc\x81"}}, {1}},
+        {"canonically equivalent title, saved decomposed", {{"a", "x"}, {"a", "cafe\xcc\x81"}}, {{"a", "caf\xc3\xa9"}}, {1}},
+        {"canonically equivalent bundle identifier", {{"caf\xc3\xa9", "x"}}, {{"cafe\xcc\x81", "y"}}, {0}},
         {"empty title matches empty title", {{"a", "A"}, {"a", ""}}, {{"a", ""}}, {1}},
         {"empty workspace", {}, {{"a", "A"}}, {-1}},
     };

@@ -1,17 +1,28 @@
 #include "app/firstrun/DesktopLaunchServices.h"
 
+#include "app/firstrun/FileManager.h"
 #include "app/firstrun/FirstRunQml.h"
+#include "app/firstrun/MoveToApplications.h"
+#include "app/firstrun/OnboardingHost.h"
+#include "app/firstrun/OnboardingWindowController.h"
+#include "app/firstrun/SystemInstall.h"
+#include "app/firstrun/SystemInstallFileSystem.h"
 #include "app/firstrun/UpdaterBridge.h"
+#include "app/model/AppModel.h"
+#include "core/install/AppMover.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace vantrel::app {
-
-class OnboardingWindowController {};
 
 namespace {
 
@@ -20,6 +31,29 @@ QString updaterSettingsPath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QLatin1String("/Vantrel/updater.ini");
 }
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+// The application model as the onboarding window sees it.
+class AppModelOnboardingHost final : public OnboardingHost {
+public:
+    explicit AppModelOnboardingHost(AppModel& model)
+        : model_(model)
+    {
+        connect(&model_, &AppModel::permissionChanged, this, &OnboardingHost::permissionChanged);
+    }
+
+    core::PermissionState permission() const override { return model_.permission(); }
+    void requestPermission() override { model_.requestPermission(); }
+    void grant(const core::PermissionRow& row) override { model_.grant(row); }
+    void revealApp() override { model_.revealAppInFinder(); }
+
+private:
+    AppModel& model_;
+};
 
 } // namespace
 
@@ -30,11 +64,15 @@ DesktopLaunchServices::DesktopLaunchServices(core::UserDefaults& defaults, QQmlE
     , updater_(std::make_unique<UpdaterBridge>(
           UpdaterBridge::configurationFrom(readInfoFile(bundle_.infoFilePath()), QStringLiteral(VANTREL_VERSION)),
           updaterSettingsPath()))
-    , onboardingWindow_(std::make_unique<OnboardingWindowController>())
+    , onboardingWindow_(std::make_unique<OnboardingWindowController>([this]() -> QQmlEngine& { return this->engine(); }))
 {
+    QObject::connect(updater_.get(), &UpdaterBridge::windowRequested, updater_.get(), [this] { showUpdateWindow(); });
 }
 
-DesktopLaunchServices::~DesktopLaunchServices() = default;
+DesktopLaunchServices::~DesktopLaunchServices()
+{
+    delete updateWindow_.data();
+}
 
 core::UpdaterControlling& DesktopLaunchServices::updater()
 {
@@ -43,7 +81,28 @@ core::UpdaterControlling& DesktopLaunchServices::updater()
 
 bool DesktopLaunchServices::offerMoveIfNeeded()
 {
-    return false;
+    // Only the relocatable bundle can move; a system install (/usr/bin/…) is never offered one.
+    const auto bundlePath = bundle_.bundlePath();
+    if (!bundlePath)
+        return false;
+    const QString home = QDir::homePath();
+    const QString bundleName = QFileInfo(*bundlePath).completeBaseName();
+    SystemInstallFileSystem fileSystem(dataHome().toStdString());
+    SystemInstall system(bundle_.executableName());
+    MessageBoxMovePrompt prompt;
+    const bool moved = MoveToApplications::runIfNeeded({
+        .bundlePath = *bundlePath,
+        .home = home,
+        .destinationFolder = home + QLatin1String("/Applications"),
+        .appName = bundleName.isEmpty() ? QString::fromLatin1(core::AppMover::defaultAppName) : bundleName,
+        .defaults = defaults_,
+        .fileSystem = fileSystem,
+        .system = system,
+        .prompt = prompt,
+    });
+    if (moved)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return moved;
 }
 
 void DesktopLaunchServices::startUpdater()
@@ -51,9 +110,19 @@ void DesktopLaunchServices::startUpdater()
     updater_->start();
 }
 
-void DesktopLaunchServices::showOnboarding(AppModel&, core::OnboardingFlow&) {}
+void DesktopLaunchServices::showOnboarding(AppModel& model, core::OnboardingFlow& flow)
+{
+    if (!onboardingHost_ || &onboardingHostModel_->get() != &model) {
+        onboardingHost_ = std::make_unique<AppModelOnboardingHost>(model);
+        onboardingHostModel_ = std::ref(model);
+    }
+    onboardingWindow_->show(*onboardingHost_, flow);
+}
 
-void DesktopLaunchServices::revealApp() {}
+void DesktopLaunchServices::revealApp()
+{
+    FileManager().showItem(bundle_.bundlePath().value_or(bundle_.executablePath()));
+}
 
 void DesktopLaunchServices::openUrl(const char* url)
 {
@@ -70,6 +139,25 @@ QUrl DesktopLaunchServices::resolveAddress(const AppBundle& bundle, const QStrin
         return page.isEmpty() ? QUrl() : QUrl::fromLocalFile(page);
     }
     return QUrl(address);
+}
+
+void DesktopLaunchServices::showUpdateWindow()
+{
+    if (!updateWindow_) {
+        QQmlEngine& qml = engine();
+        QQmlComponent component(&qml, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/FirstRun/UpdateWindow.qml")));
+        QObject* object = component.createWithInitialProperties(
+            {{QStringLiteral("updater"), QVariant::fromValue(updater_.get())}});
+        updateWindow_ = qobject_cast<QQuickWindow*>(object);
+        if (!updateWindow_) {
+            qWarning("Update window: %s", qPrintable(component.errorString()));
+            delete object;
+            return;
+        }
+    }
+    updateWindow_->show();
+    updateWindow_->raise();
+    updateWindow_->requestActivate();
 }
 
 QQmlEngine& DesktopLaunchServices::engine()

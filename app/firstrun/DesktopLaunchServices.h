@@ -6,9 +6,14 @@
 #include <QString>
 #include <QUrl>
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
+#include <QQuickWindow>
 
 namespace vantrel::core {
 class UserDefaults;
@@ -16,6 +21,7 @@ class UserDefaults;
 
 namespace vantrel::app {
 
+class OnboardingHost;
 class OnboardingWindowController;
 class UpdaterBridge;
 
@@ -46,6 +52,7 @@ public:
 
 private:
     QQmlEngine& engine();
+    void showUpdateWindow();
 
     core::UserDefaults& defaults_;
     AppBundle bundle_;
@@ -53,6 +60,9 @@ private:
     std::unique_ptr<QQmlEngine> ownEngine_;
     std::unique_ptr<UpdaterBridge> updater_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
+    std::unique_ptr<OnboardingHost> onboardingHost_;
+    std::optional<std::reference_wrapper<AppModel>> onboardingHostModel_;
+    QPointer<QQuickWindow> updateWindow_;
 };
 
 } // namespace vantrel::app

@@ -18,7 +18,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
+class QFile;
 
 namespace vantrel::app {
 
@@ -40,7 +40,7 @@ class UpdaterBridge : public QObject, public core::UpdaterControlling {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
-    enum class State { idle, checking, upToDate, available, downloading, downloaded, failed };
+    enum class State { Idle, Checking, UpToDate, Available, Downloading, Downloaded, Failed };
     Q_ENUM(State)
 
     // What the information file says about updates.
@@ -111,11 +111,11 @@ private:
     QSslConfiguration ssl_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QSaveFile> downloadFile_;
+    std::unique_ptr<QFile> downloadFile_;
     QTimer timer_;
     bool started_ = false;
 
-    State state_ = State::idle;
+    State state_ = State::Idle;
     QString latestVersion_;
     QString notes_;
     QString message_;
@@ -123,6 +123,7 @@ private:
     QUrl downloadUrl_;
     qint64 downloadSize_ = 0;
     QByteArray downloadSignature_;
+    bool downloadTooLarge_ = false;
     double progress_ = 0.0;
 };
 

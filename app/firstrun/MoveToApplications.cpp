@@ -1,0 +1,80 @@
+#include "app/firstrun/MoveToApplications.h"
+
+#include "core/install/AppMover.h"
+#include "core/install/InstallLocation.h"
+#include "core/install/MovePromptSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vantrel::app {
+
+MovePrompt::Answer MessageBoxMovePrompt::ask()
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Layout Vantrel"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(QApplication::translate("MoveToApplications", "「アプリケーション」フォルダへ移動しますか？"));
+    box.setInformativeText(QApplication::translate(
+        "MoveToApplications",
+        "Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。"
+        "いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。"));
+    QPushButton* move = box.addButton(QApplication::translate("MoveToApplications", "「アプリケーション」へ移動"),
+                                      QMessageBox::AcceptRole);
+    box.addButton(QApplication::translate("MoveToApplications", "移動しない"), QMessageBox::RejectRole);
+    box.setDefaultButton(move);
+    auto* dontAsk = new QCheckBox(QApplication::translate("MoveToApplications", "今後は確認しない"));
+    box.setCheckBox(dontAsk);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return {box.clickedButton() == move, dontAsk->isChecked()};
+}
+
+void MessageBoxMovePrompt::reportFailure()
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Layout Vantrel"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QApplication::translate("MoveToApplications", "移動できませんでした"));
+    box.setInformativeText(QApplication::translate(
+        "MoveToApplications",
+        "Finder で「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。"));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+namespace MoveToApplications {
+
+bool runIfNeeded(const Context& context)
+{
+    const core::InstallStatus status =
+        core::InstallLocation::evaluate(context.bundlePath.toStdString(), context.home.toStdString());
+    core::MovePromptSettings settings(context.defaults);
+    if (!settings.shouldAsk(status))
+        return false;
+
+    const MovePrompt::Answer answer = context.prompt.ask();
+    if (answer.dontAskAgain)
+        settings.setSuppressed(true);
+    if (!answer.move)
+        return false;
+
+    // ~/Applications is not a standard folder on Linux desktops; the first move makes it.
+    QDir().mkpath(context.destinationFolder);
+    core::AppMover mover(context.fileSystem, context.system, context.destinationFolder.toStdString(),
+                         context.appName.toStdString());
+    const core::MoveResult result = mover.move(context.bundlePath.toStdString(), *status.moveSource());
+    if (result.isMoved())
+        return true;
+    context.prompt.reportFailure();
+    return false;
+}
+
+} // namespace MoveToApplications
+
+} // namespace vantrel::app

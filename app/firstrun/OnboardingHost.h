@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/onboarding/PermissionGuide.h"
+#include "core/windows/WindowBackend.h"
+
+#include <QObject>
+
+namespace vantrel::app {
+
+// What the onboarding window needs from the application model: the permission as last checked
+// (announced by permissionChanged), asking for it, granting a row and revealing the application.
+class OnboardingHost : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual core::PermissionState permission() const = 0;
+    // Asks for the permission (the desktop's own prompt, where there is one) and publishes it.
+    virtual void requestPermission() = 0;
+    // Asks for a missing permission and opens its settings page.
+    virtual void grant(const core::PermissionRow& row) = 0;
+    // Shows the application selected in the file manager.
+    virtual void revealApp() = 0;
+
+signals:
+    void permissionChanged();
+};
+
+} // namespace vantrel::app

@@ -659,11 +659,11 @@ Reply previewCommand(const Invocation& invocation, CommandHost& host)
         if (!display.isConnected)
             line += "\tnot connected";
         else
-            line += "\t" + JsonOutput::plainNumber(display.aspectRatio) + "\t"
+            line += "\t" + JsonOutput::plainNumber(display.aspectRatio, 3) + "\t"
                 + (display.isMain ? "main" : "-") + "\t" + display.name;
         reply.out(line);
         for (const core::PreviewWindow& window : display.windows) {
-            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame) + "\t" + window.appName
+            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame, 3) + "\t" + window.appName
                       + "\t" + window.title);
         }
     }

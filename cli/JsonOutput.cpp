@@ -70,19 +70,29 @@ std::string preview(const std::vector<core::PreviewDisplay>& displays)
     return dump(list);
 }
 
-std::string plainNumber(double value)
+std::string plainNumber(double value, int decimals)
 {
     if (!std::isfinite(value))
         return "nan";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    char buffer[400];
+    const auto result = decimals < 0
+        ? std::to_chars(buffer, buffer + sizeof buffer, value)
+        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    if (decimals > 0) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+        if (text == "-0")
+            text = "0";
+    }
+    return text;
 }
 
-std::string plainRect(const core::Rect& rect)
+std::string plainRect(const core::Rect& rect, int decimals)
 {
-    return plainNumber(rect.x) + "," + plainNumber(rect.y) + " " + plainNumber(rect.width) + "x"
-        + plainNumber(rect.height);
+    return plainNumber(rect.x, decimals) + "," + plainNumber(rect.y, decimals) + " "
+        + plainNumber(rect.width, decimals) + "x" + plainNumber(rect.height, decimals);
 }
 
 } // namespace vantrel::cli::JsonOutput

@@ -19,9 +19,10 @@ std::string windows(const std::vector<core::LiveWindow>& windows);
 //   "windows": [{"appName", "normalizedFrame", "title"}, …]}, …], indented, final line break.
 std::string preview(const std::vector<core::PreviewDisplay>& displays);
 
-// "x,y wxh" for the plain listings.
-std::string plainRect(const core::Rect& rect);
-// The shortest text that reads back as `value` (integral values without a fraction).
-std::string plainNumber(double value);
+// "x,y wxh" for the plain listings; with `decimals`, each value rounded to at most that many.
+std::string plainRect(const core::Rect& rect, int decimals = -1);
+// The shortest text that reads back as `value` (integral values without a fraction); with
+// `decimals` (0 or more), rounded to at most that many digits after the point.
+std::string plainNumber(double value, int decimals = -1);
 
 } // namespace vantrel::cli::JsonOutput

@@ -308,6 +308,11 @@ TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
     EXPECT_EQ(preview[0]["aspectRatio"], 1.25);
     EXPECT_EQ(preview[0]["windows"].size(), 2u);
     EXPECT_EQ(preview[0]["windows"][0]["normalizedFrame"][0][0], 100.0 / 1280);
+    EXPECT_EQ(host.run({"preview", "Desk"}).out,
+              "SIDE\t1.25\tmain\tSide\n"
+              "  0.078,0.098 0.625x0.586\tEditor\tnotes.txt\n"
+              "  0.531,0.195 0.469x0.391\tTerminal\tshell\n"
+              "MAIN\tnot connected\n");
     EXPECT_EQ(preview[1], nlohmann::json::parse(R"({"aspectRatio":1.6,"isConnected":false,
                                                     "isMain":false,"name":"","uuid":"MAIN",
                                                     "windows":[]})"));

@@ -165,22 +165,21 @@ std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t wi
     return cardinalsOf(reply.get());
 }
 
-std::optional<std::vector<xcb_window_t>> readClientList(Connection& connection)
+RootState readRootState(Connection& connection)
 {
-    const auto reply = connection.collect<xcb_get_property_reply_t>(
-        xcb_get_property(connection.raw(), 0, connection.root(), connection.atom(Atom::netClientList),
-                         XCB_ATOM_WINDOW, 0, 1u << 16));
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return std::nullopt;
-    return cardinalsOf(reply.get());
-}
-
-std::optional<std::uint32_t> readCurrentDesktop(Connection& connection)
-{
-    const auto value = readCardinals(connection, connection.root(), connection.atom(Atom::netCurrentDesktop));
-    if (value.empty())
-        return std::nullopt;
-    return value.front();
+    xcb_connection_t* c = connection.raw();
+    const auto clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
+                                                XCB_ATOM_WINDOW, 0, 1u << 16);
+    const auto desktopCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
+                                                XCB_ATOM_CARDINAL, 0, 1);
+    RootState state;
+    const auto clients = connection.collect<xcb_get_property_reply_t>(clientsCookie);
+    if (clients && clients->type != XCB_ATOM_NONE)
+        state.clients = cardinalsOf(clients.get());
+    const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(desktopCookie).get());
+    if (!desktop.empty())
+        state.currentDesktop = desktop.front();
+    return state;
 }
 
 std::vector<ClientWindow> readClientWindows(Connection& connection, const std::vector<xcb_window_t>& windows)
@@ -260,6 +259,48 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
         const core::Rect client{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
                                 static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
         w.frame = outerFrame(client, w.decorations, w.shadows);
+    }
+    return result;
+}
+
+} // namespace vantrel::x11
+
+namespace vantrel::x11 {
+
+std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows,
+                                      const std::vector<std::pair<Extents, Extents>>& decorationsAndShadows)
+{
+    xcb_connection_t* c = connection.raw();
+    struct Cookies {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t desktop;
+        xcb_get_property_cookie_t state;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t w : windows) {
+        cookies.push_back({xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, connection.root(), 0, 0),
+                           xcb_get_property(c, 0, w, connection.atom(Atom::netWmDesktop), XCB_ATOM_CARDINAL, 0, 1),
+                           xcb_get_property(c, 0, w, connection.atom(Atom::netWmState), XCB_ATOM_ATOM, 0, 64)});
+    }
+    std::vector<Placement> result(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto geometry = connection.collect<xcb_get_geometry_reply_t>(cookies[i].geometry);
+        const auto origin = connection.collect<xcb_translate_coordinates_reply_t>(cookies[i].origin);
+        const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookies[i].desktop).get());
+        const auto state = cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookies[i].state).get());
+        if (!geometry || !origin)
+            continue;
+        Placement& p = result[i];
+        p.exists = true;
+        const core::Rect client{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
+                                static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
+        p.frame = outerFrame(client, decorationsAndShadows[i].first, decorationsAndShadows[i].second);
+        if (!desktop.empty())
+            p.desktop = desktop.front();
+        p.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))
+            || contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
     }
     return result;
 }

@@ -16,6 +16,8 @@ struct Extents {
     double right = 0;
     double top = 0;
     double bottom = 0;
+
+    friend bool operator==(const Extents&, const Extents&) = default;
 };
 
 // The frame the user sees: the client's rectangle in root coordinates, grown by the window
@@ -46,15 +48,28 @@ struct ClientWindow {
     core::Rect frame; // outerFrame of the client
 };
 
-// The windows of _NET_CLIENT_LIST in its order; nothing when the window manager keeps no list.
-std::optional<std::vector<xcb_window_t>> readClientList(Connection& connection);
+// What the root window says about the desktop, read in one flight of requests.
+struct RootState {
+    std::optional<std::vector<xcb_window_t>> clients; // _NET_CLIENT_LIST; nothing without one
+    std::optional<std::uint32_t> currentDesktop;      // _NET_CURRENT_DESKTOP
+};
+RootState readRootState(Connection& connection);
 
 // Reads every window with one batch of requests: all are sent first, then the replies are
 // collected. The result has one entry per window, in the given order.
 std::vector<ClientWindow> readClientWindows(Connection& connection, const std::vector<xcb_window_t>& windows);
 
-// _NET_CURRENT_DESKTOP, when the window manager sets it.
-std::optional<std::uint32_t> readCurrentDesktop(Connection& connection);
+// Where a window stands now: the cheap re-reading used while waiting for moves to be applied.
+struct Placement {
+    bool exists = false;
+    core::Rect frame; // outerFrame with the decorations and shadows given to readPlacements
+    std::optional<std::uint32_t> desktop;
+    bool isMaximized = false;
+};
+
+// Reads the placement of every window in one flight: geometry, origin, desktop and state.
+std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows,
+                                      const std::vector<std::pair<Extents, Extents>>& decorationsAndShadows);
 
 // Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property);

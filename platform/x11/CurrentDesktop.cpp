@@ -13,10 +13,11 @@ std::optional<std::vector<core::OnScreenWindow>> CurrentDesktop::onScreenWindows
 {
     if (!connection.isOpen())
         return std::nullopt;
-    const auto list = readClientList(connection);
-    if (!list)
+    const RootState root = readRootState(connection);
+    if (!root.clients)
         return std::nullopt;
-    const auto current = readCurrentDesktop(connection);
+    const auto& list = root.clients;
+    const auto& current = root.currentDesktop;
     std::vector<core::OnScreenWindow> result;
     for (const ClientWindow& w : readClientWindows(connection, *list)) {
         if (!w.exists || !w.pid || !w.isNormal || w.isHidden || !w.isViewable)

@@ -172,7 +172,9 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
             if (!errors[i])
                 xcb_ungrab_key(connection.raw(), attempts[i].keycode, connection.root(), attempts[i].modifiers);
         }
-        connection.flush();
+        // Answered only once the partial grabs are released: the combination is free for
+        // others when this returns.
+        connection.collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()));
         return std::nullopt;
     }
     const Ref ref = nextRef++;

@@ -49,7 +49,26 @@ core::PermissionState X11WindowBackend::permission(bool /*prompt: X11 has nothin
 {
     if (!connection.isOpen())
         return core::PermissionState::needsAccessibility;
-    const auto supported = readCardinals(connection, connection.root(), connection.atom(Atom::netSupported));
+    // The supporting-WM check window names itself while the window manager runs; the root's
+    // properties alone outlive a window manager that quit.
+    xcb_connection_t* c = connection.raw();
+    const auto supportedCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netSupported),
+                                                  XCB_ATOM_ATOM, 0, 1u << 12);
+    const auto checkCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netSupportingWmCheck),
+                                              XCB_ATOM_WINDOW, 0, 1);
+    const auto supportedReply = connection.collect<xcb_get_property_reply_t>(supportedCookie);
+    const auto checkReply = connection.collect<xcb_get_property_reply_t>(checkCookie);
+    std::vector<std::uint32_t> supported;
+    if (supportedReply && supportedReply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(supportedReply.get()));
+        supported.assign(data, data + xcb_get_property_value_length(supportedReply.get()) / 4);
+    }
+    if (!checkReply || checkReply->format != 32 || xcb_get_property_value_length(checkReply.get()) < 4)
+        return core::PermissionState::needsAccessibility;
+    const xcb_window_t checkWindow = *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()));
+    const auto self = readCardinals(connection, checkWindow, connection.atom(Atom::netSupportingWmCheck));
+    if (self.empty() || self.front() != checkWindow)
+        return core::PermissionState::needsAccessibility;
     const bool ready = contains(supported, connection.atom(Atom::netClientList))
         && contains(supported, connection.atom(Atom::netMoveresizeWindow));
     return ready ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
@@ -60,7 +79,7 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
     windows.clear();
     if (!connection.isOpen() || (onlyBundleIDs && onlyBundleIDs->empty()))
         return {};
-    const auto list = readClientList(connection);
+    const auto list = readRootState(connection).clients;
     if (!list)
         return {};
     const auto clients = readClientWindows(connection, *list);
@@ -122,13 +141,15 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     std::vector<xcb_window_t> ids;
     for (const auto& move : known)
         ids.push_back(move.window);
-    auto states = readClientWindows(connection, ids);
+    // Reading them is also the check that they still exist: a vanished window is not counted,
+    // and nothing is sent for it.
+    std::vector<ClientWindow> states = readClientWindows(connection, ids);
     const std::vector<ClientWindow> before = states;
-    const auto current = readCurrentDesktop(connection);
+    const auto current = readRootState(connection).currentDesktop;
 
-    // Openbox ignores moves of a maximised window, and its decorations may differ while
-    // maximised: un-maximise first, wait for it, and read the decorations again.
-    std::vector<xcb_window_t> maximized;
+    // A window of another desktop comes to this one. Openbox ignores moves of a maximised
+    // window, so it is un-maximised first, and its decorations are read again once it is.
+    std::vector<std::size_t> maximized;
     for (std::size_t i = 0; i < known.size(); ++i) {
         if (!states[i].exists)
             continue;
@@ -138,69 +159,116 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
             connection.sendRootMessage(known[i].window, Atom::netWmState,
                                        {0 /* remove */, connection.atom(Atom::netWmStateMaximizedVert),
                                         connection.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
-            maximized.push_back(known[i].window);
+            maximized.push_back(i);
         }
     }
     if (!maximized.empty()) {
         connection.flush();
+        std::vector<xcb_window_t> maximizedIds;
+        for (const std::size_t i : maximized)
+            maximizedIds.push_back(known[i].window);
+        const std::vector<std::pair<Extents, Extents>> unused(maximized.size());
         const auto deadline = std::chrono::steady_clock::now() + applyWait;
         for (;;) {
-            const auto now = readClientWindows(connection, maximized);
-            const bool done = std::none_of(now.begin(), now.end(), [](const ClientWindow& w) { return w.exists && w.isMaximized; });
+            const auto now = readPlacements(connection, maximizedIds, unused);
+            const bool done = std::none_of(now.begin(), now.end(), [](const Placement& p) { return p.exists && p.isMaximized; });
             if (done || std::chrono::steady_clock::now() >= deadline)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        states = readClientWindows(connection, ids);
+        const auto fresh = readClientWindows(connection, maximizedIds);
+        for (std::size_t k = 0; k < maximized.size(); ++k)
+            states[maximized[k]] = fresh[k];
     }
 
-    std::int64_t accepted = 0;
-    constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
-    constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        if (!states[i].exists)
-            continue;
+    const auto send = [&](std::size_t i) {
+        constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
+        constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
         const core::Rect request = moveRequestGeometry(known[i].target, states[i].decorations, states[i].shadows);
         connection.sendRootMessage(known[i].window, Atom::netMoveresizeWindow,
                                    {northWest | allFields | (sourcePager << 12),
                                     static_cast<std::uint32_t>(toCoordinate(request.x)),
                                     static_cast<std::uint32_t>(toCoordinate(request.y)),
                                     toExtent(request.width), toExtent(request.height)});
+    };
+
+    // The window manager applies the requests a little later, one after the other. Waits until
+    // every window is at its target, or has moved and come to rest (terminals round to their
+    // character grid), or has left — bounded, the bound growing with the number of moves.
+    // Returns the windows that came to rest off their target.
+    const auto waitUntilApplied = [&](std::vector<std::size_t> pending) {
+        std::vector<std::size_t> offTarget;
+        std::vector<std::optional<core::Rect>> last(known.size());
+        const auto deadline = std::chrono::steady_clock::now() + applyWait + perMoveWait * pending.size();
+        while (!pending.empty()) {
+            std::vector<xcb_window_t> pendingIds;
+            std::vector<std::pair<Extents, Extents>> extents;
+            for (const std::size_t i : pending) {
+                pendingIds.push_back(known[i].window);
+                extents.emplace_back(states[i].decorations, states[i].shadows);
+            }
+            const auto now = readPlacements(connection, pendingIds, extents);
+            std::vector<std::size_t> still;
+            for (std::size_t k = 0; k < pending.size(); ++k) {
+                const std::size_t i = pending[k];
+                const Placement& p = now[k];
+                const bool onDesktop = !current || !p.desktop || *p.desktop == *current || *p.desktop == allDesktops;
+                const bool atTarget = p.frame == known[i].target;
+                const bool atRest = atTarget || (before[i].exists && p.frame != before[i].frame && last[i] == p.frame);
+                if (!p.exists)
+                    continue;
+                if (atRest && onDesktop && !p.isMaximized) {
+                    if (!atTarget)
+                        offTarget.push_back(i);
+                } else {
+                    still.push_back(i);
+                }
+                last[i] = p.frame;
+            }
+            pending = std::move(still);
+            if (pending.empty() || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return offTarget;
+    };
+
+    std::int64_t accepted = 0;
+    std::vector<std::size_t> sent;
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (!states[i].exists)
+            continue;
+        send(i);
+        sent.push_back(i);
         ++accepted;
     }
     connection.flush();
+    const auto offTarget = waitUntilApplied(sent);
 
-    // The window manager applies the requests a little later. Wait until every moved window is
-    // at its target, or has moved and come to rest (terminals round to their character grid),
-    // or has left; at most applyWait.
-    std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        if (states[i].exists)
-            pending.push_back(i);
-    }
-    std::vector<std::optional<core::Rect>> last(known.size());
-    const auto deadline = std::chrono::steady_clock::now() + applyWait;
-    while (!pending.empty()) {
-        std::vector<xcb_window_t> pendingIds;
-        for (const std::size_t i : pending)
-            pendingIds.push_back(known[i].window);
-        const auto now = readClientWindows(connection, pendingIds);
-        const auto desktop = readCurrentDesktop(connection);
-        std::vector<std::size_t> still;
-        for (std::size_t k = 0; k < pending.size(); ++k) {
-            const std::size_t i = pending[k];
-            const ClientWindow& w = now[k];
-            const bool onDesktop = !desktop || !w.desktop || *w.desktop == *desktop || *w.desktop == allDesktops;
-            const bool atRest = w.frame == known[i].target
-                || (before[i].exists && w.frame != before[i].frame && last[i] == w.frame);
-            if (w.exists && !(atRest && onDesktop && !w.isMaximized))
-                still.push_back(i);
-            last[i] = w.frame;
+    // The decorations can change while a move is applied (a window leaving the maximised state
+    // gets its borders back a moment later). A window that came to rest off its target with
+    // decorations other than those its request was computed from gets one corrected request.
+    if (!offTarget.empty()) {
+        std::vector<xcb_window_t> offIds;
+        for (const std::size_t i : offTarget)
+            offIds.push_back(known[i].window);
+        const auto fresh = readClientWindows(connection, offIds);
+        std::vector<std::size_t> again;
+        for (std::size_t k = 0; k < offTarget.size(); ++k) {
+            const std::size_t i = offTarget[k];
+            if (!fresh[k].exists)
+                continue;
+            const bool changed = fresh[k].decorations != states[i].decorations || fresh[k].shadows != states[i].shadows;
+            states[i] = fresh[k];
+            if (changed) {
+                send(i);
+                again.push_back(i);
+            }
         }
-        pending = std::move(still);
-        if (pending.empty() || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!again.empty()) {
+            connection.flush();
+            waitUntilApplied(again);
+        }
     }
     return accepted;
 }

@@ -29,8 +29,10 @@ public:
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
 
-    // How long `setFrames` waits at most for the window manager to apply the moves.
+    // How long `setFrames` waits at most for the window manager to apply the moves: the base,
+    // and as much again for every moved window (window managers apply them one by one).
     static constexpr std::chrono::milliseconds applyWait{500};
+    static constexpr std::chrono::milliseconds perMoveWait{20};
 
 private:
     Connection& connection;

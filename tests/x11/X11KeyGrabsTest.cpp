@@ -181,6 +181,7 @@ TEST_F(X11KeyGrabsTest, UnregisteringReleasesTheGrab)
     ASSERT_TRUE(ref);
     EXPECT_FALSE(other->grab('d', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     grabs.unregisterHotKey(*ref);
+    connection->collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection->raw())); // applied
     EXPECT_TRUE(other->grab('d', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 }
 

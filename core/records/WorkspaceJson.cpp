@@ -36,7 +36,7 @@ inline bool isPlainStringByte(char c)
 
 // Length of the well-formed UTF-8 sequence that starts at `p`, or 0 when it is not one
 // (overlong forms, surrogates and code points above U+10FFFF are not well-formed).
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 {
     const unsigned char lead = p[0];
     if (lead < 0x80)

@@ -212,31 +212,56 @@ TEST_F(VantrelctlEndToEnd, WindowsOfAMissingMonitorAreClampedOntoTheMainOne)
 
 TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
 {
-    setCrossDesktop(true);
+    // Across desktops by the option for one command, or by the tray application's setting.
+    struct Case {
+        std::string name;
+        bool setting;
+        std::vector<std::string> across;  // options that widen the scope
+        std::vector<std::string> current; // options that keep it to the current desktop
+    };
+    const std::vector<Case> cases{
+        {"option", false, {"--all-desktops"}, {}},
+        {"setting", true, {}, {"--current-desktop"}},
+    };
     const std::uint32_t current = desktop->currentDesktop();
     const std::uint32_t other = current == 1 ? 2 : 1;
     const Rect here{150, 150, 600, 400};
     const Rect there{800, 300, 500, 350};
-    const auto stay = window({.wmClass = "Stay", .pid = 4301, .title = "stay", .frame = here});
-    const auto gather = window({.wmClass = "Gather", .pid = 4302, .title = "gather", .frame = there, .desktop = other});
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& options) {
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    };
 
-    const auto saved = ctl({"save", "All"});
-    ASSERT_EQ(saved.out, "All: 2ウィンドウを保存\n") << describe(saved);
-    // The current desktop only: what a save without the setting would see.
-    EXPECT_EQ(ctl({"save", "Here", "--current-desktop"}).out, "Here: 1ウィンドウを保存\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCrossDesktop(c.setting);
+        const auto stay = window({.wmClass = "Stay", .pid = 4301, .title = "stay", .frame = here});
+        const auto gather =
+            window({.wmClass = "Gather", .pid = 4302, .title = "gather", .frame = there, .desktop = other});
 
-    ASSERT_TRUE(desktop->moveTo(stay, {20, 20, 600, 400}));
-    const auto currentOnly = ctl({"apply", "All", "--current-desktop"});
-    EXPECT_EQ(currentOnly.out, "All: 1ウィンドウを移動（残りは配置済み）\n") << describe(currentOnly);
-    EXPECT_EQ(desktop->desktopOf(gather), other);
+        const auto saved = ctl(with({"save", "All-" + c.name}, c.across));
+        ASSERT_EQ(saved.out, "All-" + c.name + ": 2ウィンドウを保存\n") << describe(saved);
+        EXPECT_EQ(ctl(with({"save", "Here-" + c.name}, c.current)).out,
+                  "Here-" + c.name + ": 1ウィンドウを保存\n");
 
-    const auto gathered = ctl({"apply", "All"});
-    ASSERT_EQ(gathered.exitCode, 0) << describe(gathered);
-    EXPECT_EQ(gathered.out, "All: 1ウィンドウを移動（残りは配置済み）\n");
-    EXPECT_EQ(desktop->desktopOf(gather), current);
-    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(gather) == there; }))
-        << "gathered window not at its frame";
-    EXPECT_EQ(desktop->frameOf(stay), here);
+        // Within the current desktop the other desktop's window stays where it is.
+        ASSERT_TRUE(desktop->moveTo(stay, {20, 20, 600, 400}));
+        const auto currentOnly = ctl(with({"apply", "All-" + c.name}, c.current));
+        EXPECT_EQ(currentOnly.out, "All-" + c.name + ": 1ウィンドウを移動（残りは配置済み）\n")
+            << describe(currentOnly);
+        EXPECT_EQ(desktop->desktopOf(gather), other);
+
+        const auto gathered = ctl(with({"apply", "All-" + c.name}, c.across));
+        ASSERT_EQ(gathered.exitCode, 0) << describe(gathered);
+        EXPECT_EQ(gathered.out, "All-" + c.name + ": 1ウィンドウを移動（残りは配置済み）\n");
+        EXPECT_EQ(desktop->desktopOf(gather), current);
+        EXPECT_EQ(desktop->frameOf(gather), there);
+        EXPECT_EQ(desktop->frameOf(stay), here);
+
+        desktop->destroyWindow(stay);
+        desktop->destroyWindow(gather);
+        windows.clear();
+    }
 }
 
 TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)

@@ -442,6 +442,30 @@ struct VirtualDesktop::Impl {
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // Asks for `frame` as the client itself would: ConfigureWindow, NorthWest gravity, the
+    // client's size being the frame minus the decorations.
+    bool requestFrame(WindowId window, const core::Rect& frame)
+    {
+        const auto it = owners.find(window);
+        if (it == owners.end())
+            return false;
+        const auto e = cardinals(window, atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+        const double left = e.size() == 4 ? e[0] : 0, right = e.size() == 4 ? e[1] : 0;
+        const double top = e.size() == 4 ? e[2] : 0, bottom = e.size() == 4 ? e[3] : 0;
+        const std::uint32_t values[] = {
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.x)),
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.y)),
+            static_cast<std::uint32_t>(std::max(1.0, frame.width - left - right)),
+            static_cast<std::uint32_t>(std::max(1.0, frame.height - top - bottom)),
+        };
+        xcb_configure_window(it->second, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                 | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(it->second);
+        return true;
+    }
+
     // Which of the conditions of isManaged hold, for error messages.
     std::string managementState(WindowId w) const
     {
@@ -507,9 +531,13 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
             const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
             d->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
         }
-        if (spec.maximized || frameOf(windows[i]) == spec.frame)
-            continue;
-        if (!moveTo(windows[i], spec.frame))
+        if (!spec.maximized && frameOf(windows[i]) != spec.frame)
+            d->requestFrame(windows[i], spec.frame);
+    }
+    // All corrections are on their way; now wait for each.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& spec = specs[i];
+        if (!spec.maximized && !waitUntil([&] { return frameOf(windows[i]) == spec.frame; }, 3s))
             throw std::runtime_error("VirtualDesktop: a new window did not reach its frame");
     }
     return windows;
@@ -551,23 +579,8 @@ std::optional<core::Rect> VirtualDesktop::frameOf(WindowId window) const
 
 bool VirtualDesktop::moveTo(WindowId window, const core::Rect& frame)
 {
-    auto it = d->owners.find(window);
-    if (it == d->owners.end())
+    if (!d->requestFrame(window, frame))
         return false;
-    const auto e = d->cardinals(window, d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
-    const double left = e.size() == 4 ? e[0] : 0, right = e.size() == 4 ? e[1] : 0;
-    const double top = e.size() == 4 ? e[2] : 0, bottom = e.size() == 4 ? e[3] : 0;
-    const std::uint32_t values[] = {
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.x)),
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(frame.y)),
-        static_cast<std::uint32_t>(std::max(1.0, frame.width - left - right)),
-        static_cast<std::uint32_t>(std::max(1.0, frame.height - top - bottom)),
-    };
-    xcb_configure_window(it->second, window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                             | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    xcb_flush(it->second);
     return waitUntil([&] { return frameOf(window) == frame; }, 3s);
 }
 

@@ -23,7 +23,15 @@ Item {
     implicitHeight: column.implicitHeight + 20
     width: Theme.panelWidth
 
-    onNewNameChanged: appModel.cancelOverwrite()
+    onNewNameChanged: if (appModel) appModel.cancelOverwrite()
+    onAppModelChanged: installCloseMenu()
+
+    // The window the panel lives in; the model's closeMenu hides it.
+    property var hostWindow: null
+    function installCloseMenu() {
+        if (appModel && hostWindow)
+            appModel.installCloseMenu(hostWindow)
+    }
 
     function infoOpen(id) { return openInfo.indexOf(id) >= 0 }
     function toggleInfo(id) {
@@ -47,7 +55,10 @@ Item {
             menu.openInfo = []
             menu.appModel.menuDidClose()
         }
-        onWindowFound: window => menu.appModel.installCloseMenu(window)
+        onWindowFound: window => {
+            menu.hostWindow = window
+            menu.installCloseMenu()
+        }
     }
 
     ColumnLayout {

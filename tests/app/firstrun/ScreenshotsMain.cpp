@@ -1,0 +1,83 @@
+// Renders every onboarding page and tutorial step of the real onboarding window into PNG files:
+//     firstrun_screenshots <folder>
+#include "FirstRunTestSupport.h"
+
+#include "app/firstrun/OnboardingSession.h"
+#include "app/firstrun/OnboardingWindowController.h"
+#include "core/onboarding/OnboardingFlow.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+using namespace vantrel;
+using namespace vantrel::app;
+
+namespace {
+
+// Lets animations and layout settle (the tutorial's glide lasts 0.3 s).
+void settle(int milliseconds = 600)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QQuickWindow* window, const QString& folder, const QString& name)
+{
+    settle();
+    const QImage image = window->grabWindow();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP")));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    testing::MemoryDefaults defaults;
+    core::OnboardingFlow flow(defaults);
+    testing::FakeOnboardingHost host;
+    QQmlEngine engine;
+    OnboardingWindowController controller([&engine]() -> QQmlEngine& { return engine; });
+    controller.show(host, flow);
+    QQuickWindow* window = controller.window();
+    if (!window)
+        return 1;
+
+    bool ok = save(window, folder, QStringLiteral("onboarding-1-welcome"));
+    flow.next(host.state);
+    ok = save(window, folder, QStringLiteral("onboarding-2-permissions-missing")) && ok;
+    host.setPermission(core::PermissionState::ready);
+    ok = save(window, folder, QStringLiteral("onboarding-2-permissions-ready")) && ok;
+    flow.next(host.state);
+    OnboardingSession* session = controller.session();
+    for (int step = 1; step <= session->tutorialCount(); ++step) {
+        ok = save(window, folder, QStringLiteral("onboarding-3-tutorial-%1-%2").arg(step).arg(session->tutorialTarget()))
+            && ok;
+        session->tutorialNext();
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import QtTest
+import Vantrel.FirstRun
+
+Item {
+    id: root
+    width: 560
+    height: 740
+
+    Component {
+        id: viewComponent
+        OnboardingView {}
+    }
+
+    TestCase {
+        name: "OnboardingPages"
+        when: windowShown
+
+        function makeView(ready) {
+            const view = createTemporaryObject(viewComponent, root, { session: bench.createSession(ready) })
+            verify(view)
+            return view
+        }
+
+        function test_pageRulesWithoutThePermission() {
+            const view = makeView(false)
+            const session = view.session
+            const back = findChild(view, "backButton")
+            const next = findChild(view, "nextButton")
+            const progress = findChild(view, "progress")
+
+            compare(session.step, 0)
+            verify(!back.visible)
+            verify(next.enabled)
+            compare(progress.value, 1)
+            compare(progress.to, 3)
+
+            mouseClick(next)
+            compare(session.step, 1)
+            compare(progress.value, 2)
+            verify(back.visible)
+            verify(!next.enabled)
+            compare(bench.permissionRequests(session), 1)
+            verify(findChild(view, "permissionHelp").visible)
+            verify(!findChild(view, "readyLabel").visible)
+
+            keyClick(Qt.Key_Return)
+            compare(session.step, 1)
+
+            // The model notices the grant: the page updates by itself.
+            bench.setReady(session, true)
+            verify(next.enabled)
+            verify(findChild(view, "readyLabel").visible)
+            verify(!findChild(view, "permissionHelp").visible)
+
+            keyClick(Qt.Key_Return)
+            compare(session.step, 2)
+            compare(progress.value, 3)
+            verify(!findChild(view, "pageButtons").visible)
+            verify(findChild(view, "tutorialOverlay"))
+        }
+
+        function test_backReturnsOnePage() {
+            const view = makeView(true)
+            const session = view.session
+            mouseClick(findChild(view, "nextButton"))
+            compare(session.step, 1)
+            compare(bench.permissionRequests(session), 0) // granted already: nothing asked
+            mouseClick(findChild(view, "backButton"))
+            compare(session.step, 0)
+            verify(!findChild(view, "backButton").visible)
+        }
+
+        function test_permissionRows() {
+            const view = makeView(false)
+            const session = view.session
+            session.next()
+            let row = findChild(view, "permissionRow0")
+            verify(row)
+            verify(row.enabled)
+            compare(findChild(row, "subtitle").text, "未許可")
+            verify(findChild(row, "grantPill").visible)
+            mouseClick(row)
+            compare(bench.grants(session), 1)
+            mouseClick(findChild(view, "revealButton"))
+            compare(bench.reveals(session), 1)
+
+            bench.setReady(session, true)
+            row = findChild(view, "permissionRow0")
+            verify(!row.enabled)
+            compare(findChild(row, "subtitle").text, "許可済み")
+            verify(!findChild(row, "grantPill").visible)
+            mouseClick(row)
+            compare(bench.grants(session), 1)
+        }
+
+        function test_hoverOnlyOnAMissingPermission() {
+            const view = makeView(false)
+            view.session.next()
+            const row = findChild(view, "permissionRow0")
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => row.hovering)
+            mouseMove(view, 2, 2)
+            tryVerify(() => !row.hovering)
+        }
+    }
+}

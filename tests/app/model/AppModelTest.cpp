@@ -1,0 +1,489 @@
+#include "app/model/AppModel.h"
+
+#include "core/store/WorkspaceStore.h"
+#include "tests/app/support/ModelFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(vantrel::core::PermissionState)
+
+using namespace vantrel;
+using app::testing::ModelFixture;
+using core::KeyCombo;
+using core::PermissionState;
+using core::Workspace;
+
+namespace {
+
+const KeyCombo cmdShift1{18, KeyCombo::cmd | KeyCombo::shift};
+const KeyCombo ctrlOptionSpace{49, KeyCombo::control | KeyCombo::option};
+
+Workspace workspace(std::string name, std::optional<KeyCombo> hotKey = std::nullopt)
+{
+    Workspace w;
+    w.name = std::move(name);
+    w.displaySignature = {"MAIN"};
+    w.windows = {{"org.example.Editor", "Editor", "notes.txt", "MAIN", {10, 20, 800, 600}}};
+    w.hotKey = hotKey;
+    return w;
+}
+
+// Five windows of two applications on the main display.
+void addFiveWindows(core::ScriptedWindowBackend& backend)
+{
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("notes.txt", {10, 20, 800, 600});
+    editor.addWindow("todo.txt", {200, 50, 600, 400});
+    editor.addWindow("draft.txt", {300, 80, 600, 400});
+    auto& term = backend.addApp(200, "org.example.Term", "Terminal");
+    term.addWindow("~", {100, 700, 640, 300});
+    term.addWindow("build", {800, 700, 640, 300});
+}
+
+} // namespace
+
+class AppModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLaunchOpensOnboardingWithoutPrompt();
+    void laterLaunchPromptsOnceThenPollsQuietly();
+    void movedAppStopsTheLaunchStep();
+    void saveOutcomes_data();
+    void saveOutcomes();
+    void overwriteQuestionAndConfirmation();
+    void refusedShortcutReplacesSavedText();
+    void applyWithEverythingInPlaceShowsZero();
+    void renameKeepsThePreviewOnTheRenamedLayout();
+    void renameOutcomes();
+    void conflictKeepsEditorOpen();
+    void assignAndClearCloseEditor();
+    void shortcutOfDeletedLayoutDoesNothing();
+    void shortcutAppliesItsLayout();
+    void crossDesktopIsWrittenAndUsedByNextSave();
+    void autoApplyOffIgnoresDisplayChange();
+    void autoApplyOnAppliesMatchingLayout();
+    void menuDidCloseClosesPanelsOnly();
+    void previewTogglesAndMoves();
+    void grantOpensSettingsHalfASecondLater();
+    void openPermissionSettingsOnlyWhileMissing();
+    void commandFromCommandLineRefreshesListAndStatus();
+    void previewDisplaysGiveBoxSizes();
+};
+
+void AppModelTest::firstLaunchOpensOnboardingWithoutPrompt()
+{
+    ModelFixture f;
+    auto& model = f.build();
+    QVERIFY(model.workspaces().empty());
+    QVERIFY(model.status().isEmpty());
+    QCOMPARE(f.launchServices.calls.size(), std::size_t(0)); // nothing before the launch step
+
+    f.launch();
+    const std::vector<std::string> expected{"offerMove", "startUpdater", "showOnboarding"};
+    QCOMPARE(f.launchServices.calls, expected);
+    QCOMPARE(f.backend.promptsShown(), 0);
+    QVERIFY(model.status().isEmpty());
+}
+
+void AppModelTest::laterLaunchPromptsOnceThenPollsQuietly()
+{
+    ModelFixture f;
+    f.defaults.setBoolValue("onboardingCompleted", true);
+    f.backend.setPermission(PermissionState::needsAccessibility);
+    auto& model = f.build();
+    QSignalSpy permissionChanges(&model, &app::AppModel::permissionChanged);
+
+    f.launch();
+    QCOMPARE(f.backend.promptsShown(), 1);
+    QCOMPARE(f.launchServices.count("showOnboarding"), 0);
+    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
+    QCOMPARE(model.controller().permission(), PermissionState::needsAccessibility);
+
+    f.queue.advance(3.0);
+    f.queue.advance(3.0);
+    QCOMPARE(f.backend.promptsShown(), 1); // the poll never prompts
+    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
+
+    f.backend.setPermission(PermissionState::ready);
+    f.queue.advance(3.0);
+    QCOMPARE(model.permission(), PermissionState::ready);
+    QCOMPARE(permissionChanges.count(), 2);
+}
+
+void AppModelTest::movedAppStopsTheLaunchStep()
+{
+    ModelFixture f;
+    f.launchServices.movedOnOffer = true;
+    f.build();
+    f.launch();
+    const std::vector<std::string> expected{"offerMove"};
+    QCOMPARE(f.launchServices.calls, expected);
+}
+
+void AppModelTest::saveOutcomes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<PermissionState>("permission");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("clearsField");
+
+    QTest::newRow("saved") << "Desk" << PermissionState::ready << "Desk: 5ウィンドウを保存" << true;
+    QTest::newRow("trimmed name") << "  Desk \u3000" << PermissionState::ready << "Desk: 5ウィンドウを保存" << true;
+    QTest::newRow("blank name keeps status") << " \u3000 " << PermissionState::ready << "before" << true;
+    QTest::newRow("missing permission") << "Desk" << PermissionState::needsAccessibility
+                                        << "アクセシビリティの許可が必要です" << false;
+}
+
+void AppModelTest::saveOutcomes()
+{
+    QFETCH(QString, name);
+    QFETCH(PermissionState, permission);
+    QFETCH(QString, status);
+    QFETCH(bool, clearsField);
+
+    ModelFixture f;
+    f.seed({workspace("Before")});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    model.apply(QStringLiteral("Before")); // some status to keep
+    QVERIFY(model.status().startsWith("Before: "));
+    // Make the old status recognisable.
+    if (status == "before")
+        status = model.status();
+    f.backend.setPermission(permission);
+    model.controller().setPermission(permission);
+
+    QCOMPARE(model.requestSave(name), clearsField);
+    QCOMPARE(model.status(), status);
+    QCOMPARE(model.permission(), permission);
+}
+
+void AppModelTest::overwriteQuestionAndConfirmation()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk", cmdShift1)});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+
+    QVERIFY(!model.requestSave(QStringLiteral("desk")));
+    QCOMPARE(model.confirmingOverwrite(), std::optional<std::string>("Desk"));
+    QVERIFY(model.status().isEmpty());
+
+    QVERIFY(model.confirmOverwrite());
+    QVERIFY(!model.confirmingOverwrite());
+    QCOMPARE(model.status(), QStringLiteral("Desk: 5ウィンドウを保存"));
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    QCOMPARE(model.workspaces()[0].windows.size(), std::size_t(5));
+    QCOMPARE(model.workspaces()[0].hotKey, std::optional<KeyCombo>(cmdShift1)); // kept
+}
+
+void AppModelTest::refusedShortcutReplacesSavedText()
+{
+    ModelFixture f;
+    f.seed({workspace("Other", cmdShift1)});
+    f.keyGrabs.refuse(cmdShift1);
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    // Start-up reports the refusal already.
+    QCOMPARE(model.status(), QStringLiteral("ショートカット登録失敗: Other"));
+
+    model.apply(QStringLiteral("Other"));
+    QVERIFY(model.requestSave(QStringLiteral("Desk")));
+    QCOMPARE(model.status(), QStringLiteral("ショートカット登録失敗: Other"));
+    QCOMPARE(model.workspaces().size(), std::size_t(2));
+}
+
+void AppModelTest::applyWithEverythingInPlaceShowsZero()
+{
+    ModelFixture f;
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(model.requestSave(QStringLiteral("Desk")));
+    QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
+
+    model.apply(QStringLiteral("Desk"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(listChanges.count(), 0); // applying does not re-read the list
+
+    f.backend.app(100)->window(0).frame = {500, 500, 300, 300};
+    model.apply(QStringLiteral("Desk"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+}
+
+void AppModelTest::renameKeepsThePreviewOnTheRenamedLayout()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk"), workspace("Home")});
+    auto& model = f.build();
+    model.showPreview(QStringLiteral("Desk"));
+    model.beginRename(QStringLiteral("Desk"));
+
+    model.rename(QStringLiteral("Desk"), QStringLiteral("  Office  "));
+    QVERIFY(model.previewing());
+    QCOMPARE(model.previewing()->name, std::string("Office"));
+    QVERIFY(!model.renaming());
+    QCOMPARE(model.status(), QStringLiteral("「Desk」を「Office」に変更しました"));
+}
+
+void AppModelTest::renameOutcomes()
+{
+    struct Case {
+        const char* label;
+        QString newName;
+        bool renamingStaysOpen;
+        QString status;
+    };
+    const Case cases[] = {
+        {"taken ignoring case", QStringLiteral("home"), true, QStringLiteral("その名前はすでに使われています")},
+        {"blank", QStringLiteral("  "), false, QString()},
+        {"unchanged", QStringLiteral("Desk"), false, QString()},
+    };
+    for (const Case& c : cases) {
+        ModelFixture f;
+        f.seed({workspace("Desk"), workspace("Home")});
+        auto& model = f.build();
+        model.beginRename(QStringLiteral("Desk"));
+        model.rename(QStringLiteral("Desk"), c.newName);
+        QVERIFY2(bool(model.renaming()) == c.renamingStaysOpen, c.label);
+        QVERIFY2(model.status() == c.status, c.label);
+        QCOMPARE(model.workspaces()[0].name, std::string("Desk"));
+    }
+}
+
+void AppModelTest::conflictKeepsEditorOpen()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk", cmdShift1), workspace("Home")});
+    auto& model = f.build();
+    model.beginHotKeyEdit(QStringLiteral("Home"));
+
+    QVERIFY(!model.assignHotKey(QStringLiteral("Home"), int(cmdShift1.keyCode), int(cmdShift1.modifiers)));
+    QCOMPARE(model.status(), QStringLiteral("⇧⌘1 は他で使用中"));
+    QVERIFY(model.editingHotKey());
+    QVERIFY(!model.workspaces()[1].hotKey);
+}
+
+void AppModelTest::assignAndClearCloseEditor()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    auto& model = f.build();
+    model.beginRename(QStringLiteral("Desk"));
+    model.beginHotKeyEdit(QStringLiteral("Desk"));
+    QVERIFY(!model.renaming()); // the editor and the rename field exclude each other
+
+    QVERIFY(model.assignHotKey(QStringLiteral("Desk"), int(ctrlOptionSpace.keyCode), int(ctrlOptionSpace.modifiers)));
+    QVERIFY(!model.editingHotKey());
+    QCOMPARE(model.workspaces()[0].hotKey, std::optional<KeyCombo>(ctrlOptionSpace));
+    QCOMPARE(model.workspaceList()[0].toMap()["shortcut"].toString(), QStringLiteral("⌃⌥Space"));
+    QCOMPARE(f.keyGrabs.live().size(), std::size_t(1));
+
+    model.beginHotKeyEdit(QStringLiteral("Desk"));
+    QVERIFY(model.clearHotKey(QStringLiteral("Desk")));
+    QVERIFY(!model.editingHotKey());
+    QVERIFY(!model.workspaces()[0].hotKey);
+    QVERIFY(f.keyGrabs.live().empty());
+}
+
+void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk", cmdShift1)});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
+    // The press is delivered on a later turn; the layout is deleted before that.
+    model.deleteWorkspace(QStringLiteral("Desk"));
+    f.queue.runPending();
+    QVERIFY(model.status().isEmpty());
+    QCOMPARE(f.backend.setFramesCalls().size(), std::size_t(0));
+    QVERIFY(!f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers)); // unregistered
+}
+
+void AppModelTest::shortcutAppliesItsLayout()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk", cmdShift1)});
+    addFiveWindows(f.backend);
+    f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
+    auto& model = f.build();
+    QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
+    f.queue.runPending();
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(f.backend.app(100)->window(0).frame, (core::Rect{10, 20, 800, 600}));
+}
+
+void AppModelTest::crossDesktopIsWrittenAndUsedByNextSave()
+{
+    ModelFixture f;
+    auto& editor = f.backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("here", {10, 20, 800, 600});
+    editor.addWindow("elsewhere", {100, 100, 400, 300}, {.desktop = 2});
+    auto& model = f.build();
+    QVERIFY(!model.crossDesktop());
+
+    QVERIFY(model.requestSave(QStringLiteral("Current")));
+    QCOMPARE(model.status(), QStringLiteral("Current: 1ウィンドウを保存"));
+
+    model.setCrossDesktop(true);
+    QCOMPARE(f.defaults.values.at("crossDesktopApply"), true);
+    QCOMPARE(f.backend.setFramesCalls().size(), std::size_t(0)); // the toggle applies nothing
+    QVERIFY(model.requestSave(QStringLiteral("All")));
+    QCOMPARE(model.status(), QStringLiteral("All: 2ウィンドウを保存"));
+
+    model.setCrossDesktop(false);
+    QCOMPARE(f.defaults.values.at("crossDesktopApply"), false);
+
+    // A new model reads the switch back.
+    f.defaults.setBoolValue("crossDesktopApply", true);
+    ModelFixture g;
+    g.defaults.setBoolValue("crossDesktopApply", true);
+    QVERIFY(g.build().crossDesktop());
+}
+
+void AppModelTest::autoApplyOffIgnoresDisplayChange()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    addFiveWindows(f.backend);
+    f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
+    auto& model = f.build();
+    model.setAutoApply(false);
+
+    QVERIFY(f.displays.emit(core::DisplayEvent::reconfigured));
+    f.queue.advance(2.0);
+    QVERIFY(model.status().isEmpty());
+    QCOMPARE(f.backend.setFramesCalls().size(), std::size_t(0));
+}
+
+void AppModelTest::autoApplyOnAppliesMatchingLayout()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    addFiveWindows(f.backend);
+    f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
+    auto& model = f.build();
+
+    QVERIFY(f.displays.emit(core::DisplayEvent::wake));
+    f.queue.advance(1.4);
+    QVERIFY(model.status().isEmpty()); // still settling
+    f.queue.advance(0.2);
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+}
+
+void AppModelTest::menuDidCloseClosesPanelsOnly()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk"), workspace("Home")});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    model.apply(QStringLiteral("Desk"));
+    const QString status = model.status();
+    QVERIFY(!model.requestSave(QStringLiteral("home")));
+    model.showPreview(QStringLiteral("Desk"));
+    model.beginRename(QStringLiteral("Home"));
+    model.beginHotKeyEdit(QStringLiteral("Desk"));
+    model.beginRename(QStringLiteral("Home"));
+    model.setAutoApply(false);
+
+    model.menuDidClose();
+    QVERIFY(!model.confirmingOverwrite());
+    QVERIFY(!model.previewing());
+    QVERIFY(!model.renaming());
+    QVERIFY(!model.editingHotKey());
+    QCOMPARE(model.status(), status);
+    QCOMPARE(model.workspaces().size(), std::size_t(2));
+    QVERIFY(!model.autoApply());
+}
+
+void AppModelTest::previewTogglesAndMoves()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk"), workspace("Home")});
+    auto& model = f.build();
+    model.showPreview(QStringLiteral("Desk"));
+    QCOMPARE(model.previewing()->name, std::string("Desk"));
+    model.showPreview(QStringLiteral("Home"));
+    QCOMPARE(model.previewing()->name, std::string("Home"));
+    model.showPreview(QStringLiteral("Home"));
+    QVERIFY(!model.previewing());
+}
+
+void AppModelTest::grantOpensSettingsHalfASecondLater()
+{
+    ModelFixture f;
+    f.backend.setPermission(PermissionState::needsAccessibility);
+    auto& model = f.build();
+
+    model.grant({core::PermissionKind::accessibility, true, std::string("vantrel-help:accessibility")});
+    QCOMPARE(f.backend.promptsShown(), 0); // a granted row asks nothing
+
+    model.grant({core::PermissionKind::accessibility, false, std::string("vantrel-help:accessibility")});
+    QCOMPARE(f.backend.promptsShown(), 1);
+    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
+    f.queue.advance(0.4);
+    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 0);
+    f.queue.advance(0.1);
+    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 1);
+}
+
+void AppModelTest::openPermissionSettingsOnlyWhileMissing()
+{
+    ModelFixture f;
+    auto& model = f.build();
+    model.openPermissionSettings();
+    QCOMPARE(f.launchServices.calls.size(), std::size_t(0));
+
+    f.backend.setPermission(PermissionState::needsAccessibility);
+    model.requestPermission();
+    model.openPermissionSettings();
+    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 1);
+}
+
+void AppModelTest::commandFromCommandLineRefreshesListAndStatus()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk"), workspace("Home")});
+    auto& model = f.build();
+    model.showPreview(QStringLiteral("Home"));
+    QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
+
+    // As a command running inside the application would: through the model's own controller.
+    model.controller().deleteWorkspace("Home");
+    model.commandFinished(true, {"first", "Home を削除しました"});
+    QCOMPARE(listChanges.count(), 1);
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    QVERIFY(!model.previewing()); // its layout is gone
+    QCOMPARE(model.status(), QStringLiteral("Home を削除しました"));
+
+    // A later change by the panel keeps what the command did.
+    model.deleteWorkspace(QStringLiteral("Desk"));
+    core::WorkspaceStore reread(f.workspaceFile());
+    QVERIFY(reread.workspaces().empty());
+}
+
+void AppModelTest::previewDisplaysGiveBoxSizes()
+{
+    ModelFixture f;
+    Workspace w = workspace("Desk");
+    w.windows.push_back({"org.example.Term", "Terminal", "~", "GONE", {0, 0, 100, 100}});
+    f.seed({w});
+    f.displays.displays = {{"MAIN", {0, 0, 1920, 1080}, true, ""}, {"WIDE", {1920, 0, 3000, 1000}, false, "Wide"}};
+    auto& model = f.build();
+
+    const QVariantList displays = model.previewDisplays(QStringLiteral("Desk"));
+    QCOMPARE(displays.size(), 3);
+    const QVariantMap main = displays[0].toMap();
+    QCOMPARE(main["isConnected"].toBool(), true);
+    QCOMPARE(main["boxHeight"].toDouble(), 120.0);
+    QCOMPARE(main["boxWidth"].toDouble(), 120.0 * 1920 / 1080);
+    const QVariantMap wide = displays[1].toMap();
+    QCOMPARE(wide["boxWidth"].toDouble(), 240.0);
+    QCOMPARE(wide["boxHeight"].toDouble(), 80.0);
+    QCOMPARE(displays[2].toMap()["isConnected"].toBool(), false);
+}
+
+QTEST_GUILESS_MAIN(AppModelTest)
+#include "AppModelTest.moc"

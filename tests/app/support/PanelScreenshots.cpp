@@ -1,0 +1,151 @@
+// Renders the tray panel in its main states to PNG files, on models over the core's fakes:
+//   vantrel_panel_screenshots <output folder>
+// Run offscreen (QT_QPA_PLATFORM=offscreen); scripts/screenshots does this.
+
+#include "app/model/AppModel.h"
+#include "app/views/AppQml.h"
+#include "tests/app/support/ModelFixture.h"
+#ifdef VANTREL_WITH_FIRSTRUN
+#include "app/firstrun/FirstRunQml.h"
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vantrel;
+using app::testing::ModelFixture;
+
+namespace {
+
+core::Workspace layout(const std::string& name, std::optional<core::KeyCombo> hotKey = std::nullopt)
+{
+    core::Workspace w;
+    w.name = name;
+    w.displaySignature = {"MAIN", "SIDE"};
+    w.windows = {
+        {"org.mozilla.firefox", "Firefox", "Mozilla Firefox", "MAIN", {0, 0, 1200, 1080}},
+        {"org.gnome.TextEditor", "テキストエディター", "notes.txt", "MAIN", {1200, 0, 720, 540}},
+        {"org.gnome.Terminal", "端末", "~", "MAIN", {1200, 540, 720, 540}},
+        {"org.gnome.Calendar", "カレンダー", "", "SIDE", {0, 0, 1080, 900}},
+        {"org.gnome.Music", "ミュージック", "", "SIDE", {0, 920, 1080, 1000}},
+        {"org.gnome.Maps", "マップ", "", "PROJECTOR", {100, 100, 800, 600}},
+    };
+    w.hotKey = hotKey;
+    return w;
+}
+
+void addWindows(core::ScriptedWindowBackend& backend)
+{
+    backend.addApp(100, "org.mozilla.firefox", "Firefox").addWindow("Mozilla Firefox", {0, 0, 1200, 1080});
+    backend.addApp(101, "org.gnome.TextEditor", "テキストエディター").addWindow("notes.txt", {1200, 0, 720, 540});
+    backend.addApp(102, "org.gnome.Terminal", "端末").addWindow("~", {1200, 540, 720, 540});
+}
+
+struct Shot {
+    const char* file;
+    std::vector<core::Workspace> layouts;
+    std::function<void(ModelFixture&, QQuickItem& root)> setUp;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication application(argc, argv);
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
+    QApplication::setFont(font);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.absolutePath());
+
+    QQmlEngine engine;
+    app::registerAppQml(engine);
+#ifdef VANTREL_WITH_FIRSTRUN
+    app::registerFirstRunQml(engine);
+#endif
+
+    const core::KeyCombo shiftCmd1{18, core::KeyCombo::cmd | core::KeyCombo::shift};
+    const std::vector<core::Workspace> three{layout("仕事（デュアル）", shiftCmd1), layout("Desk"), layout("プレゼン")};
+
+    const std::vector<Shot> shots{
+        {"panel-empty.png", {}, [](ModelFixture&, QQuickItem&) {}},
+        {"panel-layouts.png", three,
+         [](ModelFixture& f, QQuickItem&) { f.model->apply(QStringLiteral("Desk")); }},
+        {"panel-preview.png", three,
+         [](ModelFixture& f, QQuickItem&) { f.model->showPreview(QStringLiteral("仕事（デュアル）")); }},
+        {"panel-rename.png", three,
+         [](ModelFixture& f, QQuickItem& root) {
+             QQuickItem* menu = root.property("menu").value<QQuickItem*>();
+             QMetaObject::invokeMethod(menu, "beginRename", Q_ARG(QVariant, QStringLiteral("Desk")));
+             (void)f;
+         }},
+        {"panel-overwrite.png", three,
+         [](ModelFixture& f, QQuickItem& root) {
+             root.setProperty("newName", QStringLiteral("desk"));
+             f.model->requestSave(QStringLiteral("desk"));
+         }},
+        {"panel-shortcut-editor.png", three,
+         [](ModelFixture& f, QQuickItem&) { f.model->beginHotKeyEdit(QStringLiteral("Desk")); }},
+        {"panel-permission.png", three,
+         [](ModelFixture& f, QQuickItem&) {
+             f.backend.setPermission(core::PermissionState::needsAccessibility);
+             f.model->requestPermission();
+             f.model->apply(QStringLiteral("Desk"));
+         }},
+    };
+
+    int failures = 0;
+    for (const Shot& shot : shots) {
+        ModelFixture fixture;
+        fixture.seed(shot.layouts);
+        addWindows(fixture.backend);
+        fixture.displays.displays = {
+            {"MAIN", {0, 0, 1920, 1080}, true, "DELL U2720Q"},
+            {"SIDE", {1920, 0, 1080, 1920}, false, ""},
+        };
+        fixture.defaults.setBoolValue("onboardingCompleted", true);
+        fixture.build();
+        fixture.launch();
+
+        QQuickView view(&engine, nullptr);
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(fixture.model.get())}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
+        if (view.status() != QQuickView::Ready || !view.rootObject()) {
+            std::fprintf(stderr, "%s: the panel did not load\n", shot.file);
+            ++failures;
+            continue;
+        }
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+        shot.setUp(fixture, *view.rootObject());
+        // Let layouts settle (the list measures its content on the next pass).
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(50);
+        const QImage image = view.grabWindow();
+        const QString path = out.filePath(QString::fromLatin1(shot.file));
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "%s: could not be written\n", qPrintable(path));
+            ++failures;
+            continue;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    return failures == 0 ? 0 : 1;
+}

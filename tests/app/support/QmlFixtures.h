@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tests/app/support/ModelFixture.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace vantrel::app::testing {
+
+// Builds application models on the core's fakes for QML tests and the screenshot renderer.
+class QmlFixtures : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~QmlFixtures() override;
+
+    // A model whose file holds layouts with these names; the first `shortcuts` of them get the
+    // shortcuts ⇧⌘1, ⇧⌘2, … Two editor windows and a terminal run on the main display.
+    Q_INVOKABLE QObject* createModel(const QStringList& names, int shortcuts = 0);
+    // The displays of the latest model: a main display and a second one to its right.
+    Q_INVOKABLE void useTwoDisplays();
+    // The latest model's backend loses (or regains) the permission; the model checks at once.
+    Q_INVOKABLE void setPermissionMissing(bool missing);
+    // Runs what the latest model's main queue holds that is due within `seconds`.
+    Q_INVOKABLE void advance(double seconds);
+    // Key presses of the latest model's grab system.
+    Q_INVOKABLE bool pressHotKey(int keyCode, int modifiers);
+
+    ModelFixture& latest() { return *fixtures.back(); }
+
+private:
+    std::vector<std::unique_ptr<ModelFixture>> fixtures;
+};
+
+} // namespace vantrel::app::testing

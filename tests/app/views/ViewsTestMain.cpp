@@ -1,0 +1,34 @@
+// Qt Quick Test of the panel's views, on models built over the core's fakes.
+
+#include "app/views/AppQml.h"
+#include "tests/app/support/QmlFixtures.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQuickTest>
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QFont font = QGuiApplication::font();
+        font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
+        QGuiApplication::setFont(font);
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        vantrel::app::registerAppQml(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fixtures"),
+                                                  new vantrel::app::testing::QmlFixtures(engine));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(vantrel_views, Setup)
+
+#include "ViewsTestMain.moc"

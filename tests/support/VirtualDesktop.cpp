@@ -632,6 +632,16 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::clientList() const
     return d->cardinals(d->root, d->atoms[netClientList], XCB_ATOM_WINDOW);
 }
 
+void VirtualDesktop::stopWindowManager()
+{
+    terminate(d->openbox);
+    // Done once the server has dropped its connection and with it the check window.
+    waitUntil([&] {
+        const auto check = d->cardinals(d->root, d->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW);
+        return check.empty() || d->cardinals(check.front(), d->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW).empty();
+    });
+}
+
 int VirtualDesktop::runXrandr(const std::vector<std::string>& args, std::string* output) const
 {
     std::vector<std::string> argv{"xrandr"};

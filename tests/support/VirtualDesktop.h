@@ -89,6 +89,10 @@ public:
     // Every window in _NET_CLIENT_LIST, in its order.
     std::vector<WindowId> clientList() const;
 
+    // Ends Openbox, leaving the display without a window manager (its root properties stay
+    // behind, as they do when a window manager quits).
+    void stopWindowManager();
+
     // Runs xrandr with the given arguments on this display; returns its exit status.
     // `output`, when given, receives what it printed on stdout.
     int runXrandr(const std::vector<std::string>& args, std::string* output = nullptr) const;

@@ -324,5 +324,17 @@ TEST_F(X11WindowBackendTest, MakeDefaultGivesTheX11Backend)
     EXPECT_EQ(made->permission(false), core::PermissionState::ready);
 }
 
+// A display whose window manager quit: its root properties are still there, but nobody manages
+// the windows, so nothing can be moved.
+TEST(X11WindowBackendWithoutWindowManagerTest, PermissionIsMissing)
+{
+    VirtualDesktop desktop;
+    Connection connection(desktop.displayName());
+    X11WindowBackend backend(connection);
+    ASSERT_EQ(backend.permission(false), core::PermissionState::ready);
+    desktop.stopWindowManager();
+    EXPECT_EQ(backend.permission(false), core::PermissionState::needsAccessibility);
+}
+
 } // namespace
 } // namespace vantrel::x11

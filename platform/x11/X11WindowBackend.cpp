@@ -196,39 +196,44 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     // every window is at its target, or has moved and come to rest (terminals round to their
     // character grid), or has left — bounded, the bound growing with the number of moves.
     // Returns the windows that came to rest off their target.
+    // The window manager handles the requests in the order they were sent, so while the last
+    // one is not applied only that window is re-read (cheap, so often); then all that remain.
     const auto waitUntilApplied = [&](std::vector<std::size_t> pending) {
         std::vector<std::size_t> offTarget;
         std::vector<std::optional<core::Rect>> last(known.size());
         const auto deadline = std::chrono::steady_clock::now() + applyWait + perMoveWait * pending.size();
+        bool lastApplied = pending.size() < 2;
         while (!pending.empty()) {
-            std::vector<xcb_window_t> pendingIds;
+            const std::vector<std::size_t> probe = lastApplied ? pending : std::vector<std::size_t>{pending.back()};
+            std::vector<xcb_window_t> probeIds;
             std::vector<std::pair<Extents, Extents>> extents;
-            for (const std::size_t i : pending) {
-                pendingIds.push_back(known[i].window);
+            for (const std::size_t i : probe) {
+                probeIds.push_back(known[i].window);
                 extents.emplace_back(states[i].decorations, states[i].shadows);
             }
-            const auto now = readPlacements(connection, pendingIds, extents);
-            std::vector<std::size_t> still;
-            for (std::size_t k = 0; k < pending.size(); ++k) {
-                const std::size_t i = pending[k];
+            const auto now = readPlacements(connection, probeIds, extents);
+            std::vector<std::size_t> settled;
+            for (std::size_t k = 0; k < probe.size(); ++k) {
+                const std::size_t i = probe[k];
                 const Placement& p = now[k];
                 const bool onDesktop = !current || !p.desktop || *p.desktop == *current || *p.desktop == allDesktops;
                 const bool atTarget = p.frame == known[i].target;
                 const bool atRest = atTarget || (before[i].exists && p.frame != before[i].frame && last[i] == p.frame);
-                if (!p.exists)
-                    continue;
-                if (atRest && onDesktop && !p.isMaximized) {
-                    if (!atTarget)
-                        offTarget.push_back(i);
-                } else {
-                    still.push_back(i);
-                }
                 last[i] = p.frame;
+                if (!p.exists || (atRest && onDesktop && !p.isMaximized)) {
+                    settled.push_back(i);
+                    if (p.exists && !atTarget)
+                        offTarget.push_back(i);
+                }
             }
-            pending = std::move(still);
+            std::erase_if(pending, [&](std::size_t i) { return std::find(settled.begin(), settled.end(), i) != settled.end(); });
             if (pending.empty() || std::chrono::steady_clock::now() >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!lastApplied && !settled.empty()) {
+                lastApplied = true;
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(lastApplied ? 5 : 2));
         }
         return offTarget;
     };

@@ -1,5 +1,7 @@
 #include "core/shortcuts/KeyCombo.h"
 
+#include "core/text/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -26,37 +28,6 @@ std::string lowercased(std::string_view text)
     std::string out;
     unicode.toUTF8String(out);
     return out;
-}
-
-// Spaces and tabs, including the other Unicode space separators; line breaks are kept.
-bool isBlank(UChar32 c)
-{
-    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
-std::string_view trimmedBlanks(std::string_view piece)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
-    const auto length = static_cast<int32_t>(piece.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (!isBlank(c))
-            break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (!isBlank(c))
-            break;
-        end = previous;
-    }
-    return piece.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::vector<std::string_view> nonEmptyPieces(std::string_view text)
@@ -171,7 +142,7 @@ std::optional<KeyCombo> KeyCombo::parse(std::string_view text)
     std::uint32_t modifiers = 0;
     std::optional<std::uint32_t> key;
     for (const std::string_view rawPiece : nonEmptyPieces(lower)) {
-        const std::string_view piece = trimmedBlanks(rawPiece);
+        const std::string piece = text::trimmed(rawPiece, text::TrimSet::blanks);
         if (const std::uint32_t modifier = modifierOfWord(piece)) {
             modifiers |= modifier;
             continue;

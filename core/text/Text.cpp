@@ -15,14 +15,18 @@ bool isAscii(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool isTrimmable(UChar32 c)
+bool isTrimmable(UChar32 c, TrimSet set)
 {
+    if (c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR)
+        return true;
+    if (set == TrimSet::blanks)
+        return false;
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D:
     case 0x85: case 0x2028: case 0x2029:
         return true;
     default:
-        return u_charType(c) == U_SPACE_SEPARATOR;
+        return false;
     }
 }
 
@@ -54,7 +58,7 @@ icu::UnicodeString composed(const icu::UnicodeString& s)
 
 } // namespace
 
-std::string trimmed(std::string_view s)
+std::string trimmed(std::string_view s, TrimSet set)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     const auto length = static_cast<int32_t>(s.size());
@@ -64,7 +68,7 @@ std::string trimmed(std::string_view s)
         int32_t next = begin;
         UChar32 c;
         U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isTrimmable(c))
+        if (c < 0 || !isTrimmable(c, set))
             break;
         begin = next;
     }
@@ -73,7 +77,7 @@ std::string trimmed(std::string_view s)
         int32_t previous = end;
         UChar32 c;
         U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isTrimmable(c))
+        if (c < 0 || !isTrimmable(c, set))
             break;
         end = previous;
     }

@@ -7,9 +7,16 @@
 // equivalence; the standard ordering is canonical equivalence, then code-point order.
 namespace vantrel::core::text {
 
-// `s` without white space and line breaks at both ends: the Unicode space separators (including
-// U+3000), tab, U+000A–U+000D, U+0085, U+2028 and U+2029.
-std::string trimmed(std::string_view s);
+// What `trimmed` removes at both ends.
+enum class TrimSet {
+    // The Unicode space separators (including U+3000), tab, U+000A–U+000D, U+0085, U+2028 and
+    // U+2029: what is stripped from names the user types.
+    whitespaceAndNewlines,
+    // The Unicode space separators and tab; line breaks stay.
+    blanks,
+};
+
+std::string trimmed(std::string_view s, TrimSet set = TrimSet::whitespaceAndNewlines);
 
 // True when the two texts are canonically equivalent (é precomposed equals e + U+0301).
 bool canonicallyEqual(std::string_view a, std::string_view b);

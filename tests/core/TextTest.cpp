@@ -30,6 +30,13 @@ TEST(TextTest, TrimsWhiteSpaceAndLineBreaksAtBothEnds)
     }
 }
 
+TEST(TextTest, TrimmingBlanksKeepsLineBreaks)
+{
+    EXPECT_EQ(trimmed(" \t\u3000cmd\u00A0 ", TrimSet::blanks), "cmd");
+    EXPECT_EQ(trimmed("\ncmd\n", TrimSet::blanks), "\ncmd\n");
+    EXPECT_EQ(trimmed(" \t ", TrimSet::blanks), "");
+}
+
 TEST(TextTest, EqualityIsCanonicalEquivalence)
 {
     EXPECT_TRUE(canonicallyEqual("caf\u00E9", "cafe\u0301"));

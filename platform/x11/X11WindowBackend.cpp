@@ -132,6 +132,10 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     };
     std::vector<Move> known;
     for (const auto& move : moves) {
+        const core::Rect& f = move.frame;
+        // A target that is not a number cannot be asked for; such a pair is not counted.
+        if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
+            continue;
         if (const auto it = windows.find(move.window.id); it != windows.end())
             known.push_back({it->second, move.frame});
     }

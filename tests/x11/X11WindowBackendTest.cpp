@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,8 +282,10 @@ TEST_F(X11WindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     EXPECT_EQ(desktop->frameOf(ws[0]), (Rect{100, 100, 300, 200}));
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 
-    // A made-up id is skipped as well.
+    // A made-up id is skipped as well, and so is a target that is not a number.
     EXPECT_EQ(backend.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}), 0);
+    EXPECT_EQ(backend.setFrames({{fresh[0], {std::nan(""), 0, 300, 200}}}), 0);
+    EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 }
 
 TEST_F(X11WindowBackendTest, DoesNotCountAWindowThatWasDestroyed)

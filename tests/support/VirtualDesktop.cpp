@@ -180,6 +180,7 @@ struct VirtualDesktop::Impl {
     xcb_visualid_t visual = 0;
     std::array<xcb_atom_t, atomCount> atoms{};
     std::map<int, xcb_connection_t*> clients;
+    std::vector<pid_t> launched;
     std::map<WindowId, xcb_connection_t*> owners;
     // Openbox draws the same decorations around every normal window; learnt from the first one
     // so that new windows are created with the right client size.
@@ -187,6 +188,8 @@ struct VirtualDesktop::Impl {
 
     ~Impl()
     {
+        for (pid_t& pid : launched)
+            terminate(pid);
         for (auto& [number, client] : clients)
             xcb_disconnect(client);
         if (conn)
@@ -630,6 +633,13 @@ void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
 std::vector<VirtualDesktop::WindowId> VirtualDesktop::clientList() const
 {
     return d->cardinals(d->root, d->atoms[netClientList], XCB_ATOM_WINDOW);
+}
+
+int VirtualDesktop::launch(const std::vector<std::string>& argv)
+{
+    const pid_t pid = spawn(argv, environment(), -1, -1);
+    d->launched.push_back(pid);
+    return pid;
 }
 
 void VirtualDesktop::stopWindowManager()

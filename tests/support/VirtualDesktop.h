@@ -93,6 +93,10 @@ public:
     // behind, as they do when a window manager quits).
     void stopWindowManager();
 
+    // Starts a program on this display (a real client such as xterm) and returns its pid; it is
+    // ended with the desktop.
+    int launch(const std::vector<std::string>& argv);
+
     // Runs xrandr with the given arguments on this display; returns its exit status.
     // `output`, when given, receives what it printed on stdout.
     int runXrandr(const std::vector<std::string>& args, std::string* output = nullptr) const;

@@ -341,3 +341,39 @@ TEST(X11WindowBackendWithoutWindowManagerTest, PermissionIsMissing)
 
 } // namespace
 } // namespace vantrel::x11
+
+namespace vantrel::x11 {
+namespace {
+
+// A real client: xterm sets only a Latin-1 WM_NAME, no window type, and resizes in character
+// steps, so a move lands on its target position with the size rounded to the grid.
+TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
+{
+    const int pid = desktop->launch({"env", "LC_ALL=C.UTF-8", "xterm", "-T", "Résumé ü", "-geometry", "80x24+50+60"});
+    std::vector<LiveWindow> windows;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+        windows = list("XTerm");
+        return windows.size() == 1 && windows[0].frame.x == 50 && windows[0].frame.y == 60;
+    }, std::chrono::seconds(10))) << "xterm did not come up at its position";
+    EXPECT_EQ(windows[0].pid(), pid);
+    EXPECT_EQ(windows[0].title, "Résumé ü");
+
+    const Rect target{400, 300, 703, 409};
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    const auto after = list("XTerm");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].frame.x, target.x);
+    EXPECT_EQ(after[0].frame.y, target.y);
+    EXPECT_LE(after[0].frame.width, target.width);
+    EXPECT_GT(after[0].frame.width, target.width - 6);
+    EXPECT_LE(after[0].frame.height, target.height);
+    EXPECT_GT(after[0].frame.height, target.height - 13);
+
+    // Sizes read from the real window round-trip exactly.
+    const Rect back{120, 90, after[0].frame.width, after[0].frame.height};
+    EXPECT_EQ(backend.setFrames({{after[0], back}}), 1);
+    EXPECT_EQ(list("XTerm").at(0).frame, back);
+}
+
+} // namespace
+} // namespace vantrel::x11

@@ -12,20 +12,50 @@ namespace {
 constexpr std::uint32_t randrEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE
     | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
 
-struct Monitor {
-    std::string monitorName;
-    std::string connector;
-    std::string edid;
-    core::Rect frame;
-    bool primary = false;
-};
-
 std::string bytes(const void* data, int length)
 {
     return length > 0 ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(length)) : std::string();
 }
 
 } // namespace
+
+std::vector<core::DisplayInfo> displaysOf(const std::vector<MonitorDescription>& monitors)
+{
+    std::vector<core::DisplayInfo> displays;
+    std::map<std::string, int> uses;
+    for (const MonitorDescription& m : monitors) {
+        const auto edid = Edid::parse(m.edid);
+        std::string uuid = edid ? displayIdentifier(m.edid) : "display-" + m.monitorName;
+        ++uses[uuid];
+        std::string name = edid && !edid->monitorName.empty() ? edid->monitorName
+            : !m.connector.empty()                            ? m.connector
+                                                              : m.monitorName;
+        displays.push_back({std::move(uuid), m.frame, false, std::move(name)});
+    }
+    // Two identical monitors (same EDID): each identified with its connector as well.
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        if (Edid::parse(monitors[i].edid) && uses[displays[i].uuid] > 1)
+            displays[i].uuid = displayIdentifier(monitors[i].edid, monitors[i].connector);
+    }
+
+    std::size_t main = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
+        if (monitors[i].primary) {
+            main = i;
+            found = true;
+        }
+    }
+    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
+        if (monitors[i].frame.x == 0 && monitors[i].frame.y == 0) {
+            main = i;
+            found = true;
+        }
+    }
+    if (!displays.empty())
+        displays[main].isMain = true;
+    return displays;
+}
 
 RandrDisplaySource::RandrDisplaySource(Connection& connection)
     : connection(connection)
@@ -71,11 +101,11 @@ std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
         std::optional<xcb_randr_get_output_info_cookie_t> output;
         std::optional<xcb_randr_get_output_property_cookie_t> edid;
     };
-    std::vector<Monitor> monitors;
+    std::vector<MonitorDescription> monitors;
     std::vector<Cookies> cookies;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t* info = it.data;
-        Monitor m;
+        MonitorDescription m;
         m.frame = {static_cast<double>(info->x), static_cast<double>(info->y), static_cast<double>(info->width),
                    static_cast<double>(info->height)};
         m.primary = info->primary;
@@ -106,41 +136,7 @@ std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
         }
     }
 
-    std::vector<core::DisplayInfo> displays;
-    std::map<std::string, int> uses;
-    for (const Monitor& m : monitors) {
-        const bool hasEdid = Edid::parse(m.edid).has_value();
-        std::string uuid = hasEdid ? displayIdentifier(m.edid) : "display-" + m.monitorName;
-        ++uses[uuid];
-        const auto edid = Edid::parse(m.edid);
-        std::string name = edid && !edid->monitorName.empty() ? edid->monitorName
-            : !m.connector.empty()                            ? m.connector
-                                                              : m.monitorName;
-        displays.push_back({std::move(uuid), m.frame, false, std::move(name)});
-    }
-    // Two identical monitors (same EDID): each identified with its connector as well.
-    for (std::size_t i = 0; i < displays.size(); ++i) {
-        if (Edid::parse(monitors[i].edid) && uses[displays[i].uuid] > 1)
-            displays[i].uuid = displayIdentifier(monitors[i].edid, monitors[i].connector);
-    }
-
-    std::size_t main = 0;
-    bool found = false;
-    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
-        if (monitors[i].primary) {
-            main = i;
-            found = true;
-        }
-    }
-    for (std::size_t i = 0; i < monitors.size() && !found; ++i) {
-        if (monitors[i].frame.x == 0 && monitors[i].frame.y == 0) {
-            main = i;
-            found = true;
-        }
-    }
-    if (!displays.empty())
-        displays[main].isMain = true;
-    return displays;
+    return displaysOf(monitors);
 }
 
 void RandrDisplaySource::start(EventHandler handler)

@@ -7,6 +7,19 @@
 
 namespace vantrel::x11 {
 
+// One RandR monitor as the server describes it.
+struct MonitorDescription {
+    std::string monitorName; // the monitor's name atom
+    std::string connector;   // name of its first output; empty without outputs
+    std::string edid;        // EDID bytes of that output; empty without one
+    core::Rect frame;
+    bool primary = false;
+};
+
+// The displays of these monitors, in the same order, with identifiers, names and the main
+// display chosen as RandrDisplaySource describes.
+std::vector<core::DisplayInfo> displaysOf(const std::vector<MonitorDescription>& monitors);
+
 // The displays as RandR 1.5 monitors, and their changes.
 //
 // Each active monitor is one display, in the server's order. Identifier: derived from the EDID of

@@ -185,5 +185,41 @@ TEST_F(RandrDisplaySourceTest, ReportsAddedAndDeletedMonitors)
     EXPECT_EQ(events, 0) << "nothing after stop";
 }
 
+// What the server cannot be made to show under Xvfb: two identical monitors, and no monitor
+// either primary or at the origin.
+TEST(DisplaysOfMonitorsTest, IdentifiesNamesAndChoosesTheMain)
+{
+    const std::string dell = makeEdid(555, "DELL P2419H");
+    const std::string unnamed = makeEdid(0, "");
+    struct Case {
+        std::string label;
+        std::vector<MonitorDescription> monitors;
+        std::vector<DisplayInfo> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two identical monitors are told apart by their connectors",
+         {{"DP-1", "DP-1", dell, {0, 0, 1920, 1080}, false}, {"DP-2", "DP-2", dell, {1920, 0, 1920, 1080}, true}},
+         {{displayIdentifier(dell, "DP-1"), {0, 0, 1920, 1080}, false, "DELL P2419H"},
+          {displayIdentifier(dell, "DP-2"), {1920, 0, 1920, 1080}, true, "DELL P2419H"}}},
+        {"one of them alone keeps the plain identifier",
+         {{"DP-2", "DP-2", dell, {0, 0, 1920, 1080}, false}},
+         {{displayIdentifier(dell), {0, 0, 1920, 1080}, true, "DELL P2419H"}}},
+        {"no primary and nothing at the origin: the first is main",
+         {{"HDMI-1", "HDMI-1", unnamed, {100, 0, 1280, 1024}, false}, {"virtual", "", "", {1380, 0, 800, 600}, false}},
+         {{displayIdentifier(unnamed), {100, 0, 1280, 1024}, true, "HDMI-1"},
+          {"display-virtual", {1380, 0, 800, 600}, false, "virtual"}}},
+        {"the one at the origin, not the first, when none is primary",
+         {{"right", "", "", {1920, 0, 1920, 1080}, false}, {"left", "", "", {0, 0, 1920, 1080}, false}},
+         {{"display-right", {1920, 0, 1920, 1080}, false, "right"}, {"display-left", {0, 0, 1920, 1080}, true, "left"}}},
+        {"an unreadable EDID counts as none", {{"eDP-1", "eDP-1", "garbage", {0, 0, 1366, 768}, true}},
+         {{"display-eDP-1", {0, 0, 1366, 768}, true, "eDP-1"}}},
+        {"no monitors", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(displaysOf(c.monitors), c.expected);
+    }
+}
+
 } // namespace
 } // namespace vantrel::x11

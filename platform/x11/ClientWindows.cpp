@@ -267,8 +267,7 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
 
 namespace vantrel::x11 {
 
-std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows,
-                                      const std::vector<std::pair<Extents, Extents>>& decorationsAndShadows)
+std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows)
 {
     xcb_connection_t* c = connection.raw();
     struct Cookies {
@@ -276,13 +275,17 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_property_cookie_t desktop;
         xcb_get_property_cookie_t state;
+        xcb_get_property_cookie_t decorations;
+        xcb_get_property_cookie_t shadows;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (const xcb_window_t w : windows) {
         cookies.push_back({xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, connection.root(), 0, 0),
                            xcb_get_property(c, 0, w, connection.atom(Atom::netWmDesktop), XCB_ATOM_CARDINAL, 0, 1),
-                           xcb_get_property(c, 0, w, connection.atom(Atom::netWmState), XCB_ATOM_ATOM, 0, 64)});
+                           xcb_get_property(c, 0, w, connection.atom(Atom::netWmState), XCB_ATOM_ATOM, 0, 64),
+                           xcb_get_property(c, 0, w, connection.atom(Atom::netFrameExtents), XCB_ATOM_CARDINAL, 0, 4),
+                           xcb_get_property(c, 0, w, connection.atom(Atom::gtkFrameExtents), XCB_ATOM_CARDINAL, 0, 4)});
     }
     std::vector<Placement> result(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -290,13 +293,17 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
         const auto origin = connection.collect<xcb_translate_coordinates_reply_t>(cookies[i].origin);
         const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookies[i].desktop).get());
         const auto state = cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookies[i].state).get());
+        const auto decorations = connection.collect<xcb_get_property_reply_t>(cookies[i].decorations);
+        const auto shadows = connection.collect<xcb_get_property_reply_t>(cookies[i].shadows);
         if (!geometry || !origin)
             continue;
         Placement& p = result[i];
         p.exists = true;
+        p.decorations = extentsOf(decorations.get());
+        p.shadows = extentsOf(shadows.get());
         const core::Rect client{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
                                 static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
-        p.frame = outerFrame(client, decorationsAndShadows[i].first, decorationsAndShadows[i].second);
+        p.frame = outerFrame(client, p.decorations, p.shadows);
         if (!desktop.empty())
             p.desktop = desktop.front();
         p.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))

@@ -62,14 +62,15 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
 // Where a window stands now: the cheap re-reading used while waiting for moves to be applied.
 struct Placement {
     bool exists = false;
-    core::Rect frame; // outerFrame with the decorations and shadows given to readPlacements
+    core::Rect frame; // outerFrame, as in a listing
     std::optional<std::uint32_t> desktop;
     bool isMaximized = false;
+    Extents decorations;
+    Extents shadows;
 };
 
-// Reads the placement of every window in one flight: geometry, origin, desktop and state.
-std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows,
-                                      const std::vector<std::pair<Extents, Extents>>& decorationsAndShadows);
+// Reads the placement of every window in one flight: geometry, origin, extents, desktop, state.
+std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows);
 
 // Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property);

@@ -171,10 +171,9 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
         std::vector<xcb_window_t> maximizedIds;
         for (const std::size_t i : maximized)
             maximizedIds.push_back(known[i].window);
-        const std::vector<std::pair<Extents, Extents>> unused(maximized.size());
         const auto deadline = std::chrono::steady_clock::now() + applyWait;
         for (;;) {
-            const auto now = readPlacements(connection, maximizedIds, unused);
+            const auto now = readPlacements(connection, maximizedIds);
             const bool done = std::none_of(now.begin(), now.end(), [](const Placement& p) { return p.exists && p.isMaximized; });
             if (done || std::chrono::steady_clock::now() >= deadline)
                 break;
@@ -210,12 +209,9 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
         while (!pending.empty()) {
             const std::vector<std::size_t> probe = lastApplied ? pending : std::vector<std::size_t>{pending.back()};
             std::vector<xcb_window_t> probeIds;
-            std::vector<std::pair<Extents, Extents>> extents;
-            for (const std::size_t i : probe) {
+            for (const std::size_t i : probe)
                 probeIds.push_back(known[i].window);
-                extents.emplace_back(states[i].decorations, states[i].shadows);
-            }
-            const auto now = readPlacements(connection, probeIds, extents);
+            const auto now = readPlacements(connection, probeIds);
             std::vector<std::size_t> settled;
             for (std::size_t k = 0; k < probe.size(); ++k) {
                 const std::size_t i = probe[k];
@@ -261,15 +257,15 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
         std::vector<xcb_window_t> offIds;
         for (const std::size_t i : offTarget)
             offIds.push_back(known[i].window);
-        const auto fresh = readClientWindows(connection, offIds);
+        const auto fresh = readPlacements(connection, offIds);
         std::vector<std::size_t> again;
         for (std::size_t k = 0; k < offTarget.size(); ++k) {
             const std::size_t i = offTarget[k];
             if (!fresh[k].exists)
                 continue;
-            const bool changed = fresh[k].decorations != states[i].decorations || fresh[k].shadows != states[i].shadows;
-            states[i] = fresh[k];
-            if (changed) {
+            if (fresh[k].decorations != states[i].decorations || fresh[k].shadows != states[i].shadows) {
+                states[i].decorations = fresh[k].decorations;
+                states[i].shadows = fresh[k].shadows;
                 send(i);
                 again.push_back(i);
             }

@@ -91,9 +91,10 @@ public:
     int fd() const;
     void flush();
 
-    // Collects the reply of a request sent earlier. Every collection counts as a reply; one that
-    // has to wait for the server also counts as a round trip. `error`, when given, receives the
-    // server's error (the reply is then empty).
+    // Collects the reply of a request sent earlier. Every collection counts as a reply. One that
+    // has to wait for a request sent after the previous wait began counts as a round trip, so a
+    // batch (send everything, then collect) costs one however many replies it brings. `error`,
+    // when given, receives the server's error (the reply is then empty).
     template <typename R>
     Reply<R> collect(unsigned int sequence, Error* error = nullptr)
     {

@@ -191,7 +191,10 @@ std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& ar
         return failure("the control socket " + pathText
                        + " is served by another user's process; nothing was sent.");
 
-    if (!sendAll(fd.get(), encodeRequest(args)) || ::shutdown(fd.get(), SHUT_WR) != 0)
+    const std::string request = encodeRequest(args);
+    if (request.size() > maxRequestBytes)
+        return failure("the arguments are too long to hand to the running Vantrel application.");
+    if (!sendAll(fd.get(), request) || ::shutdown(fd.get(), SHUT_WR) != 0)
         return failure("the running Vantrel application closed the connection.");
 
     std::string reply;

@@ -71,8 +71,6 @@ LocalHost::LocalHost(Locations locations)
 {
 }
 
-LocalHost::~LocalHost() = default;
-
 core::WorkspaceStore& LocalHost::store()
 {
     if (!d->store) {
@@ -108,6 +106,10 @@ struct LocalHost::Impl::WindowSystem {
     // Declared last: it releases its grabs before the grab system goes.
     core::HotKeyManager hotKeys;
 };
+
+// Defined where the X side is complete. The controller goes first, then the X side, whose
+// shortcut manager releases its grabs while the connection is still open.
+LocalHost::~LocalHost() = default;
 
 LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
 {

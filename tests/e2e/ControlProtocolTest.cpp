@@ -172,6 +172,21 @@ TEST(ControlProtocolTest, ClientSendsOneLineAndReadsTheAnswer)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(ControlProtocolTest, OversizedRequestIsNotSent)
+{
+    RuntimeDir runtime;
+    std::string received = "untouched";
+    {
+        OneShotServer server([&](int client) { received = readUntilEnd(client); });
+        const auto result =
+            Protocol::sendToRunningApp({"save", std::string(Protocol::maxRequestBytes, 'x')});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exitCode, ExitCode::failure);
+        EXPECT_NE(result->err.find("too long"), std::string::npos) << result->err;
+    }
+    EXPECT_EQ(received, "");
+}
+
 TEST(ControlProtocolTest, SocketFolderOpenToOthersIsClosedOrRefused)
 {
     RuntimeDir runtime;

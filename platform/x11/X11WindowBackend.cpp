@@ -171,13 +171,22 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
         std::vector<xcb_window_t> maximizedIds;
         for (const std::size_t i : maximized)
             maximizedIds.push_back(known[i].window);
+        // Openbox clears the state first and restores the geometry and the borders a few
+        // milliseconds later; the request must be computed from the borders of the restored
+        // window, so wait until its size has changed too.
         const auto deadline = std::chrono::steady_clock::now() + applyWait;
         for (;;) {
             const auto now = readPlacements(connection, maximizedIds);
-            const bool done = std::none_of(now.begin(), now.end(), [](const Placement& p) { return p.exists && p.isMaximized; });
+            bool done = true;
+            for (std::size_t k = 0; k < maximized.size(); ++k) {
+                const core::Rect& was = before[maximized[k]].frame;
+                const bool restored = !now[k].isMaximized
+                    && (now[k].frame.width != was.width || now[k].frame.height != was.height);
+                done = done && (!now[k].exists || restored);
+            }
             if (done || std::chrono::steady_clock::now() >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         const auto fresh = readClientWindows(connection, maximizedIds);
         for (std::size_t k = 0; k < maximized.size(); ++k)

@@ -213,6 +213,7 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     const auto waitUntilApplied = [&](std::vector<std::size_t> pending) {
         std::vector<std::size_t> offTarget;
         std::vector<std::optional<core::Rect>> last(known.size());
+        std::vector<std::chrono::steady_clock::time_point> lastChange(known.size(), std::chrono::steady_clock::now());
         const auto deadline = std::chrono::steady_clock::now() + applyWait + perMoveWait * pending.size();
         bool lastApplied = pending.size() < 2;
         while (!pending.empty()) {
@@ -220,15 +221,21 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
             std::vector<xcb_window_t> probeIds;
             for (const std::size_t i : probe)
                 probeIds.push_back(known[i].window);
-            const auto now = readPlacements(connection, probeIds);
+            const auto placements = readPlacements(connection, probeIds);
             std::vector<std::size_t> settled;
             for (std::size_t k = 0; k < probe.size(); ++k) {
                 const std::size_t i = probe[k];
-                const Placement& p = now[k];
+                const Placement& p = placements[k];
                 const bool onDesktop = !current || !p.desktop || *p.desktop == *current || *p.desktop == allDesktops;
                 const bool atTarget = p.frame == known[i].target;
-                const bool atRest = atTarget || (before[i].exists && p.frame != before[i].frame && last[i] == p.frame);
+                const auto now = std::chrono::steady_clock::now();
+                if (last[i] != p.frame)
+                    lastChange[i] = now;
                 last[i] = p.frame;
+                // Off its target, a window has come to rest when it moved and then stayed put
+                // for a while (a client may answer a new size a moment after the move).
+                const bool atRest = atTarget
+                    || (before[i].exists && p.frame != before[i].frame && now - lastChange[i] >= restTime);
                 if (!p.exists || (atRest && onDesktop && !p.isMaximized)) {
                     settled.push_back(i);
                     if (p.exists && !atTarget)

@@ -33,6 +33,9 @@ public:
     // and as much again for every moved window (window managers apply them one by one).
     static constexpr std::chrono::milliseconds applyWait{500};
     static constexpr std::chrono::milliseconds perMoveWait{20};
+    // How long a window that moved but missed its target (a terminal rounding its size to its
+    // character grid) must stay put to count as done.
+    static constexpr std::chrono::milliseconds restTime{60};
 
 private:
     Connection& connection;

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel.FirstRun
 
 // The application's icon: a panel of arranged windows.
 Rectangle {

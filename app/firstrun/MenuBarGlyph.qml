@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel.FirstRun
 
 // The tray icon's shape in one colour: a large window and two small ones.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // A still picture of the menu panel. `targets` names the item that stands for each tutorial
 // target; the whole replica is the "desktop" target. It takes no input.

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel.FirstRun
 
 // A drawn switch for the replica: accent and knob at the end when on, grey and knob at the start
 // when off.

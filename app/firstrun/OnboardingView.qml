@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The three onboarding pages with their progress, the page buttons and, on the tutorial page,
 // the tutorial overlay over everything.
@@ -29,6 +30,7 @@ Item {
             id: page
             objectName: "page"
             Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
             sourceComponent: [welcomePage, permissionsPage, tutorialPage][view.session.step]
         }
 

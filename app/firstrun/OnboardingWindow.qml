@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Vantrel.FirstRun
 
 // The onboarding window; its controller fixes the size, the title and the buttons of the frame.
 Window {

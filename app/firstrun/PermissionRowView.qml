@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // One permission of the guide as a single button: green and inert once granted, orange with a
 // "許可する" pill and a pointing hand while it is missing.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The permission guide: one row per permission, and help while it is missing.
 ColumnLayout {

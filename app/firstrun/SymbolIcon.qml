@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel.FirstRun
 
 // Small drawn stand-ins for the symbols the views name.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The explanation of the current tutorial target with the counter and the step buttons.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel.FirstRun
 
 // Dims the onboarding window except a rounded hole around the current tutorial target, rings
 // the hole and explains the target in a bubble below or above it. Clicks outside the bubble are
@@ -18,7 +19,13 @@ Item {
         const item = targets[session.tutorialTarget];
         if (!item)
             return Qt.rect(0, 0, 0, 0);
-        item.x; item.y; item.width; item.height;
+        // Every ancestor's position is read, so that any change of the layout moves the hole.
+        for (let ancestor = item; ancestor; ancestor = ancestor.parent) {
+            ancestor.x;
+            ancestor.y;
+        }
+        item.width;
+        item.height;
         const bounds = item.mapToItem(overlay, 0, 0, item.width, item.height);
         return Qt.rect(bounds.x - 8, bounds.y - 6, bounds.width + 16, bounds.height + 12);
     }

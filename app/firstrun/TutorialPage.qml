@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The tutorial page: a replica of the menu panel that the overlay points into.
 ColumnLayout {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The two update controls of the menu panel. `settings` has `automaticChecks` (read and write)
 // and `checkNow()`; `closeMenu` is called before a manual check starts.

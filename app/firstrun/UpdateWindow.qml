@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Vantrel.FirstRun
 
 // The result of a manual update check: up to date, a new version with its notes and download,
 // or why the check failed.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantrel.FirstRun
 
 // The introduction of the tool.
 ColumnLayout {

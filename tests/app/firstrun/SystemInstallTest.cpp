@@ -268,15 +268,28 @@ private slots:
         QCOMPARE(later.asked, 0);
     }
 
+    void anUnwritableDestinationIsRevealedAndReported_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("a file where the folder should be") << false;
+        QTest::newRow("a read-only folder") << true;
+    }
+
     void anUnwritableDestinationIsRevealedAndReported()
     {
-        if (::geteuid() == 0)
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && ::geteuid() == 0)
             QSKIP("root writes into read-only folders");
         const QString source = home_.filePath("Downloads/Locked/Layout Vantrel.app");
+        QDir(source).removeRecursively();
         makeBundle(source);
-        const QString locked = home_.filePath("LockedApplications");
-        QDir().mkpath(locked);
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        const QString locked = home_.filePath(readOnlyFolder ? "LockedApplications" : "FileApplications");
+        if (readOnlyFolder) {
+            QDir().mkpath(locked);
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        } else {
+            writeFile(locked, "not a folder");
+        }
 
         QDBusConnection bus = QDBusConnection::connectToBus(busAddress_, "firstrun-files");
         QVERIFY(bus.isConnected());
@@ -308,15 +321,17 @@ private slots:
         QCOMPARE(prompt.failuresReported, 1);
         QCOMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(source).toString()});
         QCOMPARE(opened, QStringList{locked});
-        QVERIFY(QFileInfo::exists(source));
-        QVERIFY(QDir(locked).isEmpty());
+        QVERIFY(QFileInfo::exists(source + "/bin/layout-vantrel"));
+        QVERIFY(!QFileInfo::exists(locked + "/Layout Vantrel.app"));
 
         // Without a file manager on the bus, the folder holding the app is opened instead.
+        bus.unregisterObject("/org/freedesktop/FileManager1");
         bus.unregisterService("org.freedesktop.FileManager1");
         opened.clear();
         system.reveal(source.toStdString(), locked.toStdString());
         QCOMPARE(opened, QStringList({QFileInfo(source).absolutePath(), locked}));
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (readOnlyFolder)
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void theUnmountScriptTakesThePathOnlyAsAnArgument()

@@ -83,6 +83,15 @@ Item {
             verify(findChild(view, "nextButton").visible)
         }
 
+        // The hole matches the current target's bounds, grown by 8 left and right, 6 above and below.
+        function holeFits(overlay, item) {
+            const bounds = item.mapToItem(overlay, 0, 0, item.width, item.height)
+            return Math.abs(overlay.holeX - (bounds.x - 8)) < 0.5
+                && Math.abs(overlay.holeY - (bounds.y - 6)) < 0.5
+                && Math.abs(overlay.holeWidth - (bounds.width + 16)) < 0.5
+                && Math.abs(overlay.holeHeight - (bounds.height + 12)) < 0.5
+        }
+
         function test_theDesktopHoleSurroundsTheReplica() {
             const view = tutorialView()
             const session = view.session
@@ -91,21 +100,20 @@ Item {
             compare(session.tutorialTarget, "desktop")
             const overlay = findChild(view, "tutorialOverlay")
             const replica = findChild(view, "menuReplica")
-            const bounds = replica.mapToItem(overlay, 0, 0, replica.width, replica.height)
-            tryCompare(overlay, "holeX", bounds.x - 8)
-            tryCompare(overlay, "holeY", bounds.y - 6)
-            tryCompare(overlay, "holeWidth", bounds.width + 16)
-            tryCompare(overlay, "holeHeight", bounds.height + 12)
+            tryVerify(() => holeFits(overlay, replica))
+            const bubble = findChild(overlay, "bubble")
+            verify(overlay.bubbleBelow)
+            compare(bubble.y, overlay.holeY + overlay.holeHeight + 14)
         }
 
         function test_theHoleGlides() {
             const view = tutorialView()
             const overlay = findChild(view, "tutorialOverlay")
-            tryCompare(overlay, "holeY", overlay.targetHole.y)
+            tryVerify(() => holeFits(overlay, findChild(view, "replicaSave")))
             view.session.tutorialNext()
-            const target = overlay.targetHole.y
-            verify(overlay.holeY !== target) // on its way
-            tryCompare(overlay, "holeY", target, 2000)
+            const apply = findChild(view, "replicaApply")
+            verify(!holeFits(overlay, apply)) // on its way
+            tryVerify(() => holeFits(overlay, apply), 2000)
         }
 
         function test_bubbleBelowAnUpperTargetAboveALowerOne() {

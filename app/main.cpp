@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     });
 
     app::AppCommandHost host(model);
-    app::ControlServer server(host);
+    app::ControlServer server(host, [&model] { return model.status().toStdString(); });
     server.listen();
 
     app::TrayPanel tray(model, engine);

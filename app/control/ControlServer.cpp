@@ -70,9 +70,10 @@ bool writeAll(int fd, const std::string& bytes)
 
 } // namespace
 
-ControlServer::ControlServer(cli::CommandHost& host, QObject* parent)
+ControlServer::ControlServer(cli::CommandHost& host, std::function<std::string()> statusLine, QObject* parent)
     : QObject(parent)
     , host(host)
+    , statusLine(std::move(statusLine))
     , server(new QLocalServer(this))
 {
     connect(server, &QLocalServer::newConnection, this, &ControlServer::acceptPending);
@@ -155,6 +156,9 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
         result = {cli::ExitCode::usage, {}, "vantrel: 読み取れない要求です\n"};
     } else if (args->size() == 1 && args->front() == showPanelArgument) {
         emit showPanelRequested();
+    } else if (args->size() == 1 && args->front() == statusArgument) {
+        const std::string status = statusLine ? statusLine() : std::string();
+        result.out = status.empty() ? std::string() : status + "\n";
     } else {
         result = cli::runCommand(*args, host);
     }

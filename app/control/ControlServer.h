@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <string>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -17,13 +20,15 @@ namespace vantrel::app {
 // Serves the per-user control socket ($XDG_RUNTIME_DIR/vantrel/control): one JSON request per
 // connection, run as a command line command against `host`, answered with its result. Only peers
 // of this user are served. A request of exactly `showPanelArgument` asks the application to open
-// its panel (a second launch does this and exits).
+// its panel (a second launch does this and exits); `statusArgument` reads the status line.
 class ControlServer final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* showPanelArgument = "--show-panel";
+    // A request of exactly this answers with the panel's status line.
+    static constexpr const char* statusArgument = "--status";
 
-    explicit ControlServer(cli::CommandHost& host, QObject* parent = nullptr);
+    ControlServer(cli::CommandHost& host, std::function<std::string()> statusLine, QObject* parent = nullptr);
     ~ControlServer() override;
 
     // Prepares the private folder and listens. False when there is no runtime folder, the folder
@@ -41,6 +46,7 @@ private:
     void answer(QLocalSocket* socket, const QByteArray& line);
 
     cli::CommandHost& host;
+    std::function<std::string()> statusLine;
     QLocalServer* server;
     QString path;
     QHash<QLocalSocket*, QByteArray> pending;

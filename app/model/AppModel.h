@@ -142,6 +142,9 @@ public:
     // read again, the last of its status texts shown.
     void commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts);
 
+    // The `workspaces` property: {name, shortcut, hasHotKey, windowCount} per layout.
+    QVariantList workspaceList() const;
+
     // --- For the panel -------------------------------------------------------------------
     // The save button: true when the name field should be cleared.
     Q_INVOKABLE bool requestSave(const QString& name);
@@ -202,7 +205,6 @@ private:
     void displaysChanged(const std::vector<core::DisplayInfo>& displays);
     std::optional<core::Workspace> find(const QString& name) const;
 
-    QVariantList workspaceList() const;
     QVariant previewingEntry() const;
     QVariant editingHotKeyEntry() const;
     QVariant renamingEntry() const;

@@ -31,10 +31,18 @@ TrayPanel::TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent)
             || reason == QSystemTrayIcon::DoubleClick)
             togglePanel();
     });
-    connect(qGuiApp, &QGuiApplication::paletteChanged, this, &TrayPanel::updateIcon);
+    // A new colour scheme redraws the icon in the new text colour.
+    qGuiApp->installEventFilter(this);
 }
 
 TrayPanel::~TrayPanel() = default;
+
+bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        updateIcon();
+    return QObject::eventFilter(watched, event);
+}
 
 void TrayPanel::updateIcon()
 {

@@ -36,6 +36,9 @@ public slots:
 signals:
     void panelShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ensurePanel();
     void place();

@@ -169,6 +169,8 @@ Item {
             id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
+            // Opening the panel to save: the name can be typed at once.
+            focus: true
             placeholderText: qsTr("新しい配置の名前")
             font.family: Theme.fontFamily
             text: menu.newName
@@ -259,14 +261,12 @@ Item {
             objectName: "introductionButton"
             text: qsTr("はじめに（使い方）を見る")
             font.family: Theme.fontFamily
-            flat: true
             onClicked: menu.appModel.showIntroduction()
         }
         Button {
             objectName: "quitButton"
             text: qsTr("終了")
             font.family: Theme.fontFamily
-            flat: true
             onClicked: menu.appModel.quit()
         }
     }

@@ -26,7 +26,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "「" + panel.name + qsTr("」の新しい名前")
+            text: "「" + panel.name + TextRules.wordSafe(qsTr("」の新しい名前"))
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

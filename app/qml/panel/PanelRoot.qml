@@ -17,7 +17,6 @@ Rectangle {
     color: Theme.background
     border.width: 1
     border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
-    focus: true
 
     Keys.onEscapePressed: root.appModel.requestClose()
 

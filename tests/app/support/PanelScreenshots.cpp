@@ -133,7 +133,8 @@ int main(int argc, char* argv[])
             continue;
         }
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            std::fprintf(stderr, "%s: the window was not exposed\n", shot.file);
         shot.setUp(fixture, *view.rootObject());
         // Let layouts settle (the list measures its content on the next pass).
         for (int i = 0; i < 5; ++i)

@@ -1,0 +1,253 @@
+// The tray application end to end: the real layout-vantrel under Xvfb + Openbox with trayer as the
+// tray host, driven through XTest (xdotool) like a user, checked through its files, its control
+// socket and the windows' frames.
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Rect;
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// A child process that runs until the test ends it.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const fs::path& log)
+    {
+        pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            std::vector<char*> env;
+            for (const auto& e : environment)
+                env.push_back(const_cast<char*>(e.c_str()));
+            env.push_back(nullptr);
+            execvpe(args[0], args.data(), env.data());
+            _exit(127);
+        }
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool running()
+    {
+        if (pid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        if (!VirtualDesktop::waitUntil([this] { return !running(); }, std::chrono::seconds(3))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+struct Geometry {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class TrayEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        desktop = std::make_unique<VirtualDesktop>();
+        std::string pattern = (fs::temp_directory_path() / "vantrel-tray-XXXXXX").string();
+        home = ::mkdtemp(pattern.data());
+        for (const char* sub : {"data", "config/Vantrel", "runtime"})
+            fs::create_directories(home / sub);
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        // Not a first run, and never the offer to move the application.
+        std::ofstream(home / "config/Vantrel/Vantrel.conf")
+            << "[General]\nonboardingCompleted=true\nsuppressMoveToApplications=true\n";
+
+        environment = withVariables(desktop->environment(), {
+            {"HOME", home.string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"LANG", "C.UTF-8"},
+        });
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        tray.reset();
+        desktop.reset();
+        if (HasFailure()) {
+            std::cerr << "application output:\n" << readFile(home / "app.log") << "\n";
+        }
+        fs::remove_all(home);
+    }
+
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
+
+    // The visible windows of the application with their root geometry.
+    std::vector<Geometry> appWindows()
+    {
+        std::vector<Geometry> result;
+        const ProcessResult ids = run({"xdotool", "search", "--onlyvisible", "--class", "layout-vantrel"});
+        std::istringstream lines(ids.out);
+        std::string id;
+        while (std::getline(lines, id)) {
+            const ProcessResult shell = run({"xdotool", "getwindowgeometry", "--shell", id});
+            Geometry g;
+            g.id = id;
+            std::istringstream fields(shell.out);
+            std::string field;
+            while (std::getline(fields, field)) {
+                const auto eq = field.find('=');
+                if (eq == std::string::npos)
+                    continue;
+                const std::string key = field.substr(0, eq);
+                const int value = std::atoi(field.c_str() + eq + 1);
+                if (key == "X") g.x = value;
+                if (key == "Y") g.y = value;
+                if (key == "WIDTH") g.width = value;
+                if (key == "HEIGHT") g.height = value;
+            }
+            result.push_back(g);
+        }
+        return result;
+    }
+
+    std::optional<Geometry> trayIcon()
+    {
+        for (const Geometry& g : appWindows())
+            if (g.width > 0 && g.width <= 64 && g.height <= 64)
+                return g;
+        return std::nullopt;
+    }
+
+    std::optional<Geometry> panel()
+    {
+        for (const Geometry& g : appWindows())
+            if (g.width == 280 && g.height > 100)
+                return g;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<VirtualDesktop> desktop;
+    fs::path home;
+    std::vector<std::string> environment;
+    std::unique_ptr<Child> tray;
+    std::unique_ptr<Child> app;
+};
+
+TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
+{
+    const Rect editorFrame{60, 80, 700, 500};
+    const Rect termFrame{900, 300, 640, 400};
+    const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5101, .title = "notes.txt", .frame = editorFrame});
+    const auto term = desktop->createWindow({.wmClass = "Term", .pid = 5102, .title = "~", .frame = termFrame});
+
+    tray = std::make_unique<Child>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                            "--widthtype", "request", "--height", "24",
+                                                            "--SetDockType", "true"},
+                                   environment, home / "trayer.log");
+    app = std::make_unique<Child>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment, home / "app.log");
+
+    // The icon is embedded in the tray.
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+        << "no tray icon";
+
+    // A layout saved through the command line while the application runs goes through it.
+    const ProcessResult cliSave = run({VANTRELCTL_PATH, "save", "Cli"});
+    ASSERT_EQ(cliSave.exitCode, 0) << cliSave.out << cliSave.err;
+
+    // Clicking the icon opens the panel next to it.
+    run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+         std::to_string(icon->y + icon->height / 2), "click", "1"});
+    std::optional<Geometry> shown;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (shown = panel()).has_value(); }, std::chrono::seconds(10)))
+        << "the panel did not open";
+    EXPECT_GE(shown->y, icon->y + icon->height - 1); // below the icon at the top of the screen
+    EXPECT_LE(shown->x + shown->width, 1920);
+
+    // Type a name and press Return: the file holds the layout, the status line says so.
+    run({"xdotool", "type", "--delay", "30", "Desk"});
+    run({"xdotool", "key", "Return"});
+    const fs::path file = home / "data/Vantrel/workspaces.json";
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Desk\"") != std::string::npos; },
+                                          std::chrono::seconds(10)))
+        << readFile(file);
+    EXPECT_NE(readFile(file).find("\"Cli\""), std::string::npos) << "the command line's layout was lost";
+    const ProcessResult status = run({STATUS_CLIENT_PATH, "--status"});
+    EXPECT_EQ(status.out, "Desk: 2ウィンドウを保存\n") << status.err;
+
+    // Escape closes the panel.
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+
+    // The layout's shortcut puts the windows back.
+    const ProcessResult assign = run({VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+1"});
+    ASSERT_EQ(assign.exitCode, 0) << assign.out << assign.err;
+    ASSERT_TRUE(desktop->moveTo(editor, {300, 500, 500, 300}));
+    ASSERT_TRUE(desktop->moveTo(term, {100, 100, 400, 300}));
+    run({"xdotool", "key", "ctrl+alt+1"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(editor) == editorFrame; }, std::chrono::seconds(10)))
+        << "editor at " << desktop->frameOf(editor).value_or(Rect{}).x;
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(term) == termFrame; }, std::chrono::seconds(10)));
+    const ProcessResult applied = run({STATUS_CLIENT_PATH, "--status"});
+    EXPECT_EQ(applied.out, "Desk: 2ウィンドウを移動（残りは配置済み）\n");
+
+    // A second launch opens the running instance's panel and ends.
+    const ProcessResult second = run({LAYOUT_VANTREL_PATH});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(app->running());
+}
+
+} // namespace
+} // namespace vantrel::testing

@@ -143,7 +143,9 @@ const std::map<std::string, std::filesystem::path>& startupClassIndex()
 
 std::optional<std::string> lookUp(const std::string& applicationId)
 {
-    if (applicationId.empty() || applicationId.find('/') != std::string::npos || applicationId.starts_with("."))
+    // The id comes from another client's window: it names a file only inside the folders.
+    if (applicationId.empty() || applicationId.find_first_of(std::string("/\0", 2)) != std::string::npos
+        || applicationId.starts_with("."))
         return std::nullopt;
     // KDE writes the desktop file id with or without its suffix.
     std::string id = applicationId;

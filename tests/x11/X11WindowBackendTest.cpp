@@ -190,6 +190,13 @@ TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
         unsetenv("LC_ALL");
 
     ASSERT_EQ(windows.size(), 5u);
+    // An id that would lead out of the applications folders names no file.
+    std::filesystem::create_directories(dataHome / "secret");
+    std::ofstream(dataHome / "secret" / "x.desktop") << "[Desktop Entry]\nName=Leaked\n";
+    desktop->createWindow({.wmClass = "Plain", .pid = 236, .gtkApplicationId = "../secret/x"});
+    const auto escaping = backend.liveWindows(core::BundleIdSet{"../secret/x"});
+    ASSERT_EQ(escaping.size(), 1u);
+    EXPECT_EQ(escaping[0].appName, "Plain");
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"org.example.Notes", "メモ帳"}, {"org.kde.sketch", "Sketch"}, {"Painter", "Painter Pro"},
         {"StartedByClass", "Started Class"}, {"NoEntryHere", "NoEntryHere"}};

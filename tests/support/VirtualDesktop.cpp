@@ -626,7 +626,21 @@ void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(d->conn);
-    if (!waitUntil([&] { return currentDesktop() == desktop; }))
+    // Done when the property says so and Openbox has shown and hidden the windows to match.
+    const auto switched = [&] {
+        if (currentDesktop() != desktop)
+            return false;
+        for (const WindowId w : clientList()) {
+            const auto on = desktopOf(w);
+            const bool shown = (!on || *on == desktop || *on == 0xFFFFFFFFu) && !isHidden(w);
+            Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+                d->conn, xcb_get_window_attributes(d->conn, w), nullptr));
+            if (attributes && (attributes->map_state == XCB_MAP_STATE_VIEWABLE) != shown)
+                return false;
+        }
+        return true;
+    };
+    if (!waitUntil(switched))
         throw std::runtime_error("VirtualDesktop: the desktop did not change");
 }
 

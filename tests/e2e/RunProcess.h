@@ -16,6 +16,24 @@ struct ProcessResult {
 // collects stdout and stderr and waits for it to end.
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
 
+// A program running beside the test, its output going to `logFile`; ended with SIGTERM (and
+// waited for) when the object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& logFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False once it has ended.
+    bool running();
+
+private:
+    int pid = -1;
+    bool ended = false;
+};
+
 // `base` with the given variables set (replaced or appended); an empty value removes the variable.
 std::vector<std::string> withVariables(std::vector<std::string> base,
                                        const std::map<std::string, std::string>& variables);

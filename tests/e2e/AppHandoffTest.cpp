@@ -1,0 +1,95 @@
+// While the tray application runs, vantrelctl hands its commands to it: the application's store
+// writes the file and the application's X connection moves the windows. Shown by running
+// vantrelctl without a display — on its own it could only answer with exit status 6.
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Rect;
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string describe(const ProcessResult& r)
+{
+    return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
+{
+#ifndef LAYOUT_VANTREL_PATH
+    GTEST_SKIP() << "the tray application is not built";
+#else
+    VirtualDesktop desktop;
+    std::string pattern = (fs::temp_directory_path() / "vantrel-handoff-XXXXXX").string();
+    const fs::path home = ::mkdtemp(pattern.data());
+    for (const char* sub : {"data", "config", "runtime"})
+        fs::create_directory(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{home};
+
+    const auto environment = withVariables(desktop.environment(),
+                                           {{"HOME", home.string()},
+                                            {"XDG_DATA_HOME", (home / "data").string()},
+                                            {"XDG_CONFIG_HOME", (home / "config").string()},
+                                            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+                                            {"QT_QPA_PLATFORM", "xcb"}});
+    // vantrelctl runs with no display at all.
+    const auto withoutDisplay = withVariables(environment, {{"DISPLAY", ""}});
+    auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), VANTRELCTL_PATH);
+        return runProcess(args, withoutDisplay);
+    };
+
+    const auto window = desktop.createWindow({.wmClass = "Editor", .pid = 4601, .title = "doc", .frame = {120, 140, 500, 400}});
+    ASSERT_EQ(ctl({"windows"}).exitCode, 6) << "without the application there is no display";
+
+    ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home / "app.log").string());
+    const bool answering = VirtualDesktop::waitUntil(
+        [&] { return app.running() && ctl({"windows"}).exitCode == 0; }, std::chrono::seconds(20));
+    ASSERT_TRUE(answering) << "the application did not answer on its control socket:\n"
+                           << readFile(home / "app.log");
+
+    const auto saved = ctl({"save", "Desk"});
+    ASSERT_EQ(saved.exitCode, 0) << describe(saved);
+    EXPECT_EQ(saved.out, "Desk: 1ウィンドウを保存\n");
+    const auto list = ctl({"list", "--json"});
+    EXPECT_EQ(list.out, readFile(home / "data" / "Vantrel" / "workspaces.json"));
+
+    ASSERT_TRUE(desktop.moveTo(window, {700, 500, 500, 400}));
+    const auto applied = ctl({"apply", "Desk"});
+    EXPECT_EQ(applied.out, "Desk: 1ウィンドウを移動（残りは配置済み）\n") << describe(applied);
+    EXPECT_EQ(desktop.frameOf(window), (Rect{120, 140, 500, 400}));
+
+    // Exit statuses and error sentences come back unchanged.
+    const auto missing = ctl({"apply", "Nope"});
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_NE(missing.err.find("no layout is named"), std::string::npos) << describe(missing);
+    const auto exists = ctl({"save", "desk"});
+    EXPECT_EQ(exists.exitCode, 3);
+#endif
+}
+
+} // namespace
+} // namespace vantrel::testing

@@ -42,11 +42,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("layout-vantrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Layout Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("layout-vantrel"));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Japanese in its Japanese glyph forms, whatever the locale.
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     // One instance per user: a second launch opens the running instance's panel.
     if (cli::ControlProtocol::sendToRunningApp({app::ControlServer::showPanelArgument}))
@@ -66,10 +66,8 @@ int main(int argc, char* argv[])
 
     app::QtMainQueue queue;
     app::SettingsDefaults defaults;
-    QQmlEngine engine;
-    app::registerAppQml(engine);
-    app::registerFirstRunQml(engine);
-    app::DesktopLaunchServices launch(defaults, &engine);
+    // The onboarding and update windows build their own QML engine when first needed.
+    app::DesktopLaunchServices launch(defaults, nullptr);
 
     // The store creates no folders for a file it is given.
     const std::filesystem::path workspaceFile = core::WorkspaceStore::defaultLocation();
@@ -91,7 +89,10 @@ int main(int argc, char* argv[])
     app::ControlServer server(host, [&model] { return model.status().toStdString(); });
     server.listen();
 
-    app::TrayPanel tray(model, engine);
+    app::TrayPanel tray(model, [](QQmlEngine& engine) {
+        app::registerAppQml(engine);
+        app::registerFirstRunQml(engine);
+    });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
     tray.showIcon();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {

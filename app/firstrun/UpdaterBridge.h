@@ -66,7 +66,7 @@ public:
     void setAutomaticallyChecksForUpdates(bool enabled) override;
     bool canCheckForUpdates() const override;
     // A check whose result the update window shows.
-    void checkForUpdates() override;
+    Q_INVOKABLE void checkForUpdates() override;
 
     // Starts the 24-hour schedule; once per run, after the move check.
     void start();

@@ -115,8 +115,8 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
             (*model)->launchStep();
     });
 
-    // 13. The permission poll.
-    schedulePoll();
+    // 13. The permission poll runs while the permission is missing (see setPermission), so that
+    // an idle application with the permission wakes up for nothing.
 }
 
 AppModel::~AppModel()
@@ -198,6 +198,8 @@ void AppModel::setPermission(core::PermissionState state)
     if (permission_ == state)
         return;
     permission_ = state;
+    if (permission_ == core::PermissionState::needsAccessibility && !cancelPoll_)
+        schedulePoll();
     emit permissionChanged();
 }
 
@@ -262,10 +264,14 @@ void AppModel::schedulePoll()
 {
     std::weak_ptr<AppModel*> weak = self_;
     cancelPoll_ = queue_.postAfter(permissionPollInterval, [weak] {
-        if (const auto model = weak.lock()) {
-            (*model)->pollPermission();
-            (*model)->schedulePoll();
-        }
+        const auto model = weak.lock();
+        if (!model)
+            return;
+        AppModel& self = **model;
+        self.cancelPoll_ = nullptr;
+        self.pollPermission();
+        if (self.permission_ == core::PermissionState::needsAccessibility && !self.cancelPoll_)
+            self.schedulePoll();
     });
 }
 

@@ -240,6 +240,7 @@ private:
     std::unique_ptr<core::UpdateSettings> updates_;
     UpdateSettingsObject* updatesObject_ = nullptr;
     std::unique_ptr<core::WorkspaceController> controller_;
+    // Set while a permission check is scheduled.
     core::MainQueue::Cancel cancelPoll_;
 
     // Queued work and callbacks hold this weakly and do nothing once the model is gone.

@@ -19,10 +19,10 @@ constexpr qint64 reopenGuardMs = 300;
 constexpr int gapToIcon = 2;
 } // namespace
 
-TrayPanel::TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent)
+TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent)
     : QObject(parent)
     , model(model)
-    , engine(engine)
+    , prepareEngine(std::move(prepareEngine))
 {
     tray.setToolTip(QStringLiteral("Layout Vantrel"));
     updateIcon();
@@ -35,7 +35,11 @@ TrayPanel::TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent)
     qGuiApp->installEventFilter(this);
 }
 
-TrayPanel::~TrayPanel() = default;
+TrayPanel::~TrayPanel()
+{
+    // The window's items go before the engine that made them.
+    view.reset();
+}
 
 bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
 {
@@ -63,7 +67,10 @@ void TrayPanel::ensurePanel()
 {
     if (view)
         return;
-    view = std::make_unique<QQuickView>(&engine, nullptr);
+    engine = std::make_unique<QQmlEngine>();
+    if (prepareEngine)
+        prepareEngine(*engine);
+    view = std::make_unique<QQuickView>(engine.get(), nullptr);
     view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view->setTitle(QStringLiteral("Layout Vantrel"));
     view->setColor(QGuiApplication::palette().color(QPalette::Window));

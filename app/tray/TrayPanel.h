@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -19,7 +20,9 @@ class AppModel;
 class TrayPanel final : public QObject {
     Q_OBJECT
 public:
-    TrayPanel(AppModel& model, QQmlEngine& engine, QObject* parent = nullptr);
+    // `prepareEngine` readies the QML engine, which is created when the panel first opens (a
+    // tray icon alone needs none of it).
+    TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent = nullptr);
     ~TrayPanel() override;
 
     void showIcon();
@@ -45,7 +48,8 @@ private:
     void updateIcon();
 
     AppModel& model;
-    QQmlEngine& engine;
+    std::function<void(QQmlEngine&)> prepareEngine;
+    std::unique_ptr<QQmlEngine> engine;
     QSystemTrayIcon tray;
     std::unique_ptr<QQuickView> view;
     bool wasActive = false;

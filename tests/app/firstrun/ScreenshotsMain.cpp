@@ -4,6 +4,7 @@
 
 #include "app/firstrun/OnboardingSession.h"
 #include "app/firstrun/OnboardingWindowController.h"
+#include "app/firstrun/UpdaterBridge.h"
 #include "core/onboarding/OnboardingFlow.h"
 
 #include <QDir>
@@ -11,10 +12,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -78,6 +82,24 @@ int main(int argc, char** argv)
         ok = save(window, folder, QStringLiteral("onboarding-3-tutorial-%1-%2").arg(step).arg(session->tutorialTarget()))
             && ok;
         session->tutorialNext();
+    }
+
+    // The update window after a manual check in a build without an update feed.
+    QTemporaryDir settings;
+    UpdaterBridge::Configuration configuration;
+    configuration.problem = QStringLiteral("UpdateFeedURL must be an https URL");
+    configuration.currentVersion = QStringLiteral("0.1.0");
+    UpdaterBridge updater(configuration, settings.filePath(QStringLiteral("updater.ini")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/FirstRun/UpdateWindow.qml")));
+    std::unique_ptr<QObject> updateWindow(
+        component.createWithInitialProperties({{QStringLiteral("updater"), QVariant::fromValue(&updater)}}));
+    if (auto* window = qobject_cast<QQuickWindow*>(updateWindow.get())) {
+        window->show();
+        updater.checkForUpdates();
+        ok = save(window, folder, QStringLiteral("update-window-not-configured")) && ok;
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        ok = false;
     }
     return ok ? 0 : 1;
 }

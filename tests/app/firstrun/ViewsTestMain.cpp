@@ -4,12 +4,14 @@
 
 #include "app/firstrun/FirstRunQml.h"
 #include "app/firstrun/OnboardingSession.h"
+#include "app/firstrun/UpdaterBridge.h"
 #include "core/onboarding/OnboardingFlow.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <map>
@@ -86,6 +88,17 @@ public:
     Q_INVOKABLE int reveals(QObject* session) { return parts(session).host.reveals; }
     Q_INVOKABLE bool completed(QObject* session) { return parts(session).flow.isCompleted(); }
 
+    // An updater without a usable configuration, as a build without a feed address has.
+    Q_INVOKABLE QObject* createUnconfiguredUpdater()
+    {
+        UpdaterBridge::Configuration configuration;
+        configuration.problem = QStringLiteral("UpdateFeedURL must be an https URL");
+        configuration.currentVersion = QStringLiteral("0.1.0");
+        auto* updater = new UpdaterBridge(configuration, settings_.filePath(QStringLiteral("updater.ini")), this);
+        QQmlEngine::setObjectOwnership(updater, QQmlEngine::CppOwnership);
+        return updater;
+    }
+
     Q_INVOKABLE QObject* createUpdateSettings()
     {
         auto* settings = new FakeUpdateSettings;
@@ -97,6 +110,7 @@ private:
     SessionParts& parts(QObject* session) { return *sessions_.at(session); }
 
     std::map<QObject*, std::unique_ptr<SessionParts>> sessions_;
+    QTemporaryDir settings_;
 };
 
 class Setup : public QObject {

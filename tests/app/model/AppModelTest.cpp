@@ -110,6 +110,8 @@ void AppModelTest::laterLaunchPromptsOnceThenPollsQuietly()
     f.queue.advance(3.0);
     QCOMPARE(model.permission(), PermissionState::ready);
     QCOMPARE(permissionChanges.count(), 2);
+    // With the permission in force nothing is left to wake the application up.
+    QCOMPARE(f.queue.pendingCount(), std::size_t(0));
 }
 
 void AppModelTest::movedAppStopsTheLaunchStep()

@@ -1,0 +1,29 @@
+import QtQuick
+import QtTest
+import Vantrel.FirstRun
+
+Item {
+    id: root
+
+    Component {
+        id: windowComponent
+        UpdateWindow {}
+    }
+
+    TestCase {
+        name: "UpdateWindow"
+        when: windowShown
+
+        function test_aCheckThatCannotRunSaysWhy() {
+            const updater = bench.createUnconfiguredUpdater()
+            const window = createTemporaryObject(windowComponent, root, { updater: updater })
+            verify(window)
+            updater.checkForUpdates()
+            compare(updater.state, UpdaterBridge.Failed)
+            compare(findChild(window.contentItem, "headline").text, "更新を確認できませんでした")
+            verify(findChild(window.contentItem, "detail").text.indexOf("UpdateFeedURL") >= 0)
+            verify(!findChild(window.contentItem, "downloadButton").visible)
+            verify(!findChild(window.contentItem, "downloadProgress").visible)
+        }
+    }
+}

@@ -226,8 +226,20 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     const ProcessResult status = run({STATUS_CLIENT_PATH, "--status"});
     EXPECT_EQ(status.out, "Desk: 2ウィンドウを保存\n") << status.err;
 
-    // Escape closes the panel.
+    // Escape closes the panel; what was typed is still there when it opens again.
+    run({"xdotool", "type", "--delay", "30", "Kee"});
     run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+    run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+         std::to_string(icon->y + icon->height / 2), "click", "1"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    run({"xdotool", "type", "--delay", "30", "p"});
+    run({"xdotool", "key", "Return"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Keep\"") != std::string::npos; },
+                                          std::chrono::seconds(10)));
+
+    // A click elsewhere takes the focus away and closes the panel.
+    run({"xdotool", "mousemove", "1000", "900", "click", "1"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
 
     // The layout's shortcut puts the windows back.

@@ -70,6 +70,8 @@ public:
 
     // Starts the 24-hour schedule; once per run, after the move check.
     void start();
+    // Milliseconds until the next scheduled background check; -1 while none is scheduled.
+    int msUntilNextCheck() const { return timer_.isActive() ? timer_.remainingTime() : -1; }
     // A check in the background: a new version is announced by `notify`, nothing else is shown.
     void checkInBackground();
     // Downloads the version found by the last check into the download folder.

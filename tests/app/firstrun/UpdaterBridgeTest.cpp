@@ -243,6 +243,32 @@ private slots:
         QVERIFY(!again->automaticallyChecksForUpdates());
     }
 
+    void checksEveryDayWhileAutomaticChecksAreOn()
+    {
+        server_.setResponse("/feed.json", feed("0.1.0", "/downloads/Layout-Vantrel-0.2.0.tar.gz", payload_.size(),
+                                               key_.sign(payload_)));
+        constexpr int day = UpdaterBridge::checkIntervalSeconds * 1000;
+        auto updater = makeUpdater();
+        QCOMPARE(updater->msUntilNextCheck(), -1); // nothing before the launch step starts it
+        updater->start();
+        const int first = updater->msUntilNextCheck();
+        QVERIFY2(first > 0 && first <= 60'000, qPrintable(QString::number(first))); // soon after a first start
+
+        updater->setAutomaticallyChecksForUpdates(false);
+        QCOMPARE(updater->msUntilNextCheck(), -1);
+        updater->setAutomaticallyChecksForUpdates(true);
+        QVERIFY(updater->msUntilNextCheck() > 0);
+
+        updater->checkInBackground();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->state(), State::Idle, 15'000);
+        QVERIFY(updater->msUntilNextCheck() > day - 60'000);
+
+        // A later run remembers when the last check was.
+        auto later = makeUpdater();
+        later->start();
+        QVERIFY(later->msUntilNextCheck() > day - 60'000);
+    }
+
     void theConfigurationComesFromTheInformationFile()
     {
         const QString key = QString::fromLatin1(key_.publicKey().toBase64());

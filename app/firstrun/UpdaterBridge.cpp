@@ -88,7 +88,6 @@ UpdaterBridge::UpdaterBridge(Configuration configuration, QString settingsPath, 
     : QObject(parent)
     , configuration_(std::move(configuration))
     , settingsPath_(std::move(settingsPath))
-    , ssl_(QSslConfiguration::defaultConfiguration())
     , network_(std::make_unique<QNetworkAccessManager>())
 {
     notify = sendDesktopNotification;
@@ -185,7 +184,8 @@ void UpdaterBridge::check(bool userInitiated)
     setState(State::Checking);
 
     QNetworkRequest request(configuration_.feed);
-    request.setSslConfiguration(ssl_);
+    if (ssl_)
+        request.setSslConfiguration(*ssl_);
     request.setTransferTimeout(transferTimeoutMs);
     request.setRawHeader("Accept", "application/json");
     reply_ = network_->get(request);
@@ -268,7 +268,8 @@ void UpdaterBridge::download()
     setState(State::Downloading);
 
     QNetworkRequest request(downloadUrl_);
-    request.setSslConfiguration(ssl_);
+    if (ssl_)
+        request.setSslConfiguration(*ssl_);
     request.setTransferTimeout(transferTimeoutMs);
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;

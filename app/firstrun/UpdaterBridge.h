@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -110,7 +111,7 @@ private:
     Configuration configuration_;
     QString settingsPath_;
     QString downloadFolder_;
-    QSslConfiguration ssl_;
+    std::optional<QSslConfiguration> ssl_; // the system's when not set
     std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<QFile> downloadFile_;

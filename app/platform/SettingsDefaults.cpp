@@ -1,10 +1,23 @@
 #include "app/platform/SettingsDefaults.h"
 
+#include <QStandardPaths>
+
 namespace vantrel::app {
 
+namespace {
+
+// $XDG_CONFIG_HOME/Vantrel/Vantrel.conf (~/.config when unset), the file the command line reads.
+// Named explicitly: Qt's own INI location would be Vantrel.ini.
+QString userSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vantrel/Vantrel.conf");
+}
+
+} // namespace
+
 SettingsDefaults::SettingsDefaults()
-    : settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           QStringLiteral("Vantrel"), QStringLiteral("Vantrel")))
+    : SettingsDefaults(userSettingsFile())
 {
 }
 

@@ -238,8 +238,8 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Keep\"") != std::string::npos; },
                                           std::chrono::seconds(10)));
 
-    // A click elsewhere takes the focus away and closes the panel.
-    run({"xdotool", "mousemove", "1000", "900", "click", "1"});
+    // Another window taking the focus closes the panel.
+    run({"xdotool", "windowactivate", std::to_string(editor)});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
 
     // The layout's shortcut puts the windows back.

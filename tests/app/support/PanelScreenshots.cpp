@@ -3,6 +3,7 @@
 // Run offscreen (QT_QPA_PLATFORM=offscreen); scripts/screenshots does this.
 
 #include "app/model/AppModel.h"
+#include "app/tray/MenuBarIcon.h"
 #include "app/views/AppQml.h"
 #include "tests/app/support/ModelFixture.h"
 #ifdef VANTREL_WITH_FIRSTRUN
@@ -17,6 +18,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QPainter>
 #include <QTest>
 
 #include <cstdio>
@@ -147,6 +149,29 @@ int main(int argc, char* argv[])
             continue;
         }
         std::printf("%s\n", qPrintable(path));
+    }
+    // The tray icon at the sizes trays ask for, on a light and a dark strip, magnified 4× without
+    // smoothing so that the pixels can be judged.
+    {
+        const int sizes[] = {16, 22, 24, 32, 48};
+        QImage strip(4 * (16 + 22 + 24 + 32 + 48 + 6 * 8), 4 * 2 * 56, QImage::Format_ARGB32);
+        strip.fill(QColor("#f2f2f2"));
+        QPainter painter(&strip);
+        painter.fillRect(0, strip.height() / 2, strip.width(), strip.height() / 2, QColor("#2b2b2b"));
+        int x = 8;
+        for (const int size : sizes) {
+            const QImage dark = app::MenuBarIcon::image(size, QColor("#1a1a1a"));
+            const QImage light = app::MenuBarIcon::image(size, QColor("#f0f0f0"));
+            painter.drawImage(QRect(4 * x, 4 * 4, 4 * size, 4 * size), dark);
+            painter.drawImage(QRect(4 * x, strip.height() / 2 + 4 * 4, 4 * size, 4 * size), light);
+            x += size + 8;
+        }
+        painter.end();
+        const QString path = out.filePath(QStringLiteral("tray-icon.png"));
+        if (strip.save(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

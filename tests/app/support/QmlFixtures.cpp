@@ -2,6 +2,8 @@
 
 #include "core/shortcuts/KeyCombo.h"
 
+#include <QQmlEngine>
+
 namespace vantrel::app::testing {
 
 QmlFixtures::~QmlFixtures() = default;
@@ -33,6 +35,8 @@ QObject* QmlFixtures::createModel(const QStringList& names, int shortcuts)
     fixture->backend.addApp(200, "org.example.Term", "Terminal").addWindow("~", {1200, 600, 680, 420});
     fixture->defaults.setBoolValue("onboardingCompleted", true);
     AppModel& model = fixture->build();
+    // Returned to QML without a parent: without this the engine's collector would delete it.
+    QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
     fixture->launch();
     fixtures.push_back(std::move(fixture));
     return &model;

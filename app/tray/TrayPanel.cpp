@@ -78,10 +78,9 @@ void TrayPanel::ensurePanel()
     view->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model)}});
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
 
+    // Only a transition is reported: a panel that was never active is not closed by this.
     connect(view.get(), &QWindow::activeChanged, this, [this] {
-        if (view->isActive()) {
-            wasActive = true;
-        } else if (wasActive && view->isVisible()) {
+        if (!view->isActive() && view->isVisible()) {
             closedByFocusLoss.start();
             hidePanel();
         }
@@ -121,7 +120,6 @@ void TrayPanel::showPanel()
     if (view->status() != QQuickView::Ready)
         return;
     place();
-    wasActive = false;
     view->show();
     view->raise();
     view->requestActivate();

@@ -52,7 +52,6 @@ private:
     std::unique_ptr<QQmlEngine> engine;
     QSystemTrayIcon tray;
     std::unique_ptr<QQuickView> view;
-    bool wasActive = false;
     // When the panel last closed because it lost the focus: a click on the icon takes the focus
     // first, and that click must not open the panel again.
     QElapsedTimer closedByFocusLoss;

@@ -240,6 +240,7 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
 
     // Another window taking the focus closes the panel.
     run({"xdotool", "windowactivate", std::to_string(editor)});
+    run({"xdotool", "windowfocus", std::to_string(editor)});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
 
     // The layout's shortcut puts the windows back.

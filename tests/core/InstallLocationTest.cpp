@@ -12,6 +12,8 @@
 
 namespace vantrel::core {
 namespace {
+using fakes::MemoryDefaults;
+
 namespace fs = std::filesystem;
 
 TEST(InstallLocationTest, EvaluatesThePathByTheFirstRuleThatHolds)

@@ -5,6 +5,8 @@
 
 namespace vantrel::core {
 namespace {
+using fakes::MemoryDefaults;
+
 
 class OnboardingFlowTest : public ::testing::Test {
 protected:

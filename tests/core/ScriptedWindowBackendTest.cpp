@@ -8,6 +8,9 @@
 
 namespace vantrel::core {
 namespace {
+using fakes::ScriptedWindowBackend;
+using fakes::ScriptedWindowOptions;
+
 
 using ::testing::ElementsAre;
 using CallKind = ScriptedWindowBackend::CallKind;

@@ -11,6 +11,8 @@
 
 namespace vantrel::core {
 namespace {
+using fakes::ScriptedWindowBackend;
+
 
 using ::testing::ElementsAre;
 using CallKind = ScriptedWindowBackend::CallKind;

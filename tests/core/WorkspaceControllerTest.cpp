@@ -9,6 +9,8 @@
 
 namespace vantrel::core {
 namespace {
+using fakes::ScriptedWindowBackend;
+
 
 using RenameResult = WorkspaceStore::RenameResult;
 

@@ -86,7 +86,7 @@ public:
     CommandResult run(std::vector<std::string> args) { return runCommand(args, *this); }
 
     fs::path storeFile;
-    core::ScriptedWindowBackend backend;
+    fakes::ScriptedWindowBackend backend;
     fakes::RecordingKeyGrabSystem grabs;
     fakes::ManualMainQueue queue;
     core::HotKeyManager hotKeys{grabs, queue};

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-namespace vantrel::core {
+namespace vantrel::fakes {
 
 // User defaults held in memory; several objects built on one instance share its values.
-class MemoryDefaults : public UserDefaults {
+class MemoryDefaults : public core::UserDefaults {
 public:
     bool boolValue(const std::string& key) const override
     {
@@ -22,4 +22,4 @@ public:
     std::map<std::string, bool> values;
 };
 
-} // namespace vantrel::core
+} // namespace vantrel::fakes

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace vantrel::core {
+namespace vantrel::fakes {
 
 ScriptedWindowBackend::App::App(ScriptedWindowBackend& backend, std::optional<std::int32_t> pid,
                                 std::string idPrefix, std::string bundleID, std::string name)
@@ -15,7 +15,7 @@ ScriptedWindowBackend::App::App(ScriptedWindowBackend& backend, std::optional<st
 {
 }
 
-ScriptedWindowBackend::Window& ScriptedWindowBackend::App::addWindow(std::string title, Rect frame,
+ScriptedWindowBackend::Window& ScriptedWindowBackend::App::addWindow(std::string title, core::Rect frame,
                                                                      WindowOptions options)
 {
     Window& window = m_windows.emplace_back();
@@ -99,24 +99,24 @@ bool ScriptedWindowBackend::isListable(const Window& window)
     return window.options.standard && !window.options.minimized && !window.options.unreadable;
 }
 
-PermissionState ScriptedWindowBackend::permission(bool prompt)
+core::PermissionState ScriptedWindowBackend::permission(bool prompt)
 {
-    const PermissionState state = m_permission;
-    if (prompt && state == PermissionState::needsAccessibility) {
+    const core::PermissionState state = m_permission;
+    if (prompt && state == core::PermissionState::needsAccessibility) {
         ++m_promptsShown;
         // The call does not wait for the user: a grant shows only in later calls.
         if (m_promptResponse == PromptResponse::grantsLater)
-            m_permission = PermissionState::ready;
+            m_permission = core::PermissionState::ready;
     }
     record(CallKind::permission, m_permissionCalls, PermissionCall{prompt, state});
     return state;
 }
 
-std::vector<LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs)
+std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
     m_cache.clear();
-    std::vector<LiveWindow> listing;
-    if (m_permission == PermissionState::ready) {
+    std::vector<core::LiveWindow> listing;
+    if (m_permission == core::PermissionState::ready) {
         for (const App& a : m_apps) {
             if (onlyBundleIDs && onlyBundleIDs->count(a.m_bundleID) == 0)
                 continue;
@@ -126,7 +126,7 @@ std::vector<LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<B
                 if (!isListable(w))
                     continue;
                 m_cache[id] = w.serial;
-                listing.push_back(LiveWindow{id, a.m_bundleID, a.m_name, w.title, w.frame});
+                listing.push_back(core::LiveWindow{id, a.m_bundleID, a.m_name, w.title, w.frame});
             }
         }
     }
@@ -134,11 +134,11 @@ std::vector<LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<B
     return listing;
 }
 
-std::int64_t ScriptedWindowBackend::setFrames(const std::vector<WindowMove>& moves)
+std::int64_t ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     std::int64_t moved = 0;
-    if (m_permission == PermissionState::ready) {
-        for (const WindowMove& move : moves) {
+    if (m_permission == core::PermissionState::ready) {
+        for (const core::WindowMove& move : moves) {
             const auto cached = m_cache.find(move.window.id);
             if (cached == m_cache.end())
                 continue;
@@ -163,9 +163,9 @@ std::int64_t ScriptedWindowBackend::setFrames(const std::vector<WindowMove>& mov
     return moved;
 }
 
-std::optional<std::vector<OnScreenWindow>> ScriptedWindowBackend::onScreenWindows()
+std::optional<std::vector<core::OnScreenWindow>> ScriptedWindowBackend::onScreenWindows()
 {
-    std::optional<std::vector<OnScreenWindow>> result;
+    std::optional<std::vector<core::OnScreenWindow>> result;
     if (m_onScreenAvailable) {
         result.emplace();
         for (const App& a : m_apps) {
@@ -173,7 +173,7 @@ std::optional<std::vector<OnScreenWindow>> ScriptedWindowBackend::onScreenWindow
                 continue;
             for (const Window& w : a.m_windows) {
                 if (isListable(w) && w.desktop == m_currentDesktop)
-                    result->push_back(OnScreenWindow{*a.m_pid, w.frame});
+                    result->push_back(core::OnScreenWindow{*a.m_pid, w.frame});
             }
         }
     }
@@ -181,7 +181,7 @@ std::optional<std::vector<OnScreenWindow>> ScriptedWindowBackend::onScreenWindow
     return result;
 }
 
-OnScreenProvider ScriptedWindowBackend::onScreenProvider()
+core::OnScreenProvider ScriptedWindowBackend::onScreenProvider()
 {
     return [this] { return onScreenWindows(); };
 }
@@ -204,4 +204,4 @@ void ScriptedWindowBackend::clearCalls()
     m_setFramesCalls.clear();
 }
 
-} // namespace vantrel::core
+} // namespace vantrel::fakes

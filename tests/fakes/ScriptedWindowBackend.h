@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace vantrel::core {
+namespace vantrel::fakes {
 
 // How a scripted window behaves; the defaults give an ordinary window on the current desktop.
 struct ScriptedWindowOptions {
@@ -34,13 +34,13 @@ struct ScriptedWindowOptions {
 //   applications are skipped and not counted); a window counts when its position or its size was
 //   accepted; a moved window takes its target frame and comes onto the current desktop;
 // - every call is recorded for assertions.
-class ScriptedWindowBackend : public WindowBackend {
+class ScriptedWindowBackend : public core::WindowBackend {
 public:
     using WindowOptions = ScriptedWindowOptions;
 
     struct Window {
         std::string title;
-        Rect frame;
+        core::Rect frame;
         WindowOptions options;
         int desktop = 0;
         int acceptedMoves = 0; // how many times a move of this window was counted
@@ -56,7 +56,7 @@ public:
     public:
         // Adds a window at the end of this application's window list and returns it; the reference
         // stays valid until the window or its application is removed.
-        Window& addWindow(std::string title, Rect frame, WindowOptions options = {});
+        Window& addWindow(std::string title, core::Rect frame, WindowOptions options = {});
         // Closes the window: later windows move up one position, as in a real window list.
         void removeWindow(const Window& window);
 
@@ -91,17 +91,17 @@ public:
 
     struct PermissionCall {
         bool prompt = false;
-        PermissionState result = PermissionState::ready;
+        core::PermissionState result = core::PermissionState::ready;
     };
     struct ListingCall {
-        std::optional<BundleIdSet> onlyBundleIDs;
-        std::vector<LiveWindow> result;
+        std::optional<core::BundleIdSet> onlyBundleIDs;
+        std::vector<core::LiveWindow> result;
     };
     struct OnScreenCall {
-        std::optional<std::vector<OnScreenWindow>> result;
+        std::optional<std::vector<core::OnScreenWindow>> result;
     };
     struct SetFramesCall {
-        std::vector<WindowMove> moves;
+        std::vector<core::WindowMove> moves;
         std::int64_t moved = 0;
     };
     using Call = std::variant<PermissionCall, ListingCall, OnScreenCall, SetFramesCall>;
@@ -125,7 +125,7 @@ public:
     Window* findWindow(const std::string& id);
 
     // Permission.
-    void setPermission(PermissionState state) { m_permission = state; }
+    void setPermission(core::PermissionState state) { m_permission = state; }
     void setPromptResponse(PromptResponse response) { m_promptResponse = response; }
     int promptsShown() const { return m_promptsShown; }
 
@@ -139,15 +139,15 @@ public:
     // nothing when made unavailable. The engine pairs listed windows with these by pid and frame, so
     // a window on another desktop with the frame of a visible window of the same application counts
     // as visible, as it would on a real desktop: give such windows distinct frames.
-    std::optional<std::vector<OnScreenWindow>> onScreenWindows();
+    std::optional<std::vector<core::OnScreenWindow>> onScreenWindows();
     // `onScreenWindows()` as the callback the engine and the controller take.
-    OnScreenProvider onScreenProvider();
+    core::OnScreenProvider onScreenProvider();
 
     // WindowBackend
-    PermissionState permission(bool prompt) override;
-    using WindowBackend::liveWindows;
-    std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) override;
-    std::int64_t setFrames(const std::vector<WindowMove>& moves) override;
+    core::PermissionState permission(bool prompt) override;
+    using core::WindowBackend::liveWindows;
+    std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
+    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
 
     // Record of calls, oldest first: every call, the kinds in call order, and each kind's calls.
     const std::vector<Call>& calls() const { return m_calls; }
@@ -164,7 +164,7 @@ private:
     std::uint64_t m_nextSerial = 1;
     std::list<App> m_apps;
     std::map<std::string, std::uint64_t> m_cache; // id of the latest listing -> window serial
-    PermissionState m_permission = PermissionState::ready;
+    core::PermissionState m_permission = core::PermissionState::ready;
     PromptResponse m_promptResponse = PromptResponse::ignored;
     int m_promptsShown = 0;
     int m_currentDesktop = 0;
@@ -183,4 +183,4 @@ private:
     static bool isListable(const Window& window);
 };
 
-} // namespace vantrel::core
+} // namespace vantrel::fakes

@@ -2,6 +2,7 @@
 
 #include "app/firstrun/OnboardingHost.h"
 #include "core/common/UserDefaults.h"
+#include "tests/fakes/MemoryDefaults.h"
 
 #include <map>
 #include <string>
@@ -9,17 +10,7 @@
 
 namespace vantrel::app::testing {
 
-class MemoryDefaults final : public core::UserDefaults {
-public:
-    bool boolValue(const std::string& key) const override
-    {
-        const auto found = values.find(key);
-        return found != values.end() && found->second;
-    }
-    void setBoolValue(const std::string& key, bool value) override { values[key] = value; }
-
-    std::map<std::string, bool> values;
-};
+using MemoryDefaults = fakes::MemoryDefaults;
 
 // The application model's side of the onboarding window, recording what the window asks.
 class FakeOnboardingHost final : public OnboardingHost {

@@ -30,7 +30,7 @@ Workspace workspace(std::string name, std::optional<KeyCombo> hotKey = std::null
 }
 
 // Five windows of two applications on the main display.
-void addFiveWindows(core::ScriptedWindowBackend& backend)
+void addFiveWindows(fakes::ScriptedWindowBackend& backend)
 {
     auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("notes.txt", {10, 20, 800, 600});

@@ -31,9 +31,9 @@ struct ModelFixture {
 
     QTemporaryDir dir;
     fakes::ManualMainQueue queue;
-    core::MemoryDefaults defaults;
+    fakes::MemoryDefaults defaults;
     RecordingLaunchServices launchServices;
-    core::ScriptedWindowBackend backend;
+    fakes::ScriptedWindowBackend backend;
     fakes::FakeDisplaySource displays;
     fakes::RecordingKeyGrabSystem keyGrabs;
     std::unique_ptr<AppModel> model;

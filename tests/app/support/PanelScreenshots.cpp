@@ -46,7 +46,7 @@ core::Workspace layout(const std::string& name, std::optional<core::KeyCombo> ho
     return w;
 }
 
-void addWindows(core::ScriptedWindowBackend& backend)
+void addWindows(fakes::ScriptedWindowBackend& backend)
 {
     backend.addApp(100, "org.mozilla.firefox", "Firefox").addWindow("Mozilla Firefox", {0, 0, 1200, 1080});
     backend.addApp(101, "org.gnome.TextEditor", "テキストエディター").addWindow("notes.txt", {1200, 0, 720, 540});

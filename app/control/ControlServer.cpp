@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel::app {
@@ -22,28 +21,6 @@ namespace {
 constexpr int requestTimeoutMs = 10000;
 // How long one chunk of the answer may wait for the client to read.
 constexpr int writeTimeoutMs = 5000;
-
-bool peerIsThisUser(qintptr fd)
-{
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return length == sizeof credentials && credentials.uid == getuid();
-}
-
-// The folder must be ours, a real folder and closed to others before a socket goes into it.
-bool preparePrivateFolder(const std::string& folder)
-{
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
-        return false;
-    if ((info.st_mode & 0077) != 0 && chmod(folder.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
 
 // Writes everything to the socket, waiting for the client to read; false when it stops reading.
 bool writeAll(int fd, const std::string& bytes)
@@ -86,9 +63,9 @@ ControlServer::~ControlServer()
 
 bool ControlServer::listen()
 {
-    const auto folder = cli::ControlProtocol::socketDirectory();
+    // The folder must be ours, a real folder and closed to others before a socket goes into it.
     const auto socket = cli::ControlProtocol::socketPath();
-    if (!folder || !socket || !preparePrivateFolder(folder->string()))
+    if (!socket || !cli::ControlProtocol::prepareSocketDirectory())
         return false;
     path = QString::fromStdString(socket->string());
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -106,7 +83,7 @@ bool ControlServer::listen()
 void ControlServer::acceptPending()
 {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
-        if (!peerIsThisUser(socket->socketDescriptor())) {
+        if (!cli::ControlProtocol::peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
             socket->abort();
             socket->deleteLater();
             continue;

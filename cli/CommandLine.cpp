@@ -67,7 +67,7 @@ constexpr std::string_view topHelp =
     "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
     "6 no X display or no EWMH window manager to work with.\n";
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;
     std::size_t minOperands;
     std::size_t maxOperands;
@@ -77,51 +77,51 @@ struct CommandSpec {
     std::string_view help;
 };
 
-constexpr std::array commandSpecs{
-    CommandSpec{"list", 0, 0, true, false, false,
+constexpr std::array commandSyntaxes{
+    CommandSyntax{"list", 0, 0, true, false, false,
                 "Usage: vantrelctl list [--json]\n"
                 "\n"
                 "Prints the saved layouts in store order, one per line: the name, the number of\n"
                 "windows and the shortcut (- for none), separated by tabs. With --json, prints the\n"
                 "workspace file's form of the list.\n"},
-    CommandSpec{"windows", 0, 0, true, false, false,
+    CommandSyntax{"windows", 0, 0, true, false, false,
                 "Usage: vantrelctl windows [--json] [--all-desktops | --current-desktop]\n"
                 "\n"
                 "Lists the windows a save would take in, in the order a save takes them: id,\n"
                 "application id, frame (x,y widthxheight) and title, separated by tabs. With --json,\n"
                 "an array of objects with id, bundleID, appName, title and frame ([[x,y],[w,h]]).\n"},
-    CommandSpec{"displays", 0, 0, true, false, false,
+    CommandSyntax{"displays", 0, 0, true, false, false,
                 "Usage: vantrelctl displays [--json]\n"
                 "\n"
                 "Lists the connected displays: identifier, frame, main mark and name. With --json,\n"
                 "an array of objects with uuid, frame, isMain and name.\n"},
-    CommandSpec{"save", 1, 1, false, true, false,
+    CommandSyntax{"save", 1, 1, false, true, false,
                 "Usage: vantrelctl save NAME [--overwrite] [--all-desktops | --current-desktop]\n"
                 "\n"
                 "Saves where the windows stand now under NAME. When a layout of the same name\n"
                 "(ignoring case) exists, nothing is saved and the exit status is 3, unless\n"
                 "--overwrite is given: the layout then keeps its name, place and shortcut and takes\n"
                 "the new windows.\n"},
-    CommandSpec{"apply", 1, 1, false, false, false,
+    CommandSyntax{"apply", 1, 1, false, false, false,
                 "Usage: vantrelctl apply NAME [--all-desktops | --current-desktop]\n"
                 "\n"
                 "Moves the windows of the layout named exactly NAME back to their saved frames.\n"
                 "Windows of a display that is no longer connected go onto the main display.\n"},
-    CommandSpec{"auto-apply", 0, 0, false, false, false,
+    CommandSyntax{"auto-apply", 0, 0, false, false, false,
                 "Usage: vantrelctl auto-apply [--all-desktops | --current-desktop]\n"
                 "\n"
                 "Does what a display change does now: applies the layout saved (latest first) for\n"
                 "exactly the displays connected now. Exit status 4 when there is none.\n"},
-    CommandSpec{"rename", 2, 2, false, false, false,
+    CommandSyntax{"rename", 2, 2, false, false, false,
                 "Usage: vantrelctl rename OLD NEW\n"
                 "\n"
                 "Renames the layout named exactly OLD to NEW (trimmed). Exit status 5 when another\n"
                 "layout already has the name NEW ignoring case.\n"},
-    CommandSpec{"delete", 1, 1, false, false, false,
+    CommandSyntax{"delete", 1, 1, false, false, false,
                 "Usage: vantrelctl delete NAME\n"
                 "\n"
                 "Deletes the layout named exactly NAME, without asking.\n"},
-    CommandSpec{"shortcut", 1, 2, false, false, true,
+    CommandSyntax{"shortcut", 1, 2, false, false, true,
                 "Usage: vantrelctl shortcut NAME COMBO\n"
                 "       vantrelctl shortcut NAME --clear\n"
                 "\n"
@@ -130,7 +130,7 @@ constexpr std::array commandSpecs{
                 "letter, digit, f1-f12, space, return, tab or an arrow (left, right, up, down);\n"
                 "for example cmd+shift+1 or ctrl+alt+left. Exit status 5 when another layout uses\n"
                 "the combination or another program holds it.\n"},
-    CommandSpec{"preview", 1, 1, true, false, false,
+    CommandSyntax{"preview", 1, 1, true, false, false,
                 "Usage: vantrelctl preview NAME [--json]\n"
                 "\n"
                 "Shows where applying the layout NAME would put its windows on the displays\n"
@@ -139,11 +139,11 @@ constexpr std::array commandSpecs{
                 "(appName, title, normalizedFrame).\n"},
 };
 
-const CommandSpec* findSpec(std::string_view name)
+const CommandSyntax* findSyntax(std::string_view name)
 {
-    for (const CommandSpec& spec : commandSpecs) {
-        if (spec.name == name)
-            return &spec;
+    for (const CommandSyntax& syntax : commandSyntaxes) {
+        if (syntax.name == name)
+            return &syntax;
     }
     return nullptr;
 }
@@ -152,7 +152,7 @@ const CommandSpec* findSpec(std::string_view name)
 // Parsing
 
 struct Invocation {
-    const CommandSpec* spec = nullptr;
+    const CommandSyntax* syntax = nullptr;
     std::vector<std::string> operands;
     bool json = false;
     bool overwrite = false;
@@ -196,11 +196,11 @@ public:
     CommandEffect effect;
 };
 
-Reply usageError(std::string_view sentence, const CommandSpec* spec)
+Reply usageError(std::string_view sentence, const CommandSyntax* syntax)
 {
     Reply reply;
     reply.err(sentence);
-    reply.result.err.append(spec ? "Try 'vantrelctl " + std::string(spec->name) + " --help'.\n"
+    reply.result.err.append(syntax ? "Try 'vantrelctl " + std::string(syntax->name) + " --help'.\n"
                                  : std::string("Try 'vantrelctl --help'.\n"));
     reply.exit(ExitCode::usage);
     return reply;
@@ -238,12 +238,12 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     }
 
     if (!words.empty()) {
-        invocation.spec = findSpec(words.front());
-        if (!invocation.spec)
+        invocation.syntax = findSyntax(words.front());
+        if (!invocation.syntax)
             return usageError("unknown command " + inQuotes(words.front()) + ".", nullptr);
         invocation.operands.assign(words.begin() + 1, words.end());
     }
-    const CommandSpec* spec = invocation.spec;
+    const CommandSyntax* syntax = invocation.syntax;
 
     for (const std::string& option : options) {
         if (option == "--help" || option == "-h") {
@@ -252,41 +252,41 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
             const DesktopScope scope = option == "--all-desktops" ? DesktopScope::acrossDesktops
                                                                   : DesktopScope::currentOnly;
             if (invocation.scope && *invocation.scope != scope)
-                return usageError("--all-desktops and --current-desktop exclude each other.", spec);
+                return usageError("--all-desktops and --current-desktop exclude each other.", syntax);
             invocation.scope = scope;
-        } else if (option == "--json" && spec && spec->json) {
+        } else if (option == "--json" && syntax && syntax->json) {
             invocation.json = true;
-        } else if (option == "--overwrite" && spec && spec->overwrite) {
+        } else if (option == "--overwrite" && syntax && syntax->overwrite) {
             invocation.overwrite = true;
-        } else if (option == "--clear" && spec && spec->clear) {
+        } else if (option == "--clear" && syntax && syntax->clear) {
             invocation.clear = true;
-        } else if (spec) {
-            return usageError("the command " + std::string(spec->name) + " has no option "
+        } else if (syntax) {
+            return usageError("the command " + std::string(syntax->name) + " has no option "
                                   + inQuotes(option) + ".",
-                              spec);
+                              syntax);
         } else {
             return usageError("unknown option " + inQuotes(option) + ".", nullptr);
         }
     }
 
     if (wantsHelp)
-        return help(spec ? spec->help : topHelp);
-    if (!spec)
+        return help(syntax ? syntax->help : topHelp);
+    if (!syntax)
         return usageError("no command given.", nullptr);
 
-    std::size_t minOperands = spec->minOperands;
-    std::size_t maxOperands = spec->maxOperands;
-    if (spec->name == "shortcut") {
+    std::size_t minOperands = syntax->minOperands;
+    std::size_t maxOperands = syntax->maxOperands;
+    if (syntax->name == "shortcut") {
         // NAME COMBO, or NAME --clear.
         minOperands = maxOperands = invocation.clear ? 1 : 2;
     }
     const std::size_t count = invocation.operands.size();
     if (count < minOperands)
-        return usageError("the command " + std::string(spec->name) + " needs more arguments.", spec);
+        return usageError("the command " + std::string(syntax->name) + " needs more arguments.", syntax);
     if (count > maxOperands) {
         return usageError("unexpected argument " + inQuotes(invocation.operands[maxOperands])
                               + " (a name with spaces must be quoted).",
-                          spec);
+                          syntax);
     }
     return invocation;
 }
@@ -601,7 +601,7 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
                                   + " is not a key combination: give at least one modifier (cmd, "
                                     "ctrl, alt, shift) and one key joined by +, such as cmd+shift+1 "
                                     "or ctrl+alt+left.",
-                              invocation.spec);
+                              invocation.syntax);
         }
     }
 
@@ -673,7 +673,7 @@ Reply previewCommand(const Invocation& invocation, CommandHost& host)
 Reply dispatch(const Invocation& invocation, CommandHost& host)
 {
     using Handler = Reply (*)(const Invocation&, CommandHost&);
-    static const std::array<std::pair<std::string_view, Handler>, commandSpecs.size()> handlers{{
+    static const std::array<std::pair<std::string_view, Handler>, commandSyntaxes.size()> handlers{{
         {"list", listCommand},
         {"windows", windowsCommand},
         {"displays", displaysCommand},
@@ -686,7 +686,7 @@ Reply dispatch(const Invocation& invocation, CommandHost& host)
         {"preview", previewCommand},
     }};
     for (const auto& [name, handler] : handlers) {
-        if (name == invocation.spec->name)
+        if (name == invocation.syntax->name)
             return handler(invocation, host);
     }
     return usageError("unknown command.", nullptr);

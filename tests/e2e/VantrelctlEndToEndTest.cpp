@@ -85,9 +85,9 @@ protected:
         return runProcess(args, withVariables(desktop->environment(), variables));
     }
 
-    VirtualDesktop::WindowId window(const WindowSpec& spec)
+    VirtualDesktop::WindowId window(const WindowSpec& wanted)
     {
-        const auto id = desktop->createWindow(spec);
+        const auto id = desktop->createWindow(wanted);
         windows.push_back(id);
         return id;
     }
@@ -102,7 +102,7 @@ VirtualDesktop* VantrelctlEndToEnd::desktop = nullptr;
 TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
 {
     struct Placed {
-        WindowSpec spec;
+        WindowSpec wanted;
         Rect away;
     };
     const std::vector<Placed> placed{
@@ -116,7 +116,7 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
     };
     std::vector<VirtualDesktop::WindowId> ids;
     for (const Placed& p : placed)
-        ids.push_back(window(p.spec));
+        ids.push_back(window(p.wanted));
 
     const auto saved = ctl({"save", "Desk"});
     ASSERT_EQ(saved.exitCode, 0) << describe(saved);
@@ -128,11 +128,11 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
     EXPECT_EQ(list.out, readFile(storeFile()));
     const Json listed = Json::parse(ctl({"windows", "--json"}).out);
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        SCOPED_TRACE(placed[i].spec.title);
+        SCOPED_TRACE(placed[i].wanted.title);
         const auto it = std::find_if(listed.begin(), listed.end(),
-                                     [&](const Json& w) { return w["title"] == placed[i].spec.title; });
+                                     [&](const Json& w) { return w["title"] == placed[i].wanted.title; });
         ASSERT_NE(it, listed.end());
-        EXPECT_EQ((*it)["bundleID"], placed[i].spec.wmClass);
+        EXPECT_EQ((*it)["bundleID"], placed[i].wanted.wmClass);
         const Rect frame = *desktop->frameOf(ids[i]);
         EXPECT_EQ((*it)["frame"], Json::parse("[[" + std::to_string(int(frame.x)) + "," + std::to_string(int(frame.y))
                                               + "],[" + std::to_string(int(frame.width)) + ","
@@ -146,8 +146,8 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
     EXPECT_EQ(applied.out, "Desk: 4ウィンドウを移動（残りは配置済み）\n");
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        SCOPED_TRACE(placed[i].spec.title);
-        EXPECT_EQ(desktop->frameOf(ids[i]), placed[i].spec.frame);
+        SCOPED_TRACE(placed[i].wanted.title);
+        EXPECT_EQ(desktop->frameOf(ids[i]), placed[i].wanted.frame);
     }
 
     const auto again = ctl({"apply", "Desk"});

@@ -340,16 +340,16 @@ struct VirtualDesktop::Impl {
         return c;
     }
 
-    WindowId mapWindow(const WindowSpec& spec)
+    WindowId mapWindow(const WindowSpec& wanted)
     {
-        xcb_connection_t* c = client(spec.client);
+        xcb_connection_t* c = client(wanted.client);
         const xcb_window_t w = xcb_generate_id(c);
         const std::uint32_t left = extents ? (*extents)[0] : 0, right = extents ? (*extents)[1] : 0;
         const std::uint32_t top = extents ? (*extents)[2] : 0, bottom = extents ? (*extents)[3] : 0;
-        const auto width = static_cast<std::uint16_t>(std::max(1.0, spec.frame.width - left - right));
-        const auto height = static_cast<std::uint16_t>(std::max(1.0, spec.frame.height - top - bottom));
-        const auto x = static_cast<std::int16_t>(spec.frame.x);
-        const auto y = static_cast<std::int16_t>(spec.frame.y);
+        const auto width = static_cast<std::uint16_t>(std::max(1.0, wanted.frame.width - left - right));
+        const auto height = static_cast<std::uint16_t>(std::max(1.0, wanted.frame.height - top - bottom));
+        const auto x = static_cast<std::int16_t>(wanted.frame.x);
+        const auto y = static_cast<std::int16_t>(wanted.frame.y);
         const std::uint32_t values[] = {0xFFFFFFu, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, x, y, width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
@@ -364,29 +364,29 @@ struct VirtualDesktop::Impl {
                                 static_cast<std::uint32_t>(data.size()), data.data());
         };
 
-        if (!spec.wmClass.empty()) {
-            std::string instance = spec.wmClass;
+        if (!wanted.wmClass.empty()) {
+            std::string instance = wanted.wmClass;
             std::transform(instance.begin(), instance.end(), instance.begin(),
                            [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-            setText(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + spec.wmClass + '\0');
+            setText(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, instance + '\0' + wanted.wmClass + '\0');
         }
-        if (spec.pid)
-            setCardinals(atoms[netWmPid], XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(*spec.pid)});
-        switch (spec.titleKind) {
+        if (wanted.pid)
+            setCardinals(atoms[netWmPid], XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(*wanted.pid)});
+        switch (wanted.titleKind) {
         case TitleKind::netWmName:
-            setText(atoms[netWmName], atoms[utf8String], spec.title);
-            setText(XCB_ATOM_WM_NAME, atoms[utf8String], spec.title);
+            setText(atoms[netWmName], atoms[utf8String], wanted.title);
+            setText(XCB_ATOM_WM_NAME, atoms[utf8String], wanted.title);
             break;
         case TitleKind::wmNameLatin1:
-            setText(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, toLatin1(spec.title));
+            setText(XCB_ATOM_WM_NAME, XCB_ATOM_STRING, toLatin1(wanted.title));
             break;
         case TitleKind::wmNameCompoundText:
-            setText(XCB_ATOM_WM_NAME, atoms[compoundText], toLatin1(spec.title));
+            setText(XCB_ATOM_WM_NAME, atoms[compoundText], toLatin1(wanted.title));
             break;
         case TitleKind::none:
             break;
         }
-        switch (spec.type) {
+        switch (wanted.type) {
         case WindowType::normal:
             setCardinals(atoms[netWmWindowType], XCB_ATOM_ATOM, {atoms[netWmWindowTypeNormal]});
             break;
@@ -399,16 +399,16 @@ struct VirtualDesktop::Impl {
         case WindowType::untyped:
             break;
         }
-        if (spec.transientFor)
-            setCardinals(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {*spec.transientFor});
-        if (spec.maximized)
+        if (wanted.transientFor)
+            setCardinals(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {*wanted.transientFor});
+        if (wanted.maximized)
             setCardinals(atoms[netWmState], XCB_ATOM_ATOM, {atoms[netWmStateMaxVert], atoms[netWmStateMaxHorz]});
-        if (spec.desktop)
-            setCardinals(atoms[netWmDesktop], XCB_ATOM_CARDINAL, {*spec.desktop});
-        if (!spec.gtkApplicationId.empty())
-            setText(atoms[gtkApplicationId], atoms[utf8String], spec.gtkApplicationId);
-        if (!spec.kdeDesktopFile.empty())
-            setText(atoms[kdeDesktopFile], atoms[utf8String], spec.kdeDesktopFile);
+        if (wanted.desktop)
+            setCardinals(atoms[netWmDesktop], XCB_ATOM_CARDINAL, {*wanted.desktop});
+        if (!wanted.gtkApplicationId.empty())
+            setText(atoms[gtkApplicationId], atoms[utf8String], wanted.gtkApplicationId);
+        if (!wanted.kdeDesktopFile.empty())
+            setText(atoms[kdeDesktopFile], atoms[utf8String], wanted.kdeDesktopFile);
 
         xcb_size_hints_t sizeHints{};
         xcb_icccm_size_hints_set_position(&sizeHints, 1, x, y);
@@ -417,7 +417,7 @@ struct VirtualDesktop::Impl {
         xcb_icccm_set_wm_normal_hints(c, w, &sizeHints);
         xcb_icccm_wm_hints_t hints{};
         xcb_icccm_wm_hints_set_input(&hints, 1);
-        if (spec.hidden)
+        if (wanted.hidden)
             xcb_icccm_wm_hints_set_iconic(&hints);
         else
             xcb_icccm_wm_hints_set_normal(&hints);
@@ -429,16 +429,16 @@ struct VirtualDesktop::Impl {
         return w;
     }
 
-    bool isManaged(WindowId w, const WindowSpec& spec)
+    bool isManaged(WindowId w, const WindowSpec& wanted)
     {
         const auto list = cardinals(root, atoms[netClientList], XCB_ATOM_WINDOW);
         if (std::find(list.begin(), list.end(), w) == list.end())
             return false;
         if (cardinals(w, atoms[netFrameExtents], XCB_ATOM_CARDINAL).size() != 4)
             return false;
-        const bool onCurrent = !spec.desktop || *spec.desktop == currentDesktop()
-            || *spec.desktop == 0xFFFFFFFFu;
-        if (spec.hidden || !onCurrent)
+        const bool onCurrent = !wanted.desktop || *wanted.desktop == currentDesktop()
+            || *wanted.desktop == 0xFFFFFFFFu;
+        if (wanted.hidden || !onCurrent)
             return true;
         Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, w), nullptr));
@@ -512,16 +512,16 @@ std::vector<std::string> VirtualDesktop::environment() const
     return d->environment();
 }
 
-VirtualDesktop::WindowId VirtualDesktop::createWindow(const WindowSpec& spec)
+VirtualDesktop::WindowId VirtualDesktop::createWindow(const WindowSpec& wanted)
 {
-    return createWindows({spec}).front();
+    return createWindows({wanted}).front();
 }
 
 std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::vector<WindowSpec>& specs)
 {
     std::vector<WindowId> windows;
-    for (const auto& spec : specs)
-        windows.push_back(d->mapWindow(spec));
+    for (const auto& wanted : specs)
+        windows.push_back(d->mapWindow(wanted));
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (!waitUntil([&] { return d->isManaged(windows[i], specs[i]); }, 10s))
             throw std::runtime_error("VirtualDesktop: the window manager did not manage window "
@@ -529,18 +529,18 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
                                      + d->managementState(windows[i]));
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto& spec = specs[i];
-        if (!d->extents && spec.type == WindowType::normal && !spec.maximized) {
+        const auto& wanted = specs[i];
+        if (!d->extents && wanted.type == WindowType::normal && !wanted.maximized) {
             const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
             d->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
         }
-        if (!spec.maximized && frameOf(windows[i]) != spec.frame)
-            d->requestFrame(windows[i], spec.frame);
+        if (!wanted.maximized && frameOf(windows[i]) != wanted.frame)
+            d->requestFrame(windows[i], wanted.frame);
     }
     // All corrections are on their way; now wait for each.
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto& spec = specs[i];
-        if (!spec.maximized && !waitUntil([&] { return frameOf(windows[i]) == spec.frame; }, 3s))
+        const auto& wanted = specs[i];
+        if (!wanted.maximized && !waitUntil([&] { return frameOf(windows[i]) == wanted.frame; }, 3s))
             throw std::runtime_error("VirtualDesktop: a new window did not reach its frame");
     }
     return windows;

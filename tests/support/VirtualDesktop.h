@@ -67,7 +67,7 @@ public:
 
     // Creates, maps and waits until Openbox manages the window (it is in _NET_CLIENT_LIST and
     // decorated; a visible window is also viewable and at its frame). Throws on time-out.
-    WindowId createWindow(const WindowSpec& spec);
+    WindowId createWindow(const WindowSpec& wanted);
     // Many windows at once: all are mapped first, then waited for together.
     std::vector<WindowId> createWindows(const std::vector<WindowSpec>& specs);
     // Destroys the window and waits until it left _NET_CLIENT_LIST.

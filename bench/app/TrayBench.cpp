@@ -84,35 +84,11 @@ long long cpuTicks(pid_t pid)
     return utime + stime;
 }
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = WindowGeometry;
 
 std::vector<Geometry> visibleAppWindows(const std::vector<std::string>& env)
 {
-    std::vector<Geometry> result;
-    const ProcessResult ids = runProcess({"xdotool", "search", "--onlyvisible", "--class", "layout-vantrel"}, env);
-    std::istringstream lines(ids.out);
-    std::string id;
-    while (std::getline(lines, id)) {
-        const ProcessResult shell = runProcess({"xdotool", "getwindowgeometry", "--shell", id}, env);
-        Geometry g;
-        std::istringstream fields(shell.out);
-        std::string field;
-        while (std::getline(fields, field)) {
-            const auto eq = field.find('=');
-            if (eq == std::string::npos)
-                continue;
-            const std::string key = field.substr(0, eq);
-            const int value = std::atoi(field.c_str() + eq + 1);
-            if (key == "X") g.x = value;
-            if (key == "Y") g.y = value;
-            if (key == "WIDTH") g.width = value;
-            if (key == "HEIGHT") g.height = value;
-        }
-        result.push_back(g);
-    }
-    return result;
+    return visibleWindowsOfClass("layout-vantrel", env);
 }
 
 } // namespace

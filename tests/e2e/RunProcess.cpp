@@ -1,6 +1,8 @@
 #include "tests/e2e/RunProcess.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -142,6 +144,35 @@ std::vector<std::string> withVariables(std::vector<std::string> base,
             base.push_back(prefix + value);
     }
     return base;
+}
+
+std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass,
+                                                  const std::vector<std::string>& environment)
+{
+    std::vector<WindowGeometry> result;
+    const ProcessResult ids = runProcess({"xdotool", "search", "--onlyvisible", "--class", windowClass}, environment);
+    std::istringstream lines(ids.out);
+    std::string id;
+    while (std::getline(lines, id)) {
+        const ProcessResult shell = runProcess({"xdotool", "getwindowgeometry", "--shell", id}, environment);
+        WindowGeometry g;
+        g.id = id;
+        std::istringstream fields(shell.out);
+        std::string field;
+        while (std::getline(fields, field)) {
+            const auto eq = field.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = field.substr(0, eq);
+            const int value = std::atoi(field.c_str() + eq + 1);
+            if (key == "X") g.x = value;
+            if (key == "Y") g.y = value;
+            if (key == "WIDTH") g.width = value;
+            if (key == "HEIGHT") g.height = value;
+        }
+        result.push_back(g);
+    }
+    return result;
 }
 
 } // namespace vantrel::testing

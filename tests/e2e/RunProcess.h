@@ -34,6 +34,17 @@ private:
     bool ended = false;
 };
 
+// A window as xdotool reports it: its id and its geometry in root coordinates.
+struct WindowGeometry {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The visible windows whose class is `windowClass`, through `xdotool search` and
+// `xdotool getwindowgeometry --shell`.
+std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass,
+                                                  const std::vector<std::string>& environment);
+
 // `base` with the given variables set (replaced or appended); an empty value removes the variable.
 std::vector<std::string> withVariables(std::vector<std::string> base,
                                        const std::map<std::string, std::string>& variables);

@@ -89,10 +89,7 @@ private:
     pid_t pid = -1;
 };
 
-struct Geometry {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = WindowGeometry;
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -133,33 +130,7 @@ protected:
     ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
 
     // The visible windows of the application with their root geometry.
-    std::vector<Geometry> appWindows()
-    {
-        std::vector<Geometry> result;
-        const ProcessResult ids = run({"xdotool", "search", "--onlyvisible", "--class", "layout-vantrel"});
-        std::istringstream lines(ids.out);
-        std::string id;
-        while (std::getline(lines, id)) {
-            const ProcessResult shell = run({"xdotool", "getwindowgeometry", "--shell", id});
-            Geometry g;
-            g.id = id;
-            std::istringstream fields(shell.out);
-            std::string field;
-            while (std::getline(fields, field)) {
-                const auto eq = field.find('=');
-                if (eq == std::string::npos)
-                    continue;
-                const std::string key = field.substr(0, eq);
-                const int value = std::atoi(field.c_str() + eq + 1);
-                if (key == "X") g.x = value;
-                if (key == "Y") g.y = value;
-                if (key == "WIDTH") g.width = value;
-                if (key == "HEIGHT") g.height = value;
-            }
-            result.push_back(g);
-        }
-        return result;
-    }
+    std::vector<Geometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment); }
 
     std::optional<Geometry> trayIcon()
     {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vantrel::testing {
@@ -32,62 +29,6 @@ std::string readFile(const fs::path& file)
     content << in.rdbuf();
     return content.str();
 }
-
-// A child process that runs until the test ends it.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const fs::path& log)
-    {
-        pid = fork();
-        if (pid == 0) {
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) {
-                dup2(fd, 1);
-                dup2(fd, 2);
-            }
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            std::vector<char*> env;
-            for (const auto& e : environment)
-                env.push_back(const_cast<char*>(e.c_str()));
-            env.push_back(nullptr);
-            execvpe(args[0], args.data(), env.data());
-            _exit(127);
-        }
-    }
-    ~Child() { stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool running()
-    {
-        if (pid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return false;
-        }
-        return true;
-    }
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        if (!VirtualDesktop::waitUntil([this] { return !running(); }, std::chrono::seconds(3))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-};
 
 using Geometry = WindowGeometry;
 
@@ -151,8 +92,8 @@ protected:
     std::unique_ptr<VirtualDesktop> desktop;
     fs::path home;
     std::vector<std::string> environment;
-    std::unique_ptr<Child> tray;
-    std::unique_ptr<Child> app;
+    std::unique_ptr<ChildProcess> tray;
+    std::unique_ptr<ChildProcess> app;
 };
 
 TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
@@ -162,11 +103,12 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5101, .title = "notes.txt", .frame = editorFrame});
     const auto term = desktop->createWindow({.wmClass = "Term", .pid = 5102, .title = "~", .frame = termFrame});
 
-    tray = std::make_unique<Child>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                             "--widthtype", "request", "--height", "24",
                                                             "--SetDockType", "true"},
-                                   environment, home / "trayer.log");
-    app = std::make_unique<Child>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment, home / "app.log");
+                                   environment, (home / "trayer.log").string());
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                          (home / "app.log").string());
 
     // The icon is embedded in the tray.
     std::optional<Geometry> icon;

@@ -329,6 +329,17 @@ bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
     return true;
 }
 
+// The layout of exactly `name` in a readable store; null after the reply has said why not.
+const core::Workspace* namedWorkspace(Reply& reply, const WorkspaceStore& store, std::string_view name)
+{
+    if (stopOnUnreadableStore(reply, store))
+        return nullptr;
+    const core::Workspace* workspace = findExact(store, name);
+    if (!workspace)
+        reportNotFound(reply, store, name);
+    return workspace;
+}
+
 // Names of the files beside the store's file that hold set-aside unreadable versions.
 std::set<std::string> setAsideFiles(const WorkspaceStore& store)
 {
@@ -496,15 +507,9 @@ void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& h
 Reply applyCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
-    const WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    const core::Workspace* workspace = namedWorkspace(reply, host.store(), invocation.operands.at(0));
+    if (!workspace)
         return reply;
-    const std::string& name = invocation.operands.at(0);
-    const core::Workspace* workspace = findExact(store, name);
-    if (!workspace) {
-        reportNotFound(reply, store, name);
-        return reply;
-    }
     // A copy: the controller may touch the store while applying.
     const core::Workspace chosen = *workspace;
     reportApply(reply, host.controller().apply(chosen), host);
@@ -573,15 +578,10 @@ Reply renameCommand(const Invocation& invocation, CommandHost& host)
 Reply deleteCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
-    WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
-        return reply;
     const std::string& name = invocation.operands.at(0);
     // Checked first so that a mistyped name neither rewrites the file nor passes silently.
-    if (!findExact(store, name)) {
-        reportNotFound(reply, store, name);
+    if (!namedWorkspace(reply, host.store(), name))
         return reply;
-    }
     host.controller().deleteWorkspace(name);
     reply.effect.storeChanged = true;
     reportRefused(reply, host);
@@ -640,15 +640,9 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
 Reply previewCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
-    const WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    const core::Workspace* workspace = namedWorkspace(reply, host.store(), invocation.operands.at(0));
+    if (!workspace)
         return reply;
-    const std::string& name = invocation.operands.at(0);
-    const core::Workspace* workspace = findExact(store, name);
-    if (!workspace) {
-        reportNotFound(reply, store, name);
-        return reply;
-    }
     const auto preview = core::LayoutPreview::build(*workspace, host.previewDisplays());
     if (invocation.json) {
         reply.out(JsonOutput::preview(preview));

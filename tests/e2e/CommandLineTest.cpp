@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "core/records/WorkspaceJson.h"
 #include "core/shortcuts/HotKeyManager.h"
+#include "tests/e2e/RunProcess.h"
 #include "tests/fakes/ManualMainQueue.h"
 #include "tests/fakes/RecordingKeyGrabSystem.h"
 #include "tests/fakes/ScriptedWindowBackend.h"
@@ -22,17 +23,10 @@ namespace vantrel::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using vantrel::testing::readFile;
 using core::DesktopScope;
 using core::KeyCombo;
 using core::Rect;
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void writeFile(const fs::path& file, const std::string& text)
 {

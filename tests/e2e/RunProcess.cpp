@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <cerrno>
 #include <fcntl.h>
@@ -173,6 +174,14 @@ std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass
         result.push_back(g);
     }
     return result;
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 } // namespace vantrel::testing

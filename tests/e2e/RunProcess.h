@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct WindowGeometry {
 // `xdotool getwindowgeometry --shell`.
 std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass,
                                                   const std::vector<std::string>& environment);
+
+// The whole content of `file`; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& file);
 
 // `base` with the given variables set (replaced or appended); an empty value removes the variable.
 std::vector<std::string> withVariables(std::vector<std::string> base,

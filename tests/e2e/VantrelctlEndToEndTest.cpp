@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 using core::Rect;
 using Json = nlohmann::json;
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 std::string describe(const ProcessResult& r)
 {
     return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;

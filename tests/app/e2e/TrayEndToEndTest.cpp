@@ -22,14 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using core::Rect;
 
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 using Geometry = WindowGeometry;
 
 class TrayEndToEnd : public ::testing::Test {

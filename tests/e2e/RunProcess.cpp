@@ -15,6 +15,25 @@
 
 namespace vantrel::testing {
 
+namespace {
+
+// posix_spawnp with `argv` and exactly `environment`; its result.
+int spawn(pid_t& pid, const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+          const posix_spawn_file_actions_t& actions)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (const std::string& e : environment)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    return ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+}
+
+} // namespace
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
     int outPipe[2];
@@ -33,17 +52,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int spawned = spawn(pid, argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
@@ -98,17 +108,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& e : environment)
-        env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-
     pid_t child = -1;
-    const int spawned = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), env.data());
+    const int spawned = spawn(child, argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + argv.at(0));

@@ -3,6 +3,7 @@
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/X11WindowBackend.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/x11/SharedDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,8 @@ using core::Rect;
 using testing::VirtualDesktop;
 using testing::WindowType;
 
-class CurrentDesktopTest : public ::testing::Test {
+class CurrentDesktopTest : public SharedDesktopTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktop = new VirtualDesktop;
-        connection = new Connection(desktop->displayName());
-    }
-    static void TearDownTestSuite()
-    {
-        delete connection;
-        delete desktop;
-    }
 
     // The pids of on-screen windows within [first, last], sorted.
     std::vector<std::int32_t> pidsOnScreen(std::int32_t first, std::int32_t last)
@@ -42,8 +33,6 @@ protected:
         return pids;
     }
 
-    static inline VirtualDesktop* desktop = nullptr;
-    static inline Connection* connection = nullptr;
     CurrentDesktop onScreen{*connection};
 };
 

@@ -2,6 +2,7 @@
 #include "platform/x11/Edid.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/x11/SharedDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,8 @@ std::string makeEdid(std::uint32_t serial, const std::string& monitorName)
     return edid;
 }
 
-class RandrDisplaySourceTest : public ::testing::Test {
+class RandrDisplaySourceTest : public SharedDesktopTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        desktop = new VirtualDesktop;
-        connection = new Connection(desktop->displayName());
-    }
-    static void TearDownTestSuite()
-    {
-        delete connection;
-        delete desktop;
-    }
     void TearDown() override
     {
         desktop->runXrandr({"--noprimary"});
@@ -93,8 +84,6 @@ protected:
             timeout);
     }
 
-    static inline VirtualDesktop* desktop = nullptr;
-    static inline Connection* connection = nullptr;
     RandrDisplaySource source{*connection};
 };
 

@@ -2,6 +2,7 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/x11/SharedDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,17 @@ private:
     xcb_key_symbols_t* symbols;
 };
 
-class X11KeyGrabsTest : public ::testing::Test {
+class X11KeyGrabsTest : public SharedDesktopTest {
 protected:
     static void SetUpTestSuite()
     {
-        desktop = new VirtualDesktop;
-        connection = new Connection(desktop->displayName());
+        SharedDesktopTest::SetUpTestSuite();
         other = new OtherClient(desktop->displayName());
     }
     static void TearDownTestSuite()
     {
         delete other;
-        delete connection;
-        delete desktop;
+        SharedDesktopTest::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -109,8 +108,6 @@ protected:
             connection->dispatchPendingEvents();
     }
 
-    static inline VirtualDesktop* desktop = nullptr;
-    static inline Connection* connection = nullptr;
     static inline OtherClient* other = nullptr;
     X11KeyGrabs grabs{*connection};
     std::vector<std::uint32_t> pressed;

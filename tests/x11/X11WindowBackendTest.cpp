@@ -2,6 +2,7 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/X11WindowBackend.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/x11/SharedDesktopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using testing::WindowType;
 
 // One desktop for the whole suite: every test uses its own pids and classes, so they do not see
 // each other's windows.
-class X11WindowBackendTest : public ::testing::Test {
+class X11WindowBackendTest : public SharedDesktopTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -30,13 +31,11 @@ protected:
         std::filesystem::create_directories(dataHome / "applications");
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         setenv("XDG_DATA_DIRS", (dataHome / "none").c_str(), 1);
-        desktop = new VirtualDesktop;
-        connection = new Connection(desktop->displayName());
+        SharedDesktopTest::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
-        delete connection;
-        delete desktop;
+        SharedDesktopTest::TearDownTestSuite();
         std::filesystem::remove_all(dataHome);
     }
 
@@ -45,8 +44,6 @@ protected:
         return backend.liveWindows(core::BundleIdSet{bundleID});
     }
 
-    static inline VirtualDesktop* desktop = nullptr;
-    static inline Connection* connection = nullptr;
     static inline std::filesystem::path dataHome;
     X11WindowBackend backend{*connection};
 };

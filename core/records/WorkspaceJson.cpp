@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -395,11 +396,17 @@ private:
             }
             if (key == "windows") {
                 seen |= windows;
-                workspace.windows.clear();
-                return readArray([&] {
-                    workspace.windows.emplace_back();
-                    return readWindow(workspace.windows.back());
+                // Read into a list that keeps its room from layout to layout, then move the
+                // windows over in one allocation of the exact size: growing each layout's list
+                // step by step costs more than the reading itself.
+                windowBuffer_.clear();
+                const bool ok = readArray([&] {
+                    windowBuffer_.emplace_back();
+                    return readWindow(windowBuffer_.back());
                 });
+                workspace.windows.assign(std::make_move_iterator(windowBuffer_.begin()),
+                                         std::make_move_iterator(windowBuffer_.end()));
+                return ok;
             }
             return skipValue(1);
         });
@@ -535,56 +542,74 @@ private:
     {
         if (p_ == end_ || *p_ != '"')
             return false;
-        const char* start = p_ + 1;
-        const char* q = start;
-        while (q != end_ && isPlainStringByte(*q))
-            ++q;
-        if (q != end_ && *q == '"') {
-            key = std::string_view(start, static_cast<std::size_t>(q - start));
-            p_ = q + 1;
+        const char* const start = p_;
+        const char* const text = ++p_;
+        if (!skipPlainCharacters())
+            return false;
+        if (p_ != end_ && *p_ == '"') {
+            key = std::string_view(text, static_cast<std::size_t>(p_ - text));
+            ++p_;
             return true;
         }
-        keyBuffer_.clear();
+        p_ = start;
         if (!readString(keyBuffer_))
             return false;
         key = keyBuffer_;
         return true;
     }
 
+    // A string without escapes, the usual case, is copied in one piece into a string of its exact
+    // size. One with escapes is decoded into `escapeBuffer_`, which keeps its room from string to
+    // string, and then copied once.
     bool readString(std::string& out)
     {
         if (p_ == end_ || *p_ != '"')
             return false;
-        ++p_;
-        out.clear();
+        const char* const text = ++p_;
+        if (!skipPlainCharacters() || p_ == end_)
+            return false;
+        if (*p_ == '"') {
+            out.assign(text, static_cast<std::size_t>(p_ - text));
+            ++p_;
+            return true;
+        }
+        escapeBuffer_.assign(text, static_cast<std::size_t>(p_ - text));
         for (;;) {
-            // Copy the longest run of characters that need no decoding in one piece.
-            const char* run = p_;
-            for (;;) {
-                while (p_ != end_ && isPlainStringByte(*p_))
-                    ++p_;
-                if (p_ == end_)
-                    return false;
-                if (static_cast<unsigned char>(*p_) >= 0x80) {
-                    const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
-                                                                  reinterpret_cast<const unsigned char*>(end_));
-                    if (length == 0)
-                        return false;
-                    p_ += length;
-                } else {
-                    break;
-                }
-            }
-            out.append(run, static_cast<std::size_t>(p_ - run));
-            if (*p_ == '"') {
-                ++p_;
-                return true;
-            }
             if (*p_ != '\\')
                 return false; // control characters must be escaped
-            if (!readEscape(out))
+            if (!readEscape(escapeBuffer_))
                 return false;
+            const char* const run = p_;
+            if (!skipPlainCharacters() || p_ == end_)
+                return false;
+            escapeBuffer_.append(run, static_cast<std::size_t>(p_ - run));
+            if (*p_ == '"') {
+                ++p_;
+                out.assign(escapeBuffer_);
+                return true;
+            }
         }
+    }
+
+    // Advances over characters that stand for themselves inside a string. Stops at the end, a
+    // quote, a backslash or a control character; returns false at a byte that is not UTF-8.
+    bool skipPlainCharacters()
+    {
+        // A local cursor: stores through the strings being filled could otherwise alias `p_`.
+        const char* p = p_;
+        for (;;) {
+            while (p != end_ && isPlainStringByte(*p))
+                ++p;
+            if (p == end_ || static_cast<unsigned char>(*p) < 0x80)
+                break;
+            const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                          reinterpret_cast<const unsigned char*>(end_));
+            if (length == 0)
+                return false;
+            p += length;
+        }
+        p_ = p;
+        return true;
     }
 
     // After a backslash: one escape sequence, surrogate pairs joined.
@@ -705,20 +730,28 @@ private:
     bool readDouble(double& value)
     {
         skipWhitespace();
+        // Whole numbers of up to 15 digits, by far the most common, are exact in a double and
+        // are read in the same pass that checks them.
+        const char* p = p_;
+        const bool negative = p != end_ && *p == '-';
+        if (negative)
+            ++p;
+        const char* const digits = p;
+        std::int64_t magnitude = 0;
+        while (p != end_ && *p >= '0' && *p <= '9' && p - digits < 16)
+            magnitude = magnitude * 10 + (*p++ - '0');
+        const auto count = p - digits;
+        const bool leadingZero = count > 1 && *digits == '0';
+        if (count > 0 && count <= 15 && !leadingZero
+            && (p == end_ || (*p != '.' && *p != 'e' && *p != 'E' && (*p < '0' || *p > '9')))) {
+            value = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
+            p_ = p;
+            return true;
+        }
         bool integral = false;
         const std::string_view number = scanNumber(integral);
         if (number.empty())
             return false;
-        const bool negative = number.front() == '-';
-        const std::string_view digits = number.substr(negative ? 1 : 0);
-        if (integral && digits.size() <= 15) {
-            // Exact in a double: no rounding to decide, so no need for the general parser.
-            std::int64_t magnitude = 0;
-            for (const char digit : digits)
-                magnitude = magnitude * 10 + (digit - '0');
-            value = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
-            return true;
-        }
         const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
         // Out of range: the number does not fit a 64-bit floating-point value.
         return result.ec == std::errc{} && result.ptr == number.data() + number.size() && std::isfinite(value);
@@ -756,7 +789,7 @@ private:
         case '[':
             return readArray([&] { return skipValue(depth + 1); });
         case '"':
-            return readString(scratch_);
+            return readString(ignoredText_);
         case 't':
             return atLiteral("true");
         case 'f':
@@ -790,41 +823,36 @@ private:
 
     void skipWhitespace()
     {
-        while (p_ != end_) {
-            const char c = *p_;
+        const char* p = p_;
+        while (p != end_) {
+            const char c = *p;
+            if (c > ' ')
+                break;
             if (c == ' ') {
-                skipSpaces();
-            } else if (c == '\n' || c == '\r' || c == '\t') {
-                ++p_;
-            } else {
-                return;
-            }
-        }
-    }
-
-    // Indentation comes in long runs of spaces: pass them eight at a time.
-    void skipSpaces()
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            while (end_ - p_ >= 8) {
-                std::uint64_t chunk;
-                std::memcpy(&chunk, p_, 8);
-                chunk ^= 0x2020202020202020ULL; // zero bytes where there are spaces
-                if (chunk != 0) {
-                    p_ += std::countr_zero(chunk) / 8;
-                    return;
+                // Indentation comes in long runs of spaces: pass them eight at a time.
+                if (std::endian::native == std::endian::little && end_ - p >= 8) {
+                    std::uint64_t chunk;
+                    std::memcpy(&chunk, p, 8);
+                    chunk ^= 0x2020202020202020ULL; // zero bytes where there are spaces
+                    p += chunk == 0 ? 8 : std::countr_zero(chunk) / 8;
+                } else {
+                    ++p;
                 }
-                p_ += 8;
+            } else if (c == '\n' || c == '\r' || c == '\t') {
+                ++p;
+            } else {
+                break;
             }
         }
-        while (p_ != end_ && *p_ == ' ')
-            ++p_;
+        p_ = p;
     }
 
     const char* p_;
     const char* const end_;
     std::string keyBuffer_;
-    std::string scratch_;
+    std::string escapeBuffer_;
+    std::string ignoredText_;
+    std::vector<WindowEntry> windowBuffer_;
 };
 
 } // namespace

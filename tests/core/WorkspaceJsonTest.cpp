@@ -117,6 +117,8 @@ TEST(WorkspaceJson, ReadsAnyLayoutNotationAndIgnoresUnknownMembers)
     escaped.name = "é😀/";
     Workspace fractional = plain;
     fractional.windows[0].relativeFrame = {-0.5, 2.25, 1e3, 4};
+    Workspace longIntegers = plain;
+    longIntegers.windows[0].relativeFrame = {12345678901234567.0, -999999999999999.0, 1e20, 4};
 
     const std::string window = R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})";
     auto file = [&](const std::string& members, const std::string& windowText) {
@@ -143,6 +145,9 @@ TEST(WorkspaceJson, ReadsAnyLayoutNotationAndIgnoresUnknownMembers)
         {"fractional and exponent notation",
          file("", R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[-0.5,225E-2],[1e3,4.0]],"title":"T"})"),
          fractional},
+        {"integers too long to be exact in a double",
+         file("", R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[12345678901234567,-999999999999999],[100000000000000000000,4]],"title":"T"})"),
+         longIntegers},
         {"byte-order mark", "\xEF\xBB\xBF" + file("", window), plain},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,10 @@
 #include <limits>
 #include <system_error>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // The workspace file is written and read by hand rather than through a JSON document tree: the
 // layout of the text is fixed, reading must be strict about every member, and a file of a
 // hundred large layouts is read and written in well under a millisecond this way.
@@ -415,6 +419,10 @@ private:
 
     bool readWindow(WindowEntry& window)
     {
+        const char* const start = p_;
+        if (readWindowAsWritten(window))
+            return true;
+        p_ = start;
         enum : unsigned { appName = 1, bundleID = 2, displayUUID = 4, frame = 8, title = 16, all = 31 };
         unsigned seen = 0;
         const bool ok = readObject([&](std::string_view key) {
@@ -441,6 +449,23 @@ private:
             return skipValue(1);
         });
         return ok && seen == all;
+    }
+
+    // Our own writer lays out every window the same way. Checking a window against that layout
+    // piece by piece is several times quicker than reading it token by token; a window laid out
+    // any other way (by hand, by another program) is read again from the start, token by token.
+    bool readWindowAsWritten(WindowEntry& window)
+    {
+        Rect& frame = window.relativeFrame;
+        return atLiteral("{\n        \"appName\": ") && readString(window.appName)
+            && atLiteral(",\n        \"bundleID\": ") && readString(window.bundleID)
+            && atLiteral(",\n        \"displayUUID\": ") && readString(window.displayUUID)
+            && atLiteral(",\n        \"relativeFrame\": [\n          [\n            ") && readDouble(frame.x)
+            && atLiteral(",\n            ") && readDouble(frame.y)
+            && atLiteral("\n          ],\n          [\n            ") && readDouble(frame.width)
+            && atLiteral(",\n            ") && readDouble(frame.height)
+            && atLiteral("\n          ]\n        ],\n        \"title\": ") && readString(window.title)
+            && atLiteral("\n      }");
     }
 
     bool readHotKey(std::optional<KeyCombo>& hotKey)
@@ -598,15 +623,34 @@ private:
         // A local cursor: stores through the strings being filled could otherwise alias `p_`.
         const char* p = p_;
         for (;;) {
+#ifdef __SSE2__
+            // Sixteen bytes at a time up to the first that is a quote, a backslash, a control
+            // character or not ASCII (the last two are both "less than a space" as signed bytes).
+            while (end_ - p >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i special = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                    _mm_cmplt_epi8(chunk, _mm_set1_epi8(' ')));
+                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+                if (mask != 0) {
+                    p += std::countr_zero(mask);
+                    break;
+                }
+                p += 16;
+            }
+#endif
             while (p != end_ && isPlainStringByte(*p))
                 ++p;
             if (p == end_ || static_cast<unsigned char>(*p) < 0x80)
                 break;
-            const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
-                                                          reinterpret_cast<const unsigned char*>(end_));
-            if (length == 0)
-                return false;
-            p += length;
+            // Non-ASCII text comes in runs: check it through before looking for ASCII again.
+            do {
+                const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                              reinterpret_cast<const unsigned char*>(end_));
+                if (length == 0)
+                    return false;
+                p += length;
+            } while (p != end_ && static_cast<unsigned char>(*p) >= 0x80);
         }
         p_ = p;
         return true;
@@ -803,12 +847,15 @@ private:
         }
     }
 
-    // Consumes `literal` if the text continues with it.
-    bool atLiteral(std::string_view literal)
+    // Consumes `literal` if the text continues with it. A template, so that the comparison of
+    // a literal of known length compiles to a few word compares.
+    template <std::size_t size>
+    bool atLiteral(const char (&literal)[size])
     {
-        if (static_cast<std::size_t>(end_ - p_) < literal.size() || std::string_view(p_, literal.size()) != literal)
+        constexpr std::size_t length = size - 1;
+        if (static_cast<std::size_t>(end_ - p_) < length || std::memcmp(p_, literal, length) != 0)
             return false;
-        p_ += literal.size();
+        p_ += length;
         return true;
     }
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <string>
 
 namespace vantrel::core {
@@ -161,6 +164,50 @@ TEST(WorkspaceJson, ReadsAnyLayoutNotationAndIgnoresUnknownMembers)
     // Unknown members are not written back.
     Workspace read = *WorkspaceJson::decode(cases[4].text)->begin();
     EXPECT_EQ(WorkspaceJson::encode({read}).value().find("extra"), std::string::npos);
+}
+
+// Windows laid out as the writer lays them out are read by a quicker route; a file edited by hand
+// must read exactly as it would without it.
+TEST(WorkspaceJson, HandEditedWindowsReadLikeAnyOtherJson)
+{
+    const Workspace original = workWithShortcut();
+    const std::string written = *WorkspaceJson::encode({original});
+    auto edited = [&](std::string_view from, std::string_view to) {
+        std::string text = written;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    Workspace renamed = original;
+    renamed.windows[0].title = "Work \"notes\"";
+    Workspace moved = original;
+    moved.windows[0].relativeFrame.x = -800.5;
+
+    const std::tuple<const char*, std::string, std::optional<Workspace>> cases[] = {
+        {"as written", written, original},
+        {"an unknown member first", edited("{\n        \"appName", "{\n        \"note\": [1],\n        \"appName"), original},
+        {"re-indented", edited("\n        \"bundleID", "\n\t\"bundleID"), original},
+        {"members reordered", edited(",\n        \"title\": \"Home\"", "").insert(written.find("\"appName"), "\"title\": \"Home\", "),
+         original},
+        {"escapes in a title", edited("\"Home\"", R"("Work \"notes\"")"), renamed},
+        {"a fraction", edited("-800", "-800.5"), moved},
+        {"title missing", edited(",\n        \"title\": \"Home\"", ""), std::nullopt},
+        {"title twice", edited("\"Home\"", "\"Home\", \"title\": \"Home\""), original},
+        {"number out of range", edited("-800", "-8e400"), std::nullopt},
+        {"number with a leading zero", edited("-800", "-0800"), std::nullopt},
+        {"invalid UTF-8 in a title", edited("\"Home\"", "\"H\xC3\x28me\""), std::nullopt},
+        {"control character in a title", edited("\"Home\"", "\"Ho\tme\""), std::nullopt},
+        {"window not closed", edited("\"Home\"\n      }", "\"Home\"\n      "), std::nullopt},
+    };
+    for (const auto& [label, text, expected] : cases) {
+        SCOPED_TRACE(label);
+        const auto decoded = WorkspaceJson::decode(text);
+        ASSERT_EQ(decoded.has_value(), expected.has_value());
+        if (decoded) {
+            ASSERT_EQ(decoded->size(), 1u);
+            EXPECT_EQ(decoded->front(), *expected);
+        }
+    }
 }
 
 TEST(WorkspaceJson, OneBadMemberMakesTheWholeTextUnreadable)

@@ -77,6 +77,57 @@ inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned cha
     return length;
 }
 
+// The end of the run of text that a JSON string holds as it is: plain ASCII and well-formed
+// UTF-8. Stops at the end, a quote, a backslash, a control character or a byte that is not UTF-8.
+inline const char* plainTextEnd(const char* p, const char* const end)
+{
+    for (;;) {
+#ifdef __SSE2__
+        // Sixteen bytes at a time up to the first that is a quote, a backslash, a control
+        // character or not ASCII (the last two are both "less than a space" as signed bytes).
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
+                _mm_cmplt_epi8(chunk, _mm_set1_epi8(' ')));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask != 0) {
+                p += std::countr_zero(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p != end && isPlainStringByte(*p))
+            ++p;
+        if (p == end || static_cast<unsigned char>(*p) < 0x80)
+            return p;
+        // Non-ASCII text comes in runs: check it through before looking for ASCII again.
+        do {
+            const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                          reinterpret_cast<const unsigned char*>(end));
+            if (length == 0)
+                return p;
+            p += length;
+        } while (p != end && static_cast<unsigned char>(*p) >= 0x80);
+    }
+}
+
+// How the writer lays out one window, as the text between its values. Windows always stand at
+// the same depth of the file, so this never varies; the reader checks a window against it
+// before reading it token by token.
+namespace windowLayout {
+constexpr char beforeAppName[] = "{\n        \"appName\": ";
+constexpr char beforeBundleID[] = ",\n        \"bundleID\": ";
+constexpr char beforeDisplayUUID[] = ",\n        \"displayUUID\": ";
+constexpr char beforeX[] = ",\n        \"relativeFrame\": [\n          [\n            ";
+constexpr char beforeY[] = ",\n            ";
+constexpr char beforeWidth[] = "\n          ],\n          [\n            ";
+constexpr char beforeHeight[] = ",\n            ";
+constexpr char beforeTitle[] = "\n          ]\n        ],\n        \"title\": ";
+constexpr char end[] = "\n      }";
+} // namespace windowLayout
+
 // The text being written, through a raw cursor: every piece first reserves the room it may
 // need, then writes without further checks. Far fewer instructions per byte than appending to a
 // string piece by piece.
@@ -132,24 +183,18 @@ void appendString(Output& output, std::string_view text)
     };
     *out++ = '"';
     while (p != end) {
+        p = reinterpret_cast<const unsigned char*>(
+            plainTextEnd(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end)));
+        if (p == end)
+            break;
+        flush();
         const unsigned char c = *p;
-        if (plainStringBytes[c]) {
-            ++p;
-            continue;
-        }
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
-            if (length != 0) {
-                p += length;
-                continue;
-            }
-            flush();
             std::memcpy(out, "\xEF\xBF\xBD", 3);
             out += 3;
             run = ++p;
             continue;
         }
-        flush();
         *out++ = '\\';
         switch (c) {
         case '"': *out++ = '"'; break;
@@ -224,12 +269,7 @@ public:
     void number(double value)
     {
         beginValue(32);
-        if (std::isfinite(value)) {
-            appendNumber(out_, value);
-        } else {
-            out_.put("null");
-            nonFinite_ = true;
-        }
+        putNumber(value);
     }
     void integer(std::uint32_t value)
     {
@@ -257,6 +297,32 @@ public:
         endArray();
     }
 
+    // One element of a workspace's list of windows, in the layout of `windowLayout`: written
+    // piece by piece, without the bookkeeping of one value after another.
+    void window(const WindowEntry& window)
+    {
+        namespace layout = windowLayout;
+        const Rect& frame = window.relativeFrame;
+        beginValue();
+        piece(layout::beforeAppName);
+        appendString(out_, window.appName);
+        piece(layout::beforeBundleID);
+        appendString(out_, window.bundleID);
+        piece(layout::beforeDisplayUUID);
+        appendString(out_, window.displayUUID);
+        piece(layout::beforeX);
+        putNumber(frame.x);
+        piece(layout::beforeY);
+        putNumber(frame.y);
+        piece(layout::beforeWidth);
+        putNumber(frame.width);
+        piece(layout::beforeHeight);
+        putNumber(frame.height);
+        piece(layout::beforeTitle);
+        appendString(out_, window.title);
+        piece(layout::end);
+    }
+
     // True when a non-finite number was written as null.
     bool sawNonFinite() const { return nonFinite_; }
 
@@ -270,6 +336,23 @@ public:
 private:
     static constexpr std::string_view indentation =
         "\n                                                                ";
+
+    // Fixed text, with room after it for a number.
+    void piece(std::string_view text)
+    {
+        out_.reserve(text.size() + 32);
+        out_.put(text);
+    }
+    // Needs 32 bytes of room.
+    void putNumber(double value)
+    {
+        if (std::isfinite(value)) {
+            appendNumber(out_, value);
+        } else {
+            out_.put("null");
+            nonFinite_ = true;
+        }
+    }
 
     // Separates the next value from the previous one and reserves `room` bytes for it.
     void beginValue(std::size_t room = 1)
@@ -331,20 +414,8 @@ void writeWorkspace(PrettyWriter& writer, const Workspace& workspace)
     writer.string(workspace.name);
     writer.key("windows");
     writer.beginArray();
-    for (const auto& window : workspace.windows) {
-        writer.beginObject();
-        writer.key("appName");
-        writer.string(window.appName);
-        writer.key("bundleID");
-        writer.string(window.bundleID);
-        writer.key("displayUUID");
-        writer.string(window.displayUUID);
-        writer.key("relativeFrame");
-        writer.rect(window.relativeFrame);
-        writer.key("title");
-        writer.string(window.title);
-        writer.endObject();
-    }
+    for (const auto& window : workspace.windows)
+        writer.window(window);
     writer.endArray();
     writer.endObject();
 }
@@ -452,20 +523,19 @@ private:
     }
 
     // Our own writer lays out every window the same way. Checking a window against that layout
-    // piece by piece is several times quicker than reading it token by token; a window laid out
+    // piece by piece is much quicker than reading it token by token; a window laid out
     // any other way (by hand, by another program) is read again from the start, token by token.
     bool readWindowAsWritten(WindowEntry& window)
     {
+        namespace layout = windowLayout;
         Rect& frame = window.relativeFrame;
-        return atLiteral("{\n        \"appName\": ") && readString(window.appName)
-            && atLiteral(",\n        \"bundleID\": ") && readString(window.bundleID)
-            && atLiteral(",\n        \"displayUUID\": ") && readString(window.displayUUID)
-            && atLiteral(",\n        \"relativeFrame\": [\n          [\n            ") && readDouble(frame.x)
-            && atLiteral(",\n            ") && readDouble(frame.y)
-            && atLiteral("\n          ],\n          [\n            ") && readDouble(frame.width)
-            && atLiteral(",\n            ") && readDouble(frame.height)
-            && atLiteral("\n          ]\n        ],\n        \"title\": ") && readString(window.title)
-            && atLiteral("\n      }");
+        return atLiteral(layout::beforeAppName) && readString(window.appName)
+            && atLiteral(layout::beforeBundleID) && readString(window.bundleID)
+            && atLiteral(layout::beforeDisplayUUID) && readString(window.displayUUID)
+            && atLiteral(layout::beforeX) && readDouble(frame.x) && atLiteral(layout::beforeY)
+            && readDouble(frame.y) && atLiteral(layout::beforeWidth) && readDouble(frame.width)
+            && atLiteral(layout::beforeHeight) && readDouble(frame.height) && atLiteral(layout::beforeTitle)
+            && readString(window.title) && atLiteral(layout::end);
     }
 
     bool readHotKey(std::optional<KeyCombo>& hotKey)
@@ -620,40 +690,8 @@ private:
     // quote, a backslash or a control character; returns false at a byte that is not UTF-8.
     bool skipPlainCharacters()
     {
-        // A local cursor: stores through the strings being filled could otherwise alias `p_`.
-        const char* p = p_;
-        for (;;) {
-#ifdef __SSE2__
-            // Sixteen bytes at a time up to the first that is a quote, a backslash, a control
-            // character or not ASCII (the last two are both "less than a space" as signed bytes).
-            while (end_ - p >= 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                const __m128i special = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\'))),
-                    _mm_cmplt_epi8(chunk, _mm_set1_epi8(' ')));
-                const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-                if (mask != 0) {
-                    p += std::countr_zero(mask);
-                    break;
-                }
-                p += 16;
-            }
-#endif
-            while (p != end_ && isPlainStringByte(*p))
-                ++p;
-            if (p == end_ || static_cast<unsigned char>(*p) < 0x80)
-                break;
-            // Non-ASCII text comes in runs: check it through before looking for ASCII again.
-            do {
-                const std::size_t length = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
-                                                              reinterpret_cast<const unsigned char*>(end_));
-                if (length == 0)
-                    return false;
-                p += length;
-            } while (p != end_ && static_cast<unsigned char>(*p) >= 0x80);
-        }
-        p_ = p;
-        return true;
+        p_ = plainTextEnd(p_, end_);
+        return p_ == end_ || static_cast<unsigned char>(*p_) < 0x80;
     }
 
     // After a backslash: one escape sequence, surrogate pairs joined.

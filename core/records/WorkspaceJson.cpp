@@ -23,7 +23,7 @@ namespace vantrel::core::WorkspaceJson {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Writing
+// Shared by the writer and the reader
 
 // Bytes that stand for themselves inside a JSON string: printable ASCII but the quote and the
 // backslash. Everything else needs a closer look.
@@ -127,6 +127,9 @@ constexpr char beforeHeight[] = ",\n            ";
 constexpr char beforeTitle[] = "\n          ]\n        ],\n        \"title\": ";
 constexpr char end[] = "\n      }";
 } // namespace windowLayout
+
+// ---------------------------------------------------------------------------------------------
+// Writing
 
 // The text being written, through a raw cursor: every piece first reserves the room it may
 // need, then writes without further checks. Far fewer instructions per byte than appending to a

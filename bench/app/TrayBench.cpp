@@ -3,6 +3,7 @@
 //   vantrel_tray_bench [idle seconds, default 60]
 // Prints: time from launch to the icon embedded in the tray, resident memory with the panel never
 // shown, after it was shown once, and the CPU time used while idle.
+#include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
@@ -99,21 +100,9 @@ int main(int argc, char* argv[])
     VirtualDesktop desktop;
     desktop.createWindow({.wmClass = "Editor", .pid = 6101, .title = "notes.txt", .frame = {60, 80, 700, 500}});
 
-    std::string pattern = (fs::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    const fs::path home = ::mkdtemp(pattern.data());
-    fs::create_directories(home / "config/Vantrel");
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(home / "config/Vantrel/Vantrel.conf")
-        << "[General]\nonboardingCompleted=true\nsuppressMoveToApplications=true\n";
-    const auto env = withVariables(desktop.environment(), {
-        {"HOME", home.string()},
-        {"XDG_DATA_HOME", (home / "data").string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_RUNTIME_DIR", (home / "runtime").string()},
-        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-        {"QT_QPA_PLATFORM", "xcb"},
-    });
+    const PrivateHome home("vantrel-bench");
+    home.skipFirstRun();
+    const auto env = withVariables(home.environment(desktop.environment()), {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
 
     const pid_t tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "24", "--SetDockType", "true"}, env);
@@ -169,6 +158,5 @@ int main(int argc, char* argv[])
 
     stop(app);
     stop(tray);
-    fs::remove_all(home);
     return 0;
 }

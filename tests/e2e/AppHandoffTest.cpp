@@ -1,13 +1,13 @@
 // While the tray application runs, vantrelctl hands its commands to it: the application's store
 // writes the file and the application's X connection moves the windows. Shown by running
 // vantrelctl without a display — on its own it could only answer with exit status 6.
+#include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -31,22 +31,8 @@ TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
     GTEST_SKIP() << "the tray application is not built";
 #else
     VirtualDesktop desktop;
-    std::string pattern = (fs::temp_directory_path() / "vantrel-handoff-XXXXXX").string();
-    const fs::path home = ::mkdtemp(pattern.data());
-    for (const char* sub : {"data", "config", "runtime"})
-        fs::create_directory(home / sub);
-    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup() { fs::remove_all(path); }
-    } cleanup{home};
-
-    const auto environment = withVariables(desktop.environment(),
-                                           {{"HOME", home.string()},
-                                            {"XDG_DATA_HOME", (home / "data").string()},
-                                            {"XDG_CONFIG_HOME", (home / "config").string()},
-                                            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
-                                            {"QT_QPA_PLATFORM", "xcb"}});
+    const PrivateHome home("vantrel-handoff");
+    const auto environment = home.environment(desktop.environment());
     // vantrelctl runs with no display at all.
     const auto withoutDisplay = withVariables(environment, {{"DISPLAY", ""}});
     auto ctl = [&](std::vector<std::string> args) {

@@ -1,6 +1,7 @@
 // The tray application end to end: the real layout-vantrel under Xvfb + Openbox with trayer as the
 // tray host, driven through XTest (xdotool) like a user, checked through its files, its control
 // socket and the windows' frames.
+#include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
@@ -10,7 +11,6 @@
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,22 +29,10 @@ protected:
     void SetUp() override
     {
         desktop = std::make_unique<VirtualDesktop>();
-        std::string pattern = (fs::temp_directory_path() / "vantrel-tray-XXXXXX").string();
-        home = ::mkdtemp(pattern.data());
-        for (const char* sub : {"data", "config/Vantrel", "runtime"})
-            fs::create_directories(home / sub);
-        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        // Not a first run, and never the offer to move the application.
-        std::ofstream(home / "config/Vantrel/Vantrel.conf")
-            << "[General]\nonboardingCompleted=true\nsuppressMoveToApplications=true\n";
-
-        environment = withVariables(desktop->environment(), {
-            {"HOME", home.string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"XDG_CONFIG_HOME", (home / "config").string()},
-            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+        home.emplace("vantrel-tray");
+        home->skipFirstRun();
+        environment = withVariables(home->environment(desktop->environment()), {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-            {"QT_QPA_PLATFORM", "xcb"},
             {"LANG", "C.UTF-8"},
         });
     }
@@ -55,9 +43,9 @@ protected:
         tray.reset();
         desktop.reset();
         if (HasFailure()) {
-            std::cerr << "application output:\n" << readFile(home / "app.log") << "\n";
+            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
         }
-        fs::remove_all(home);
+        home.reset();
     }
 
     ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
@@ -82,7 +70,7 @@ protected:
     }
 
     std::unique_ptr<VirtualDesktop> desktop;
-    fs::path home;
+    std::optional<PrivateHome> home;
     std::vector<std::string> environment;
     std::unique_ptr<ChildProcess> tray;
     std::unique_ptr<ChildProcess> app;
@@ -98,9 +86,9 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                             "--widthtype", "request", "--height", "24",
                                                             "--SetDockType", "true"},
-                                   environment, (home / "trayer.log").string());
+                                   environment, (*home / "trayer.log").string());
     app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                          (home / "app.log").string());
+                                          (*home / "app.log").string());
 
     // The icon is embedded in the tray.
     std::optional<Geometry> icon;
@@ -123,7 +111,7 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     // Type a name and press Return: the file holds the layout, the status line says so.
     run({"xdotool", "type", "--delay", "30", "Desk"});
     run({"xdotool", "key", "Return"});
-    const fs::path file = home / "data/Vantrel/workspaces.json";
+    const fs::path file = *home / "data/Vantrel/workspaces.json";
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Desk\"") != std::string::npos; },
                                           std::chrono::seconds(10)))
         << readFile(file);

@@ -12,16 +12,27 @@
 
 namespace vantrel::app {
 
+namespace {
+
+// The prompt's message boxes: the application's name as their title, an icon and two texts.
+void prepare(QMessageBox& box, QMessageBox::Icon icon, const QString& text, const QString& details)
+{
+    box.setWindowTitle(QStringLiteral("Layout Vantrel"));
+    box.setIcon(icon);
+    box.setText(text);
+    box.setInformativeText(details);
+}
+
+} // namespace
+
 MovePrompt::Answer MessageBoxMovePrompt::ask()
 {
     QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Layout Vantrel"));
-    box.setIcon(QMessageBox::Question);
-    box.setText(QApplication::translate("MoveToApplications", "「アプリケーション」フォルダへ移動しますか？"));
-    box.setInformativeText(QApplication::translate(
-        "MoveToApplications",
-        "Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。"
-        "いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。"));
+    prepare(box, QMessageBox::Question,
+            QApplication::translate("MoveToApplications", "「アプリケーション」フォルダへ移動しますか？"),
+            QApplication::translate("MoveToApplications",
+                                    "Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。"
+                                    "いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。"));
     QPushButton* move = box.addButton(QApplication::translate("MoveToApplications", "「アプリケーション」へ移動"),
                                       QMessageBox::AcceptRole);
     box.addButton(QApplication::translate("MoveToApplications", "移動しない"), QMessageBox::RejectRole);
@@ -38,12 +49,9 @@ MovePrompt::Answer MessageBoxMovePrompt::ask()
 void MessageBoxMovePrompt::reportFailure()
 {
     QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Layout Vantrel"));
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QApplication::translate("MoveToApplications", "移動できませんでした"));
-    box.setInformativeText(QApplication::translate(
-        "MoveToApplications",
-        "Finder で「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。"));
+    prepare(box, QMessageBox::Warning, QApplication::translate("MoveToApplications", "移動できませんでした"),
+            QApplication::translate("MoveToApplications",
+                                    "Finder で「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。"));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -1,5 +1,6 @@
 // layout-vantrel: the tray application.
 
+#include "app/StartupOptions.h"
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/firstrun/DesktopLaunchServices.h"
@@ -38,10 +39,12 @@ int main(int argc, char* argv[])
     // The software renderer: a fraction of the memory of the OpenGL one, and the panel is small.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication::setQuitOnLastWindowClosed(false);
+    app::handleStartupOptions(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("layout-vantrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Layout Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("layout-vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Japanese in its Japanese glyph forms, whatever the locale.
     QFont font = QApplication::font();

@@ -58,6 +58,7 @@ constexpr std::string_view topHelp =
     "  --all-desktops                 save or apply the windows of every desktop (this command only)\n"
     "  --current-desktop              only the windows of the current desktop (this command only)\n"
     "  -h, --help                     show help; `vantrelctl COMMAND --help` for one command\n"
+    "  --version                      show the version\n"
     "  --                             end of options: the arguments after it are names\n"
     "\n"
     "Without either desktop option the setting crossDesktopApply of the tray application decides.\n"
@@ -223,6 +224,7 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
 {
     Invocation invocation;
     bool wantsHelp = false;
+    bool wantsVersion = false;
     bool optionsEnded = false;
     std::vector<std::string> words;
     std::vector<std::string> options;
@@ -248,6 +250,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     for (const std::string& option : options) {
         if (option == "--help" || option == "-h") {
             wantsHelp = true;
+        } else if (option == "--version" && !syntax) {
+            wantsVersion = true;
         } else if (option == "--all-desktops" || option == "--current-desktop") {
             const DesktopScope scope = option == "--all-desktops" ? DesktopScope::acrossDesktops
                                                                   : DesktopScope::currentOnly;
@@ -271,6 +275,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
 
     if (wantsHelp)
         return help(syntax ? syntax->help : topHelp);
+    if (wantsVersion)
+        return help("vantrelctl " VANTREL_VERSION "\n");
     if (!syntax)
         return usageError("no command given.", nullptr);
 

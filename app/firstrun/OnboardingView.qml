@@ -72,7 +72,7 @@ Item {
 
     Component {
         id: welcomePage
-        WelcomePage {}
+        WelcomePage { session: view.session }
     }
     Component {
         id: permissionsPage

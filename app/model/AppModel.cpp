@@ -3,6 +3,7 @@
 #include "app/model/LaunchServices.h"
 #include "app/model/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
+#include "app/platform/Autostart.h"
 #include "app/views/PreviewGeometry.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
@@ -696,6 +697,11 @@ AppModel::Permission AppModel::permissionValue() const
 bool AppModel::needsAccessibility() const
 {
     return permission_ == core::PermissionState::needsAccessibility;
+}
+
+QObject* AppModel::autostartObject() const
+{
+    return launch_.autostart();
 }
 
 QObject* AppModel::updatesObject() const

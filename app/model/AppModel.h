@@ -71,6 +71,7 @@ class AppModel : public QObject {
     Q_PROPERTY(Permission permission READ permissionValue NOTIFY permissionChanged)
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
+    Q_PROPERTY(QObject* autostart READ autostartObject CONSTANT)
 
 public:
     enum class Permission { Ready, NeedsAccessibility };
@@ -212,6 +213,7 @@ private:
     Permission permissionValue() const;
     bool needsAccessibility() const;
     QObject* updatesObject() const;
+    QObject* autostartObject() const;
 
     // Published state.
     std::vector<core::Workspace> workspaces_;

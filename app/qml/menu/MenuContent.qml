@@ -11,7 +11,7 @@ Item {
     required property var appModel
     // The new-layout name; owned by the application so it survives closing the panel.
     property string newName
-    // Closed again each time the panel is hidden: "autoApply" and/or "crossDesktop".
+    // Closed again each time the panel is hidden: "autoApply", "crossDesktop", "autostart".
     property var openInfo: []
     property string renameText
     // The update section of the first-run module; nothing is shown when it cannot be loaded.
@@ -224,6 +224,18 @@ Item {
                 : qsTr("オフ: 今のデスクトップのウィンドウだけを保存・適用します")
             font.pixelSize: Theme.captionSize
             color: Theme.secondary
+        }
+
+        InfoSwitch {
+            objectName: "autostartSwitch"
+            visible: !!menu.appModel.autostart
+            Layout.fillWidth: true
+            label: qsTr("ログイン時に起動")
+            explanation: qsTr("ログインしたときに Layout Vantrel を自動で起動します。起動していないあいだは、ディスプレイをつないだ・外したときの自動の復元やショートカットは働きません。")
+            checked: !!menu.appModel.autostart && menu.appModel.autostart.enabled
+            infoOpen: menu.infoOpen("autostart")
+            onToggled: checked => menu.appModel.autostart.enabled = checked
+            onInfoToggled: menu.toggleInfo("autostart")
         }
 
         Divider { visible: updateSection.status === Loader.Ready }

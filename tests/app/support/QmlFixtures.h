@@ -28,6 +28,8 @@ public:
     Q_INVOKABLE void advance(double seconds);
     // Key presses of the latest model's grab system.
     Q_INVOKABLE bool pressHotKey(int keyCode, int modifiers);
+    // The text of the latest model's autostart entry; empty while there is none.
+    Q_INVOKABLE QString autostartEntry();
 
     ModelFixture& latest() { return *fixtures.back(); }
 

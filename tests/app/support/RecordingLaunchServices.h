@@ -35,6 +35,7 @@ public:
     void showOnboarding(AppModel&, core::OnboardingFlow&) override { calls.push_back("showOnboarding"); }
     void revealApp() override { calls.push_back("revealApp"); }
     void openUrl(const char* url) override { calls.push_back(std::string("openUrl ") + url); }
+    Autostart* autostart() override { return autostartSwitch; }
 
     int count(const std::string& call) const
     {
@@ -46,6 +47,7 @@ public:
 
     RecordingUpdater updaterDouble;
     bool movedOnOffer = false;
+    Autostart* autostartSwitch = nullptr;
     std::vector<std::string> calls;
 };
 

@@ -172,6 +172,32 @@ TestCase {
         verify(!findChild(find(window, "autoApplySwitch"), "explanation").visible)
     }
 
+    function test_autostartSwitchWritesTheLoginEntry() {
+        const window = openPanel([])
+        const block = find(window, "autostartSwitch")
+        verify(block.visible)
+        const toggle = findChild(block, "toggle")
+        compare(toggle.text, "ログイン時に起動")
+        verify(!toggle.checked)
+        compare(fixtures.autostartEntry(), "")
+
+        mouseClick(toggle)
+        verify(window.appModel.autostart.enabled)
+        const entry = fixtures.autostartEntry()
+        verify(entry.indexOf("\nExec=/usr/bin/layout-vantrel\n") >= 0, entry)
+        verify(entry.indexOf("Name[ja]=") >= 0, entry)
+        verify(toggle.checked)
+
+        mouseClick(toggle)
+        verify(!window.appModel.autostart.enabled)
+        compare(fixtures.autostartEntry(), "")
+        verify(!toggle.checked)
+
+        // Turned on elsewhere (the end of onboarding): the switch follows.
+        window.appModel.autostart.enabled = true
+        verify(toggle.checked)
+    }
+
     function test_scopeLineFollowsTheSwitch() {
         const window = openPanel(["Desk"])
         const line = find(window, "scopeLine")

@@ -2,6 +2,7 @@
 
 #include "core/common/UserDefaults.h"
 #include "core/install/InstallFileSystem.h"
+#include "core/install/InstallLocation.h"
 #include "core/install/InstallSystem.h"
 
 #include <QString>

@@ -57,6 +57,8 @@ struct Shot {
     const char* file;
     std::vector<core::Workspace> layouts;
     std::function<void(ModelFixture&, QQuickItem& root)> setUp;
+    // Before the model is built.
+    std::function<void(ModelFixture&)> before = {};
 };
 
 } // namespace
@@ -110,6 +112,12 @@ int main(int argc, char* argv[])
              f.model->requestPermission();
              f.model->apply(QStringLiteral("Desk"));
          }},
+        // Started at login, in a build without an update source.
+        {"panel-settings.png", {layout("Desk")}, [](ModelFixture&, QQuickItem&) {},
+         [](ModelFixture& f) {
+             f.launchServices.updaterDouble.source = false;
+             f.autostart.setEnabled(true);
+         }},
     };
 
     int failures = 0;
@@ -122,6 +130,8 @@ int main(int argc, char* argv[])
             {"SIDE", {1920, 0, 1080, 1920}, false, ""},
         };
         fixture.defaults.setBoolValue("onboardingCompleted", true);
+        if (shot.before)
+            shot.before(fixture);
         fixture.build();
         fixture.launch();
 

@@ -15,8 +15,10 @@ public:
     void setAutomaticallyChecksForUpdates(bool enabled) override { automatic = enabled; }
     bool canCheckForUpdates() const override { return true; }
     void checkForUpdates() override { ++checks; }
+    bool hasUpdateSource() const override { return source; }
 
     bool automatic = true;
+    bool source = true;
     int checks = 0;
 };
 

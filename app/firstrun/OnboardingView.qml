@@ -72,7 +72,7 @@ Item {
 
     Component {
         id: welcomePage
-        WelcomePage { session: view.session }
+        WelcomePage {}
     }
     Component {
         id: permissionsPage

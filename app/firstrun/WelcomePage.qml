@@ -5,9 +5,6 @@ import Vantrel.FirstRun
 
 // The introduction of the tool.
 ColumnLayout {
-    // The window's session; the note on the start at login needs it.
-    property var session: null
-
     spacing: 12
 
     RowLayout {
@@ -107,16 +104,6 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         text: WordSafeText.wordSafe(qsTr("標準では、今表示しているデスクトップのウィンドウが対象です。"))
-        font.pixelSize: Style.callout
-        wrapMode: Text.Wrap
-        color: Style.primary
-    }
-
-    Label {
-        objectName: "autostartNote"
-        visible: !!session && session.firstRun
-        Layout.fillWidth: true
-        text: WordSafeText.wordSafe(qsTr("はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。"))
         font.pixelSize: Style.callout
         wrapMode: Text.Wrap
         color: Style.primary

@@ -124,6 +124,11 @@ private slots:
         session.tutorialForward(); // "はじめる"
         QVERIFY(flow.isCompleted());
         QCOMPARE(close.count(), 1);
+        QVERIFY(session.property("firstRun").toBool()); // as it was when the window opened
+
+        // The introduction shown again later is no first run: nothing is said about login.
+        OnboardingSession again(host, flow);
+        QVERIFY(!again.property("firstRun").toBool());
     }
 
     void everyTargetHasItsExplanation()

@@ -52,6 +52,11 @@ Item {
             verify(next.enabled)
             verify(findChild(view, "readyLabel").visible)
             verify(!findChild(view, "permissionHelp").visible)
+            // A first run says that closing it turns on the start at login.
+            verify(session.firstRun)
+            const note = findChild(view, "autostartNote")
+            verify(note.visible)
+            verify(note.text.replace(/\u2060/g, "").indexOf("ログイン時") >= 0, note.text)
 
             keyClick(Qt.Key_Return)
             compare(session.step, 2)

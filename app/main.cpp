@@ -5,6 +5,7 @@
 #include "app/control/SingleInstance.h"
 #include "app/firstrun/DesktopLaunchServices.h"
 #include "app/firstrun/FirstRunQml.h"
+#include "app/firstrun/SystemInstall.h"
 #include "app/model/AppModel.h"
 #include "app/model/StoreFollower.h"
 #include "app/platform/FdEventPump.h"
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -51,9 +53,27 @@ int main(int argc, char* argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
 
+    app::SettingsDefaults defaults;
+    // The onboarding and update windows build their own QML engine when first needed.
+    app::DesktopLaunchServices launch(defaults, nullptr);
+
     // One instance per user and display: a second launch opens the running instance's panel.
     app::SingleInstance instance = app::SingleInstance::claim();
+    if (std::getenv(app::SystemInstall::replacingVariable)) {
+        // Started by a copy that moved itself and is ending now: wait for it to let the lock go
+        // rather than hand this start to it.
+        ::unsetenv(app::SystemInstall::replacingVariable);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (instance.state() == app::SingleInstance::State::elsewhere && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            instance = app::SingleInstance::claim();
+        }
+    }
     if (instance.state() == app::SingleInstance::State::elsewhere) {
+        // A newer copy started from Downloads while an older one runs makes its move offer
+        // first: the move asks the older copy to quit and starts the moved copy in its place.
+        if (launch.offerMoveIfNeeded())
+            return 0;
         // The holder may still be starting (not listening yet) or ending (about to let the lock
         // go): try both for a while, and never end this launch without telling why.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -90,9 +110,6 @@ int main(int argc, char* argv[])
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
     app::QtMainQueue queue;
-    app::SettingsDefaults defaults;
-    // The onboarding and update windows build their own QML engine when first needed.
-    app::DesktopLaunchServices launch(defaults, nullptr);
 
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.

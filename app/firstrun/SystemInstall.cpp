@@ -1,7 +1,9 @@
 #include "app/firstrun/SystemInstall.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -85,7 +87,13 @@ void SystemInstall::terminateRunningInstances(const std::string& path)
 void SystemInstall::launch(const std::string& path)
 {
     const QString bundle = QString::fromStdString(path);
-    QProcess::startDetached(bundle + QLatin1String("/bin/") + executableName_, {}, QDir::homePath());
+    QProcess process;
+    process.setProgram(bundle + QLatin1String("/bin/") + executableName_);
+    process.setWorkingDirectory(QDir::homePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(replacingVariable), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
+    process.startDetached();
 }
 
 void SystemInstall::detachImageLater(const std::string& volume)

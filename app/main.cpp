@@ -5,7 +5,7 @@
 #include "app/control/SingleInstance.h"
 #include "app/firstrun/DesktopLaunchServices.h"
 #include "app/firstrun/FirstRunQml.h"
-#include "app/firstrun/SystemInstall.h"
+#include "app/firstrun/ReplacingCopy.h"
 #include "app/model/AppModel.h"
 #include "app/model/StoreFollower.h"
 #include "app/platform/FdEventPump.h"
@@ -59,10 +59,10 @@ int main(int argc, char* argv[])
 
     // One instance per user and display: a second launch opens the running instance's panel.
     app::SingleInstance instance = app::SingleInstance::claim();
-    if (std::getenv(app::SystemInstall::replacingVariable)) {
+    if (std::getenv(app::ReplacingCopy::variable)) {
         // Started by a copy that moved itself and is ending now: wait for it to let the lock go
         // rather than hand this start to it.
-        ::unsetenv(app::SystemInstall::replacingVariable);
+        ::unsetenv(app::ReplacingCopy::variable);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (instance.state() == app::SingleInstance::State::elsewhere && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

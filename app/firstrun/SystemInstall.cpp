@@ -1,5 +1,7 @@
 #include "app/firstrun/SystemInstall.h"
 
+#include "app/firstrun/ReplacingCopy.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -91,7 +93,7 @@ void SystemInstall::launch(const std::string& path)
     process.setProgram(bundle + QLatin1String("/bin/") + executableName_);
     process.setWorkingDirectory(QDir::homePath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(replacingVariable), QString::number(QCoreApplication::applicationPid()));
+    environment.insert(QString::fromLatin1(ReplacingCopy::variable), QString::number(QCoreApplication::applicationPid()));
     process.setProcessEnvironment(environment);
     process.startDetached();
 }

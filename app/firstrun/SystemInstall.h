@@ -18,8 +18,8 @@ public:
     // Sends SIGTERM to every process of this user whose executable lies inside `path` (other than
     // this one) and waits until they are gone, at most `terminationWait`.
     void terminateRunningInstances(const std::string& path) override;
-    // Starts <path>/bin/<executable> detached from this process, with `replacingVariable` set to
-    // this process's id: the new copy waits for this one to end instead of handing its start to it.
+    // Starts <path>/bin/<executable> detached from this process, marked as the copy that replaces
+    // this one (ReplacingCopy::variable), so that it waits for this one to end.
     void launch(const std::string& path) override;
     // Unmounts `volume` three seconds from now, from a shell that outlives this process; the
     // path reaches the script only as its first argument.
@@ -29,7 +29,6 @@ public:
 
     static constexpr std::chrono::milliseconds terminationWait{3000};
     static constexpr std::chrono::milliseconds terminationPoll{100};
-    static constexpr const char* replacingVariable = "VANTREL_REPLACING";
     static constexpr const char* detachScript = "sleep 3; umount \"$1\" >/dev/null 2>&1";
 
 private:

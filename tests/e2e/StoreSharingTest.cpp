@@ -254,6 +254,31 @@ TEST(StoreSharing, SimultaneousLaunchesLeaveOneInstance)
 #endif
 }
 
+// A copy that moved itself starts the moved copy and then ends; the moved copy waits for it
+// instead of handing its start to the copy that is going away.
+TEST(StoreSharing, ACopyStartedToReplaceTheRunningOneTakesOver)
+{
+#ifndef LAYOUT_VANTREL_PATH
+    GTEST_SKIP() << "the tray application is not built";
+#else
+    Fixture fixture("vantrel-replace");
+    auto old = fixture.launch("old.log");
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return old->running() && fixture.answers(); }, std::chrono::seconds(30)))
+        << readFile(fixture.home / "old.log");
+
+    ChildProcess replacement({LAYOUT_VANTREL_PATH}, withVariables(fixture.environment, {{"VANTREL_REPLACING", "1"}}),
+                             (fixture.home / "new.log").string());
+    // Without waiting it would hand "show panel" to the old copy and end at once.
+    EXPECT_FALSE(VirtualDesktop::waitUntil([&] { return !replacement.running(); }, std::chrono::seconds(3)))
+        << readFile(fixture.home / "new.log");
+    old.reset(); // it ends, as after its move
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return replacement.running() && fixture.answers(); },
+                                          std::chrono::seconds(30)))
+        << readFile(fixture.home / "new.log");
+    EXPECT_TRUE(replacement.running());
+#endif
+}
+
 // A connected client of the application's socket, from this process.
 int connectToApplication(const Fixture& fixture)
 {

@@ -4,11 +4,11 @@
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -510,7 +510,10 @@ void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>
 
 void AppModel::followStore()
 {
-    if (!store_->reload())
+    // Compared with the list shown rather than trusting reload() alone: a change of the panel
+    // that wrote nothing (a refused rename) may already have read the other writer's file.
+    store_->reload();
+    if (store_->workspaces() == workspaces_)
         return;
     controller_->refreshHotKeys();
     commandFinished(true, {});

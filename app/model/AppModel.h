@@ -142,8 +142,8 @@ public:
     // read again, the last of its status texts shown.
     void commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts);
 
-    // The workspace file was changed by another program: the list, the shortcuts and the open
-    // panels follow it. Nothing happens when the file holds what the list holds.
+    // The workspace file may have been changed by another program: the list, the shortcuts and
+    // the open panels follow it. Nothing happens when the file holds what the list shows.
     void followStore();
 
     // The `workspaces` property: {name, shortcut, hasHotKey, windowCount} per layout.

@@ -519,10 +519,17 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     f.queue.runPending();
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
 
+    // A change of the panel that writes nothing reads the file too; the list still follows.
+    core::WorkspaceStore(f.workspaceFile()).save(workspace("Later"));
+    model.rename(QStringLiteral("Outside"), QStringLiteral("later")); // taken in the file, not yet in the list
+    QCOMPARE(model.status(), QStringLiteral("その名前はすでに使われています"));
+    model.followStore();
+    QCOMPARE(model.workspaces().size(), std::size_t(3));
+
     // The application's next change keeps what the other writer did.
     model.deleteWorkspace(QStringLiteral("Desk"));
     core::WorkspaceStore reread(f.workspaceFile());
-    QCOMPARE(reread.workspaces().size(), std::size_t(1));
+    QCOMPARE(reread.workspaces().size(), std::size_t(2));
     QCOMPARE(reread.workspaces().front().name, std::string("Outside"));
 }
 

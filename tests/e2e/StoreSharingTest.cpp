@@ -338,6 +338,17 @@ TEST(StoreSharing, AStalledReaderDoesNotHoldUpAnotherClient)
     ASSERT_TRUE(result) << reply.size() << " bytes";
     EXPECT_EQ(result->exitCode, 0);
     EXPECT_EQ(result->out, readFile(fixture.file()));
+
+    // A client that never reads is dropped after a while; the application goes on serving.
+    const int gone = connectToApplication(fixture);
+    ASSERT_GE(gone, 0);
+    ASSERT_EQ(::send(gone, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ::shutdown(gone, SHUT_WR);
+    pollfd closed {gone, POLLRDHUP, 0};
+    EXPECT_EQ(::poll(&closed, 1, 60'000), 1);
+    EXPECT_TRUE(closed.revents & (POLLRDHUP | POLLHUP)) << "the application closed its end";
+    ::close(gone);
+    EXPECT_TRUE(fixture.answers());
 #endif
 }
 

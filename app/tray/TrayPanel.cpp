@@ -11,6 +11,8 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vantrel::app {
 
 namespace {
@@ -90,6 +92,7 @@ void TrayPanel::ensurePanel()
         if (view->isVisible())
             place();
     });
+
 }
 
 void TrayPanel::place()
@@ -102,6 +105,23 @@ void TrayPanel::place()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // A change of the free area (a resolution change, a dock added) places and limits it anew.
+    if (screen != watchedScreen) {
+        if (watchedScreen)
+            disconnect(watchedScreen, nullptr, this, nullptr);
+        watchedScreen = screen;
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+            if (isPanelVisible())
+                place();
+        });
+    }
+    // Never taller than the free area of the screen: a taller menu scrolls inside the panel, so
+    // that neither the icon is covered nor "終了" pushed off the screen.
+    if (QQuickItem* root = view->rootObject()) {
+        const qreal limit = std::max(120, area.height() - 2 * gapToIcon);
+        if (root->property("maxHeight").toReal() != limit)
+            root->setProperty("maxHeight", limit);
+    }
     const QSize size = view->size();
 
     // Below an icon in the upper half of the screen, above one in the lower half.

@@ -262,6 +262,18 @@ void WorkspaceStore::deleteWorkspace(std::string_view name)
     write();
 }
 
+bool WorkspaceStore::restore(Workspace workspace, std::size_t index)
+{
+    if (existingName(workspace.name))
+        return false;
+    if (workspace.hotKey && conflict(*workspace.hotKey, workspace.name))
+        workspace.hotKey.reset();
+    const auto at = workspaces_.begin() + static_cast<std::ptrdiff_t>(std::min(index, workspaces_.size()));
+    workspaces_.insert(at, std::move(workspace));
+    write();
+    return true;
+}
+
 std::optional<Workspace> WorkspaceStore::conflict(const KeyCombo& combo, std::string_view excludingName) const
 {
     for (const auto& workspace : workspaces_) {

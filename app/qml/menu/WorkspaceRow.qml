@@ -44,7 +44,9 @@ RowLayout {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                Layout.maximumWidth: implicitWidth
+                // Whole pixels: the layout rounds, and a fraction short would elide a short name.
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
                 text: row.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

@@ -155,5 +155,112 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     EXPECT_TRUE(app->running());
 }
 
+// A 1366x768 laptop screen at scale 1 and 2 (QT_SCALE_FACTOR), a 24-pixel tray at the top that
+// reserves its strip: the onboarding window and the panel stay inside the rest of the screen.
+class TrayOnALaptopScreen : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int screenWidth = 1366;
+    static constexpr int screenHeight = 768;
+    static constexpr int trayHeight = 24;
+
+    void SetUp() override
+    {
+        desktop = std::make_unique<VirtualDesktop>(screenWidth, screenHeight);
+        home.emplace("vantrel-laptop");
+        environment = withVariables(home->environment(desktop->environment()), {
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+            {"LANG", "C.UTF-8"},
+            {"QT_SCALE_FACTOR", std::to_string(GetParam())},
+        });
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        tray.reset();
+        desktop.reset();
+        if (HasFailure())
+            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
+        home.reset();
+    }
+
+    std::optional<Geometry> windowOfWidth(int width)
+    {
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+            if (g.width == width && g.height > 100)
+                return g;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<VirtualDesktop> desktop;
+    std::optional<PrivateHome> home;
+    std::vector<std::string> environment;
+    std::unique_ptr<ChildProcess> tray;
+    std::unique_ptr<ChildProcess> app;
+};
+
+TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
+{
+    const int scale = GetParam();
+    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                                   "--widthtype", "request", "--height",
+                                                                   std::to_string(trayHeight), "--SetDockType",
+                                                                   "true", "--SetPartialStrut", "true"},
+                                          environment, (*home / "trayer.log").string());
+    // Many layouts make a panel that is taller than the screen at scale 2.
+    for (int i = 0; i < 8; ++i) {
+        const ProcessResult saved = runProcess({VANTRELCTL_PATH, "save", "Layout " + std::to_string(i)}, environment);
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    }
+    // A first run: the onboarding window opens by itself.
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                          (*home / "app.log").string());
+
+    const Rect freeArea{0, trayHeight, screenWidth, screenHeight - trayHeight};
+    const auto inside = [&](const Rect& r) {
+        return r.x >= freeArea.x && r.y >= freeArea.y && r.x + r.width <= freeArea.x + freeArea.width
+            && r.y + r.height <= freeArea.y + freeArea.height;
+    };
+
+    std::optional<Geometry> onboarding;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (onboarding = windowOfWidth(560 * scale)).has_value(); },
+                                          std::chrono::seconds(20)))
+        << "no onboarding window";
+    // The window manager's frame, title bar included, lies in the free area once it has settled.
+    const auto id = static_cast<VirtualDesktop::WindowId>(std::stoul(onboarding->id));
+    std::optional<Rect> frame;
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        frame = desktop->frameOf(id);
+        return frame && inside(*frame);
+    }, std::chrono::seconds(10)))
+        << "onboarding frame " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " "
+        << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1);
+
+    // The panel opened from the icon stays in the free area too.
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+            if (g.width > 0 && g.width <= 64 && g.height <= 64)
+                icon = g;
+        return icon.has_value();
+    }, std::chrono::seconds(20))) << "no tray icon";
+    runProcess({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+                std::to_string(icon->y + icon->height / 2), "click", "1"}, environment);
+    std::optional<Geometry> panel;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (panel = windowOfWidth(280 * scale)).has_value(); },
+                                          std::chrono::seconds(10)))
+        << "the panel did not open";
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        panel = windowOfWidth(280 * scale);
+        return panel && inside(Rect{double(panel->x), double(panel->y), double(panel->width), double(panel->height)});
+    }, std::chrono::seconds(5)))
+        << "panel " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TrayOnALaptopScreen, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "scale" + std::to_string(info.param);
+                         });
+
 } // namespace
 } // namespace vantrel::testing

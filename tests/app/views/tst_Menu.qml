@@ -59,7 +59,8 @@ TestCase {
     // Every item named `name` under `parent`, in the order of the visual tree.
     function findAll(parent, name) {
         let found = []
-        for (const child of parent.children) {
+        for (let i = 0; i < parent.children.length; ++i) {
+            const child = parent.children[i]
             if (child.objectName === name)
                 found.push(child)
             found = found.concat(findAll(child, name))
@@ -266,6 +267,8 @@ TestCase {
             const window = createTemporaryObject(rootWindow, testCase, { appModel: model, maxHeight: c.maxHeight })
             const root = window.root
             model.showPreview("Desk")
+            root.menu.toggleInfo("autoApply")
+            root.menu.toggleInfo("crossDesktop")
             waitForRendering(root)
             tryVerify(() => root.menu.implicitHeight > c.maxHeight, 2000, c.tag + ": the content is taller")
             compare(root.height, c.maxHeight, c.tag)
@@ -358,8 +361,8 @@ TestCase {
     }
 
     function test_longNameGivesWayAndShowsWholeOnHover() {
-        const long = "とても長い名前の配置。作業用のデュアルディスプレイとノートパソコンの組み合わせ"
-        const window = openPanel([long, "Desk"], 1)
+        const longName = "とても長い名前の配置。作業用のデュアルディスプレイとノートパソコンの組み合わせ"
+        const window = openPanel([longName, "Desk"], 1)
         const rows = findAll(window.menu, "applyRow")
         const row = rows[0]
         const name = findChild(row, "nameLabel")
@@ -375,7 +378,7 @@ TestCase {
         compare(pill.width, pill.implicitWidth)
 
         const tip = findChild(row, "nameTip")
-        compare(tip.text, long)
+        compare(tip.text, longName)
         mouseMove(row, 10, row.height / 2)
         tryVerify(() => tip.visible, 3000)
 

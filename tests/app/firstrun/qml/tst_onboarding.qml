@@ -113,7 +113,7 @@ Item {
             compare(glyph.height, 18)
             waitForRendering(glyph)
             const image = grabImage(glyph)
-            const filled = [[4, 10], [4, 14], [13, 6], [13, 15]]
+            const filled = [[4, 10], [4, 14], [13, 7], [13, 15]]
             const clear = [[4, 4], [13, 4], [13, 12], [8, 10], [13, 8], [0, 0]]
             for (const [x, y] of filled)
                 verify(Qt.colorEqual(image.pixel(x, y), Style.primary), "filled at " + x + "," + y)

@@ -25,6 +25,28 @@ Rectangle {
 
     Keys.onEscapePressed: root.appModel.requestClose()
 
+    // While the panel scrolls, the item that takes the keyboard focus is scrolled into view.
+    function reveal(item) {
+        if (!root.scrolls || !item)
+            return
+        let ancestor = item
+        while (ancestor && ancestor !== content)
+            ancestor = ancestor.parent
+        if (!ancestor)
+            return
+        const top = item.mapToItem(content, 0, 0).y
+        const bottom = top + item.height
+        const margin = 6
+        if (top - margin < flickable.contentY)
+            flickable.contentY = Math.max(0, top - margin)
+        else if (bottom + margin > flickable.contentY + flickable.height)
+            flickable.contentY = Math.min(flickable.contentHeight - flickable.height, bottom + margin - flickable.height)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root.reveal(root.Window.window.activeFocusItem) }
+    }
+
     Flickable {
         id: flickable
         objectName: "panelScroll"

@@ -196,10 +196,13 @@ private slots:
         QTRY_VERIFY(!first);
 
         controller.show(host, flow);
-        QVERIFY(controller.window());
+        QPointer<QQuickWindow> second = controller.window();
+        QVERIFY(second);
         QCOMPARE(controller.session()->tutorialIndex(), 0);
         controller.session()->finishTutorial(); // "はじめる" closes the window as well
         QVERIFY(!controller.window());
+        // Gone before the flow it observes is.
+        QTRY_VERIFY(!second);
     }
 
     // The window with its frame inside the free area of the screen it opens on.

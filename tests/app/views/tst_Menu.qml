@@ -282,6 +282,12 @@ TestCase {
             verify(at.y >= 0 && at.y + quit.height <= root.height, c.tag + ": quit at " + at.y)
             // The list leaves room for the rest of the panel.
             verify(findChild(root.menu, "workspaceList").height <= c.maxHeight / 2, c.tag)
+
+            // The item that takes the focus is scrolled into view.
+            scroll.contentY = 0
+            quit.forceActiveFocus()
+            const focusedAt = quit.mapToItem(root, 0, 0)
+            verify(focusedAt.y >= 0 && focusedAt.y + quit.height <= root.height, c.tag + ": focused at " + focusedAt.y)
         }
 
         const model = fixtures.createModel(["Desk"])

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -167,6 +168,9 @@ protected:
     {
         desktop = std::make_unique<VirtualDesktop>(screenWidth, screenHeight);
         home.emplace("vantrel-laptop");
+        // A first run (the onboarding opens), without the offer to move the application.
+        fs::create_directories(*home / "config/Vantrel");
+        std::ofstream(*home / "config/Vantrel/Vantrel.conf") << "[General]\nsuppressMoveToApplications=true\n";
         environment = withVariables(home->environment(desktop->environment()), {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
             {"LANG", "C.UTF-8"},

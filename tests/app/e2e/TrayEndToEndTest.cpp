@@ -156,6 +156,51 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     EXPECT_TRUE(app->running());
 }
 
+TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
+{
+    const Rect editorFrame{60, 80, 700, 500};
+    const Rect movedFrame{400, 300, 500, 400};
+    const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5201, .title = "notes.txt", .frame = editorFrame});
+    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                            "--widthtype", "request", "--height", "24",
+                                                            "--SetDockType", "true"},
+                                   environment, (*home / "trayer.log").string());
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                          (*home / "app.log").string());
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+        << "no tray icon";
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {VANTRELCTL_PATH, "save", "Desk"},
+             {VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+1"},
+             {VANTRELCTL_PATH, "save", "Other"}}) {
+        const ProcessResult done = run(command);
+        ASSERT_EQ(done.exitCode, 0) << done.out << done.err;
+    }
+    ASSERT_TRUE(desktop->moveTo(editor, movedFrame));
+
+    // Open the panel and, from the keyboard, the shortcut editor of the last layout: back from the
+    // name field to its "…" button, open the menu and choose "ショートカットを設定…".
+    run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+         std::to_string(icon->y + icon->height / 2), "click", "1"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    run({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Down", "Down", "Down", "Return"});
+
+    // Desk's combination reaches the recorder, which shows it as taken; Desk is not applied.
+    run({"xdotool", "key", "--delay", "150", "ctrl+alt+1"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        return run({STATUS_CLIENT_PATH, "--status"}).out == "⌃⌥1 は他で使用中\n";
+    }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
+    EXPECT_EQ(desktop->frameOf(editor), movedFrame) << "the layout was applied while recording";
+
+    // Escape leaves the editor, a second one the panel: the shortcut works again.
+    run({"xdotool", "key", "--delay", "150", "Escape", "Escape"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+    run({"xdotool", "key", "ctrl+alt+1"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(editor) == editorFrame; },
+                                          std::chrono::seconds(10)));
+}
+
 // A 1366x768 laptop screen at scale 1 and 2 (QT_SCALE_FACTOR), a 24-pixel tray at the top that
 // reserves its strip: the onboarding window and the panel stay inside the rest of the screen.
 class TrayOnALaptopScreen : public ::testing::TestWithParam<int> {

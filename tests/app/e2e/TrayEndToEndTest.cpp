@@ -304,6 +304,7 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
         return panel && inside(Rect{double(panel->x), double(panel->y), double(panel->width), double(panel->height)});
     }, std::chrono::seconds(5)))
         << "panel " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+    EXPECT_GE(panel->y, icon->y + icon->height) << "the panel covers the icon";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TrayOnALaptopScreen, ::testing::Values(1, 2),

@@ -63,10 +63,10 @@ struct Shot {
     std::optional<double> screenHeight = std::nullopt;
 };
 
-// A 1366×768 screen under a 24-pixel tray, less the gap to the icon above and below (as the
-// tray places it): 740 points, or 368 at scale 2.
-constexpr double laptopFreeHeight = 768 - 24 - 4;
-constexpr double laptopFreeHeightAtScale2 = 768 / 2 - 12 - 4;
+// A 1366×768 screen under a 24-pixel tray, less the 2-point gap to the icon (as the tray places
+// the panel): 742 points, or 370 at scale 2.
+constexpr double laptopFreeHeight = 768 - 24 - 2;
+constexpr double laptopFreeHeightAtScale2 = 768 / 2 - 12 - 2;
 
 } // namespace
 

@@ -254,12 +254,12 @@ TestCase {
         tryCompare(find(window, "workspaceList"), "height", rowsOnly)
     }
 
-    // The panel's height against a 1366×768 screen (744 free under a 24-pixel tray) and the same
-    // screen at scale 2; without a limit it takes its content's height.
+    // The panel's height against a 1366×768 screen (742 free under a 24-pixel tray and the gap
+    // to the icon) and the same screen at scale 2; without a limit it takes its content's height.
     function test_panelFitsTheScreenAndEverythingStaysReachable() {
         const cases = [
-            { tag: "1366x768", maxHeight: 740 },
-            { tag: "1366x768 at scale 2", maxHeight: 368 },
+            { tag: "1366x768", maxHeight: 742 },
+            { tag: "1366x768 at scale 2", maxHeight: 370 },
         ]
         for (const c of cases) {
             const model = fixtures.createModel(["Desk", "Home", "Work"])

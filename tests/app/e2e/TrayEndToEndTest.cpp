@@ -305,6 +305,18 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
     }, std::chrono::seconds(5)))
         << "panel " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
     EXPECT_GE(panel->y, icon->y + icon->height) << "the panel covers the icon";
+
+    // The last layout's preview opened from the keyboard ("…", then "プレビュー") makes the
+    // menu taller than the screen at any scale: the panel grows (at scale 2 it is at its limit
+    // already) and still stays in the free area.
+    const int before = panel->height;
+    runProcess({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Return"}, environment);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        panel = windowOfWidth(280 * scale);
+        return panel && (scale > 1 || panel->height > before)
+            && inside(Rect{double(panel->x), double(panel->y), double(panel->width), double(panel->height)});
+    }, std::chrono::seconds(5)))
+        << "panel with the preview " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TrayOnALaptopScreen, ::testing::Values(1, 2),

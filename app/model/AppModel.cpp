@@ -1,6 +1,8 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/DeleteUndo.h"
 #include "app/model/LaunchServices.h"
+#include "app/model/ShortcutRecording.h"
 #include "app/model/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
 #include "app/platform/Autostart.h"
@@ -109,6 +111,9 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     // 11. Register the saved shortcuts.
     controller_->refreshHotKeys();
     reportRefusedShortcuts();
+    // The panel's helpers: the undo of a delete, and no grabs while a shortcut is recorded.
+    deletion_ = new DeleteUndo(*this, queue_, this);
+    new ShortcutRecording(*this, this);
 
     // 12. The launch step, after construction has returned.
     queue_.post([weak] {
@@ -307,6 +312,8 @@ void AppModel::shortcutTriggered(const std::string& name)
 
 void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
+    ++displayRevision_;
+    emit displaysUpdated();
     if (const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_))
         report(*outcome);
 }
@@ -395,10 +402,12 @@ void AppModel::rename(const core::Workspace& workspace, const std::string& newNa
 
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
+    deletion_->remember(workspace);
     controller_->deleteWorkspace(workspace.name);
     reloadWorkspaces();
     reportRefusedShortcuts();
-    reportUnwritten();
+    if (reportUnwritten())
+        deletion_->dismiss(); // nothing was deleted
 }
 
 bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
@@ -739,6 +748,11 @@ QObject* AppModel::autostartObject() const
 QObject* AppModel::updatesObject() const
 {
     return updatesObject_;
+}
+
+QObject* AppModel::deletionObject() const
+{
+    return deletion_;
 }
 
 } // namespace vantrel::app

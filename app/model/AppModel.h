@@ -31,6 +31,7 @@
 
 namespace vantrel::app {
 
+class DeleteUndo;
 class LaunchServices;
 class UpdateSettingsObject;
 
@@ -72,6 +73,11 @@ class AppModel : public QObject {
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
     Q_PROPERTY(QObject* autostart READ autostartObject CONSTANT)
+    // The offer to bring back the layout deleted last (DeleteUndo).
+    Q_PROPERTY(QObject* deletion READ deletionObject CONSTANT)
+    // Counts the settled display changes, so that what is drawn from the displays (the preview)
+    // is computed again.
+    Q_PROPERTY(int displayRevision READ displayRevision NOTIFY displaysUpdated)
 
 public:
     enum class Permission { Ready, NeedsAccessibility };
@@ -196,6 +202,7 @@ signals:
     void renamingChanged();
     void confirmingOverwriteChanged();
     void permissionChanged();
+    void displaysUpdated();
     void quitRequested();
 
 private:
@@ -220,6 +227,8 @@ private:
     bool needsAccessibility() const;
     QObject* updatesObject() const;
     QObject* autostartObject() const;
+    QObject* deletionObject() const;
+    int displayRevision() const { return displayRevision_; }
 
     // Published state.
     std::vector<core::Workspace> workspaces_;
@@ -247,6 +256,8 @@ private:
     std::unique_ptr<core::HotKeyManager> hotKeys_;
     std::unique_ptr<core::UpdateSettings> updates_;
     UpdateSettingsObject* updatesObject_ = nullptr;
+    DeleteUndo* deletion_ = nullptr;
+    int displayRevision_ = 0;
     std::unique_ptr<core::WorkspaceController> controller_;
     // Set while a permission check is scheduled.
     core::MainQueue::Cancel cancelPoll_;

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -55,6 +57,8 @@ private:
     // When the panel last closed because it lost the focus: a click on the icon takes the focus
     // first, and that click must not open the panel again.
     QElapsedTimer closedByFocusLoss;
+    // The screen whose free area limits the panel.
+    QPointer<QScreen> watchedScreen;
 };
 
 } // namespace vantrel::app

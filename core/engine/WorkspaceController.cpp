@@ -100,6 +100,14 @@ void WorkspaceController::deleteWorkspace(std::string_view name)
     refreshHotKeys();
 }
 
+bool WorkspaceController::restoreWorkspace(Workspace workspace, std::size_t index)
+{
+    if (!store_.restore(std::move(workspace), index))
+        return false;
+    refreshHotKeys();
+    return true;
+}
+
 HotKeyOutcome WorkspaceController::assignHotKey(std::optional<KeyCombo> combo, std::string_view name)
 {
     const auto& workspaces = store_.workspaces();

@@ -102,6 +102,9 @@ public:
 
     WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
     void deleteWorkspace(std::string_view name);
+    // Undoes a delete: the layout returns at `index` with its shortcut registered again (see
+    // WorkspaceStore::restore). False when its name is taken by now.
+    bool restoreWorkspace(Workspace workspace, std::size_t index);
     HotKeyOutcome assignHotKey(std::optional<KeyCombo> combo, std::string_view name);
 
     // Renews every shortcut registration; returns (and keeps) the names the system refused.

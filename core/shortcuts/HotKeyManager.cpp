@@ -23,6 +23,8 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
 {
     // Start clean, so that a removed shortcut stops working and ids can be reused.
     unregisterAll();
+    if (suspended)
+        return {};
 
     if (!installed) {
         // A failed installation is simply tried again on the next call.
@@ -61,6 +63,13 @@ void HotKeyManager::unregisterAll()
         grabs.unregisterHotKey(ref);
     refs.clear();
     names.clear();
+}
+
+void HotKeyManager::setSuspended(bool on)
+{
+    suspended = on;
+    if (suspended)
+        unregisterAll();
 }
 
 std::optional<std::string> HotKeyManager::nameFor(std::uint32_t id) const

@@ -176,6 +176,28 @@ TEST_F(HotKeyManagerTest, ChangedBindingsReassignIdsSoAnOldPressFindsTheNewName)
     EXPECT_EQ(triggered, (std::vector<std::string>{"b"}));
 }
 
+TEST_F(HotKeyManagerTest, SuspendedNothingIsGrabbedUntilRegisteredAgain)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    manager.setSuspended(true);
+    EXPECT_TRUE(manager.isSuspended());
+    EXPECT_TRUE(grabs.live().empty());
+    EXPECT_FALSE(grabs.press(cmd1.keyCode, cmd1.modifiers)) << "the key goes to the focused window";
+
+    // A change while suspended grabs nothing and refuses nothing.
+    EXPECT_TRUE(manager.registerBindings({{"a", cmd1}, {"c", cmd3}}).empty());
+    EXPECT_TRUE(grabs.live().empty());
+    EXPECT_TRUE(manager.registeredNames().empty());
+
+    manager.setSuspended(false);
+    EXPECT_TRUE(grabs.live().empty()) << "the owner registers again";
+    manager.registerBindings({{"a", cmd1}, {"c", cmd3}});
+    EXPECT_EQ(liveById(), (std::map<std::uint32_t, KeyCombo>{{1, cmd1}, {2, cmd3}}));
+    EXPECT_TRUE(grabs.press(cmd3.keyCode, cmd3.modifiers));
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"c"}));
+}
+
 TEST_F(HotKeyManagerTest, EmptyBindingsClearEverything)
 {
     manager.registerBindings({{"a", cmd1}, {"b", cmd2}});

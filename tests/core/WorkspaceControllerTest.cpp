@@ -220,5 +220,23 @@ TEST_F(WorkspaceControllerTest, RefusedShortcutsAreKeptFromTheLastRegistration)
     EXPECT_TRUE(hotKeys.registrations.back().empty());
 }
 
+TEST_F(WorkspaceControllerTest, RestoringADeletedLayoutRegistersItsShortcutAgain)
+{
+    controller().save("A");
+    controller().save("B");
+    controller().assignHotKey(cmdShift1, "B");
+    const Workspace deleted = store->workspaces()[1];
+    controller().deleteWorkspace("B");
+    EXPECT_TRUE(hotKeys.registrations.back().empty());
+
+    EXPECT_TRUE(controller().restoreWorkspace(deleted, 1));
+    EXPECT_EQ(store->workspaces()[1], deleted);
+    EXPECT_EQ(hotKeys.registrations.back(), (HotKeyBindings{{"B", cmdShift1}}));
+
+    const auto registrations = hotKeys.registrations.size();
+    EXPECT_FALSE(controller().restoreWorkspace(deleted, 1)) << "the name is there again";
+    EXPECT_EQ(hotKeys.registrations.size(), registrations);
+}
+
 } // namespace
 } // namespace vantrel::core

@@ -213,12 +213,13 @@ struct VirtualDesktop::Impl {
         return env;
     }
 
-    void startServer()
+    void startServer(int width, int height)
     {
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("VirtualDesktop: pipe failed");
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24",
                       "+extension", "RANDR", "-nolisten", "tcp", "-noreset"},
                      environment(), -1, -1, fds[1]);
         close(fds[1]);
@@ -489,13 +490,18 @@ struct VirtualDesktop::Impl {
 };
 
 VirtualDesktop::VirtualDesktop()
+    : VirtualDesktop(1920, 1080)
+{
+}
+
+VirtualDesktop::VirtualDesktop(int width, int height)
     : d(std::make_unique<Impl>())
 {
     char pattern[] = "/tmp/vantrel-desktop-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("VirtualDesktop: cannot create a temporary folder");
     d->tempDir = pattern;
-    d->startServer();
+    d->startServer(width, height);
     d->connect();
     d->startWindowManager();
 }

@@ -41,9 +41,10 @@ struct WindowSpec {
 };
 
 // A private X display for one test suite: Xvfb started with -displayfd on a free display
-// (1920x1080x24, RandR on), Openbox managing it with a minimal configuration (4 desktops), and
-// test windows created on request. Every wait is bounded polling of the server's state; nothing
-// sleeps blindly. The destructor closes the windows and ends Openbox and Xvfb.
+// (1920x1080x24 unless told otherwise, RandR on), Openbox managing it with a minimal
+// configuration (4 desktops), and test windows created on request. Every wait is bounded polling
+// of the server's state; nothing sleeps blindly. The destructor closes the windows and ends
+// Openbox and Xvfb.
 //
 //   VirtualDesktop desktop;                       // throws std::runtime_error when it cannot start
 //   setenv("DISPLAY", desktop.displayName().c_str(), 1);
@@ -56,6 +57,8 @@ public:
     using WindowId = std::uint32_t;
 
     VirtualDesktop();
+    // A screen of this size instead of 1920x1080 (a laptop's 1366x768, for instance).
+    VirtualDesktop(int width, int height);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;

@@ -51,6 +51,14 @@ void QmlFixtures::useTwoDisplays()
     };
 }
 
+void QmlFixtures::plugSecondDisplay()
+{
+    useTwoDisplays();
+    latest().displays.emit(core::DisplayEvent::reconfigured);
+    latest().queue.runPending();
+    latest().queue.advance(AppModel::displayDebounce);
+}
+
 void QmlFixtures::setPermissionMissing(bool missing)
 {
     latest().backend.setPermission(missing ? core::PermissionState::needsAccessibility

@@ -22,6 +22,9 @@ public:
     Q_INVOKABLE QObject* createModel(const QStringList& names, int shortcuts = 0);
     // The displays of the latest model: a main display and a second one to its right.
     Q_INVOKABLE void useTwoDisplays();
+    // As if the second display were plugged in while the application runs: the displays change,
+    // the platform reports it and the debounce passes.
+    Q_INVOKABLE void plugSecondDisplay();
     // The latest model's backend loses (or regains) the permission; the model checks at once.
     Q_INVOKABLE void setPermissionMissing(bool missing);
     // Runs what the latest model's main queue holds that is due within `seconds`.

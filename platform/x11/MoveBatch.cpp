@@ -6,7 +6,6 @@
 namespace vantrel::x11 {
 namespace {
 
-constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or similar tool
 constexpr std::uint32_t removeState = 0;
 // A window whose decorations keep changing is asked again at most this often.
@@ -72,12 +71,8 @@ void MoveBatch::start()
         windows.push_back(item.request.window);
     }
     watching = true;
-    const auto desktop = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
-                                          XCB_ATOM_CARDINAL, 0, 1);
+    desktops = readDesktopState(connection);
     const std::vector<Placement> placements = readPlacements(connection, windows);
-    if (const auto reply = connection.collect<xcb_get_property_reply_t>(desktop);
-        reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-        currentDesktop = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 
     const auto now = Clock::now();
     bool anyReleased = false;
@@ -89,9 +84,11 @@ void MoveBatch::start()
             continue; // vanished: nothing is sent, and it is not counted
         ++pending;
         item.before = item.lastFrame = p.frame;
-        if (!onCurrentDesktop(p))
+        // A window of a desktop not shown now comes to the current one (a workspace shown on
+        // another monitor is left where it is).
+        if (!desktops.isShown(p.desktop))
             connection.sendRootMessage(item.request.window, Atom::netWmDesktop,
-                                       {*currentDesktop, sourcePager, 0, 0, 0});
+                                       {*desktops.currentDesktop, sourcePager, 0, 0, 0});
         // Window managers ignore moves of a maximised or fullscreen window: release it first,
         // and move it once its own geometry and decorations are back.
         if (p.isMaximized || p.isFullscreen) {
@@ -279,7 +276,7 @@ void MoveBatch::send(Item& item, const Placement& p)
 
 bool MoveBatch::onCurrentDesktop(const Placement& p) const
 {
-    return !currentDesktop || !p.desktop || *p.desktop == *currentDesktop || *p.desktop == allDesktops;
+    return desktops.isShown(p.desktop);
 }
 
 std::int64_t MoveBatch::moved() const

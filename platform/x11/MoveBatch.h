@@ -97,7 +97,7 @@ private:
     Connection& connection;
     std::vector<Item> items;
     std::unordered_map<xcb_window_t, std::size_t> byWindow;
-    std::optional<std::uint32_t> currentDesktop;
+    RootState desktops; // the current desktop and the viewports, read at the start
     Clock::time_point deadline;
     std::size_t pending = 0;
     bool watching = false;

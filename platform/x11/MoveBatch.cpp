@@ -139,11 +139,16 @@ void MoveBatch::notice(const xcb_generic_event_t& event)
         items[it->second].dirty = true;
 }
 
-bool MoveBatch::due(const Item& item, Clock::time_point now) const
+bool MoveBatch::due(const Item& item, Clock::time_point now, bool news) const
 {
-    return item.dirty || now >= deadline || now >= item.lastRead + pollInterval
+    const bool timerDue = now >= deadline
         || (item.phase == Phase::moving && now >= item.lastChange + (item.released ? extentsQuiet : restTime))
         || (item.stateCleared && now >= *item.stateCleared + releaseGrace);
+    const bool polled = now >= item.lastRead + pollInterval;
+    const bool isLast = lastSent && &item == &items[*lastSent];
+    // Without news of the window asked last, only it is polled: reading every window while the
+    // manager is still busy with them would only slow it down.
+    return timerDue || (news ? item.dirty || polled : isLast && (item.dirty || polled));
 }
 
 MoveBatch::Clock::time_point MoveBatch::nextWakeup() const
@@ -168,10 +173,14 @@ void MoveBatch::advance()
     if (finished())
         return;
     const auto now = Clock::now();
+    // Window managers carry out the requests in the order they came: while the window asked last
+    // has no news, the others' news is read together with it later, in one round (a hundred
+    // windows would otherwise cost a hundred rounds). Timers still read a window when due.
+    const bool news = !lastSent || items[*lastSent].phase == Phase::done || items[*lastSent].dirty;
     std::vector<std::size_t> reading;
     std::vector<xcb_window_t> windows;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].phase != Phase::done && due(items[i], now)) {
+        if (items[i].phase != Phase::done && due(items[i], now, news)) {
             reading.push_back(i);
             windows.push_back(items[i].request.window);
         }
@@ -272,6 +281,7 @@ void MoveBatch::send(Item& item, const Placement& p)
     item.shadows = p.shadows;
     item.border = p.border;
     ++item.requestsSent;
+    lastSent = static_cast<std::size_t>(&item - items.data());
 }
 
 bool MoveBatch::onCurrentDesktop(const Placement& p) const

@@ -111,7 +111,6 @@ int main(int argc, char* argv[])
     x11::CurrentDesktop desktop(connection);
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
-
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.
     const std::filesystem::path workspaceFile = core::WorkspaceStore::defaultLocation();

@@ -105,14 +105,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "layout-vantrel: X ディスプレイに接続できません\n");
         return 1;
     }
-    const auto backend = x11::Backends::makeDefault(connection);
+    app::QtMainQueue queue;
+    // Moves finish from the event loop: the panel never waits for the window manager.
+    const auto backend = x11::Backends::makeDefault(connection, &queue);
     x11::RandrDisplaySource randr(connection);
     app::WakeAwareDisplaySource displays(randr);
     x11::X11KeyGrabs keyGrabs(connection);
     x11::CurrentDesktop desktop(connection);
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
-
-    app::QtMainQueue queue;
 
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.

@@ -304,7 +304,7 @@ void AppModel::shortcutTriggered(const std::string& name)
 {
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == name) {
-            report(controller_->apply(workspace));
+            controller_->applyAsync(workspace, reportLater());
             return;
         }
     }
@@ -314,8 +314,7 @@ void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
     ++displayRevision_;
     emit displaysUpdated();
-    if (const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_))
-        report(*outcome);
+    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater());
 }
 
 // --- Reports --------------------------------------------------------------------------------------
@@ -355,6 +354,17 @@ void AppModel::report(const core::ApplyOutcome& outcome)
 {
     setPermission(controller_->permission());
     setStatus(core::OutcomeText::forApply(outcome, translateText));
+}
+
+core::WorkspaceController::ApplyDone AppModel::reportLater()
+{
+    // The event loop keeps running while the window manager carries out the moves; the outcome
+    // is shown when it is known, if the model is still there.
+    std::weak_ptr<AppModel*> weak = self_;
+    return [weak](const core::ApplyOutcome& outcome) {
+        if (const auto model = weak.lock())
+            (*model)->report(outcome);
+    };
 }
 
 void AppModel::reportRefusedShortcuts()
@@ -563,7 +573,7 @@ void AppModel::cancelOverwrite()
 void AppModel::apply(const QString& name)
 {
     if (const auto workspace = find(name))
-        report(controller_->apply(*workspace));
+        controller_->applyAsync(*workspace, reportLater());
 }
 
 void AppModel::overwrite(const QString& name)

@@ -136,6 +136,8 @@ public:
     // True when the panel should clear its name field.
     bool report(const core::SaveOutcome& outcome);
     void report(const core::ApplyOutcome& outcome);
+    // `report` for an apply that finishes later.
+    core::WorkspaceController::ApplyDone reportLater();
     void reportRefusedShortcuts();
     void rename(const core::Workspace& workspace, const std::string& newName);
     void deleteWorkspace(const core::Workspace& workspace);

@@ -283,6 +283,16 @@ bool WorkspaceStore::setHotKey(std::optional<KeyCombo> combo, std::string_view n
     return true;
 }
 
+bool WorkspaceStore::setLaunchMissingApps(bool on, std::string_view name)
+{
+    const auto found = findExact(name);
+    if (found == workspaces_.end())
+        return false;
+    found->launchMissingApps = on;
+    write();
+    return true;
+}
+
 HotKeyBindings WorkspaceStore::hotKeyBindings() const
 {
     HotKeyBindings bindings;

@@ -68,6 +68,10 @@ public:
     // there is no such layout or another layout already uses `combo`.
     bool setHotKey(std::optional<KeyCombo> combo, std::string_view name);
 
+    // Turns launching missing applications on or off for the layout named exactly `name`. False
+    // when there is no such layout. A later save over the layout keeps the choice.
+    bool setLaunchMissingApps(bool on, std::string_view name);
+
     // Name → shortcut of every layout that has one. Of two layouts with exactly the same name
     // (only possible in a hand-edited file) the first one's shortcut is kept.
     HotKeyBindings hotKeyBindings() const;

@@ -15,6 +15,7 @@
 #include "core/store/WorkspaceStore.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
+#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     x11::CurrentDesktop desktop(connection);
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
+    x11::DesktopAppLauncher appLauncher(&connection);
     app::QtMainQueue queue;
     app::SettingsDefaults defaults;
     // The onboarding and update windows build their own QML engine when first needed.
@@ -83,6 +85,7 @@ int main(int argc, char* argv[])
         keyGrabs,
         [&desktop] { return desktop.onScreenWindows(); },
         workspaceFile,
+        &appLauncher,
     });
 
     app::AppCommandHost host(model);

@@ -38,6 +38,9 @@ public:
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() override;
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
+    // Waits for the started applications' windows (this process may wait).
+    std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
+                                                     std::int64_t movedAtOnce) override;
 
     // The X connection, opened if needed; null without a display. For counting round trips.
     const x11::Connection* connection();

@@ -6,6 +6,7 @@
 #include "app/views/PreviewGeometry.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
+#include "core/records/DisplaySignature.h"
 #include "core/text/Text.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ QVariantMap entryOf(const core::Workspace& workspace)
          workspace.hotKey ? QString::fromStdString(workspace.hotKey->displayString()) : QString()},
         {QStringLiteral("hasHotKey"), workspace.hotKey.has_value()},
         {QStringLiteral("windowCount"), static_cast<qlonglong>(workspace.windows.size())},
+        {QStringLiteral("launchMissingApps"), workspace.launchMissingApps},
     };
 }
 
@@ -90,6 +92,10 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     controller_ = std::make_unique<core::WorkspaceController>(*store_, backend_, *hotKeys_, scope,
                                                               core::PermissionState::ready,
                                                               displays, onScreen);
+    if (platform.appLauncher) {
+        launching_ = std::make_unique<core::LaunchingApply>(backend_, *platform.appLauncher, queue_, scope,
+                                                            displays, onScreen);
+    }
 
     // 9. Display changes.
     std::weak_ptr<AppModel*> weak = self_;
@@ -287,7 +293,7 @@ void AppModel::shortcutTriggered(const std::string& name)
 {
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == name) {
-            report(controller_->apply(workspace));
+            applyWorkspace(workspace, workspace.launchMissingApps);
             return;
         }
     }
@@ -295,8 +301,41 @@ void AppModel::shortcutTriggered(const std::string& name)
 
 void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
-    if (const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_))
-        report(*outcome);
+    const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_);
+    if (!outcome)
+        return;
+    report(*outcome);
+    // Only a layout the user turned launching on for starts anything after a display change.
+    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome->value);
+    const auto workspace = store_->match(core::signature(displays));
+    if (applied && workspace && workspace->launchMissingApps)
+        launchMissing(*workspace, applied->moved);
+}
+
+void AppModel::applyWorkspace(const core::Workspace& workspace, bool launch)
+{
+    const core::ApplyOutcome outcome = controller_->apply(workspace);
+    report(outcome);
+    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+    if (launch && applied)
+        launchMissing(workspace, applied->moved);
+}
+
+void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce)
+{
+    if (!launching_)
+        return;
+    std::weak_ptr<AppModel*> weak = self_;
+    launching_->start(
+        workspace, movedAtOnce,
+        [weak](const core::LaunchProgress& progress) {
+            if (const auto model = weak.lock())
+                (*model)->setStatus(core::OutcomeText::forLaunchProgress(progress, translateText));
+        },
+        [weak](const core::LaunchOutcome& outcome) {
+            if (const auto model = weak.lock())
+                (*model)->setStatus(core::OutcomeText::forLaunch(outcome, translateText));
+        });
 }
 
 // --- Reports --------------------------------------------------------------------------------------
@@ -521,7 +560,19 @@ void AppModel::cancelOverwrite()
 void AppModel::apply(const QString& name)
 {
     if (const auto workspace = find(name))
-        report(controller_->apply(*workspace));
+        applyWorkspace(*workspace, workspace->launchMissingApps);
+}
+
+void AppModel::applyLaunching(const QString& name)
+{
+    if (const auto workspace = find(name))
+        applyWorkspace(*workspace, true);
+}
+
+void AppModel::setLaunchMissingApps(const QString& name, bool on)
+{
+    if (const auto workspace = find(name); workspace && store_->setLaunchMissingApps(on, workspace->name))
+        reloadWorkspaces();
 }
 
 void AppModel::overwrite(const QString& name)

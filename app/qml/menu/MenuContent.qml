@@ -119,6 +119,7 @@ Item {
                         appModel: menu.appModel
                         name: group.modelData.name
                         shortcut: group.modelData.shortcut
+                        launchMissingApps: !!group.modelData.launchMissingApps
                         onRenameChosen: name => menu.beginRename(name)
                     }
                     Loader {

@@ -32,6 +32,7 @@ AppModel& ModelFixture::build()
         keyGrabs,
         backend.onScreenProvider(),
         workspaceFile(),
+        &appLauncher,
     });
     return *model;
 }

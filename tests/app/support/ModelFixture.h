@@ -4,6 +4,7 @@
 #include "tests/app/support/RecordingLaunchServices.h"
 #include "tests/fakes/FakeDisplaySource.h"
 #include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/RecordingAppLauncher.h"
 #include "tests/fakes/MemoryDefaults.h"
 #include "tests/fakes/RecordingKeyGrabSystem.h"
 #include "tests/fakes/ScriptedWindowBackend.h"
@@ -36,6 +37,7 @@ struct ModelFixture {
     fakes::ScriptedWindowBackend backend;
     fakes::FakeDisplaySource displays;
     fakes::RecordingKeyGrabSystem keyGrabs;
+    fakes::RecordingAppLauncher appLauncher;
     std::unique_ptr<AppModel> model;
 };
 

@@ -58,7 +58,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "layout-vantrel: X ディスプレイに接続できません\n");
         return 1;
     }
-    const auto backend = x11::Backends::makeDefault(connection);
+    app::QtMainQueue queue;
+    // Moves finish from the event loop: the panel never waits for the window manager.
+    const auto backend = x11::Backends::makeDefault(connection, &queue);
     x11::RandrDisplaySource randr(connection);
     app::WakeAwareDisplaySource displays(randr);
     x11::X11KeyGrabs keyGrabs(connection);
@@ -66,7 +68,6 @@ int main(int argc, char* argv[])
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
     x11::DesktopAppLauncher appLauncher(&connection);
-    app::QtMainQueue queue;
     app::SettingsDefaults defaults;
     // The onboarding and update windows build their own QML engine when first needed.
     app::DesktopLaunchServices launch(defaults, nullptr);

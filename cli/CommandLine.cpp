@@ -414,10 +414,13 @@ Reply windowsCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
 
-    std::vector<core::LiveWindow> windows = host.liveWindows();
-    if (host.scope() == DesktopScope::currentOnly && !windows.empty()) {
+    const bool currentOnly = host.scope() == DesktopScope::currentOnly;
+    CommandHost::WindowsOnScreen listing =
+        currentOnly ? host.windowsAndOnScreen() : CommandHost::WindowsOnScreen{host.liveWindows(), std::nullopt};
+    std::vector<core::LiveWindow>& windows = listing.windows;
+    if (currentOnly && !windows.empty()) {
         // The same filter a save applies: with no on-screen list every window counts.
-        const auto onScreen = host.onScreenWindows();
+        const auto& onScreen = listing.onScreen;
         if (onScreen && !onScreen->empty()) {
             std::erase_if(windows, [&](const core::LiveWindow& window) {
                 return !core::DesktopFilter::isOnCurrentDesktop(

@@ -36,6 +36,7 @@ public:
     core::WorkspaceController& controller() override;
     std::vector<core::LiveWindow> liveWindows() override;
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() override;
+    WindowsOnScreen windowsAndOnScreen() override;
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
     // Waits for the started applications' windows (this process may wait).

@@ -301,24 +301,15 @@ void AppModel::shortcutTriggered(const std::string& name)
 
 void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
-    const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_);
-    if (!outcome)
-        return;
-    report(*outcome);
     // Only a layout the user turned launching on for starts anything after a display change.
-    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome->value);
-    const auto workspace = store_->match(core::signature(displays));
-    if (applied && workspace && workspace->launchMissingApps)
-        launchMissing(*workspace, applied->moved);
+    const auto matched = autoApply_ ? store_->match(core::signature(displays)) : std::nullopt;
+    const bool launch = matched && matched->launchMissingApps;
+    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater(launch ? matched : std::nullopt));
 }
 
 void AppModel::applyWorkspace(const core::Workspace& workspace, bool launch)
 {
-    const core::ApplyOutcome outcome = controller_->apply(workspace);
-    report(outcome);
-    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
-    if (launch && applied)
-        launchMissing(workspace, applied->moved);
+    controller_->applyAsync(workspace, reportLater(launch ? std::optional(workspace) : std::nullopt));
 }
 
 void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce)
@@ -373,6 +364,23 @@ void AppModel::report(const core::ApplyOutcome& outcome)
 {
     setPermission(controller_->permission());
     setStatus(core::OutcomeText::forApply(outcome, translateText));
+}
+
+core::WorkspaceController::ApplyDone AppModel::reportLater(std::optional<core::Workspace> thenLaunch)
+{
+    // The event loop keeps running while the window manager carries out the moves; the outcome
+    // is shown when it is known, if the model is still there. With `thenLaunch`, the layout's
+    // missing applications are started once the windows already open are in place.
+    std::weak_ptr<AppModel*> weak = self_;
+    return [weak, thenLaunch = std::move(thenLaunch)](const core::ApplyOutcome& outcome) {
+        const auto model = weak.lock();
+        if (!model)
+            return;
+        (*model)->report(outcome);
+        const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+        if (thenLaunch && applied)
+            (*model)->launchMissing(*thenLaunch, applied->moved);
+    };
 }
 
 void AppModel::reportRefusedShortcuts()

@@ -139,6 +139,8 @@ public:
     void applyWorkspace(const core::Workspace& workspace, bool launch);
     // The launching half alone, after an apply that moved `movedAtOnce` windows.
     void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce);
+    // `report` for an apply that finishes later, then the launching half when asked for.
+    core::WorkspaceController::ApplyDone reportLater(std::optional<core::Workspace> thenLaunch = std::nullopt);
     void reportRefusedShortcuts();
     void rename(const core::Workspace& workspace, const std::string& newName);
     void deleteWorkspace(const core::Workspace& workspace);

@@ -42,6 +42,7 @@ struct LaunchingApply::Run {
     FinishedHandler finished;
     std::map<std::string, int> movesOf; // window id -> moves made
     MainQueue::Cancel poll;
+    bool moving = false; // a batch of moves is under way: no look until it has settled
     std::int64_t reportedPlaced = -1;
     // Work on the queue holds this weakly: once the run ended, late work finds it gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -198,7 +199,7 @@ void LaunchingApply::start(const Workspace& workspace, std::int64_t movedAtOnce,
 
 void LaunchingApply::schedule()
 {
-    if (!run_ || run_->poll)
+    if (!run_ || run_->poll || run_->moving)
         return;
     const std::weak_ptr<bool> alive = run_->alive;
     run_->poll = queue_.postAfter(timing_.poll, [this, alive] {
@@ -216,7 +217,7 @@ void LaunchingApply::windowsChanged()
     // Looked at on the next turn rather than inside the event handler that told us.
     const std::weak_ptr<bool> alive = run_->alive;
     queue_.post([this, alive] {
-        if (!alive.expired())
+        if (!alive.expired() && !run_->moving)
             look();
     });
 }
@@ -273,8 +274,6 @@ void LaunchingApply::look()
         ++made;
         moves.push_back(pair);
     }
-    if (!moves.empty())
-        backend_.setFrames(moves);
 
     for (auto& application : run.applications) {
         if (application.done)
@@ -298,7 +297,20 @@ void LaunchingApply::look()
         finish();
         return;
     }
-    schedule();
+    if (moves.empty()) {
+        schedule();
+        return;
+    }
+    // The window manager carries the moves out while the event loop runs; the next look comes
+    // once they have settled.
+    run.moving = true;
+    const std::weak_ptr<bool> alive = run.alive;
+    backend_.setFramesAsync(moves, [this, alive](std::int64_t) {
+        if (alive.expired())
+            return;
+        run_->moving = false;
+        schedule();
+    });
 }
 
 void LaunchingApply::finish()

@@ -113,6 +113,20 @@ TEST_F(HotKeyManagerTest, RefusedShortcutsAreReturnedInOrderAndKeepTheirPosition
     EXPECT_TRUE(grabs.live().empty());
 }
 
+// X lets one client grab the same key twice; a hand-edited file can give two workspaces the same
+// shortcut. The second in order is refused like a shortcut another program holds, so a press has
+// one meaning.
+TEST_F(HotKeyManagerTest, ASecondWorkspaceWithTheSameShortcutIsRefused)
+{
+    const auto refused = manager.registerBindings({{"b", cmd1}, {"a", cmd1}, {"c", cmd2}, {"d", cmd1}});
+    EXPECT_EQ(refused, (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(manager.registeredNames(), (std::map<std::uint32_t, std::string>{{1, "a"}, {3, "c"}}));
+    EXPECT_EQ(grabs.live().size(), 2u);
+
+    // The same key with other modifiers is another shortcut.
+    EXPECT_TRUE(manager.registerBindings({{"a", cmd1}, {"b", KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}}}).empty());
+}
+
 TEST_F(HotKeyManagerTest, ModifiersAreHandedOverUnchanged)
 {
     const KeyCombo all{111, KeyCombo::cmd | KeyCombo::shift | KeyCombo::option | KeyCombo::control};

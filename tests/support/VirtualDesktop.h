@@ -17,6 +17,7 @@ enum class TitleKind {
     netWmName,          // UTF-8 _NET_WM_NAME (and the same bytes as a UTF8_STRING WM_NAME)
     wmNameLatin1,       // only WM_NAME, type STRING, the title converted to Latin-1
     wmNameCompoundText, // only WM_NAME, type COMPOUND_TEXT (what xterm sets), Latin-1 bytes
+    wmNameCompoundTextBytes, // only WM_NAME, type COMPOUND_TEXT, the title's bytes as they are
     none,               // no title at all
 };
 
@@ -34,6 +35,7 @@ struct WindowSpec {
     std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP at map time; nothing: the current one
     bool hidden = false;                  // mapped iconic (minimised)
     bool maximized = false;               // both _NET_WM_STATE_MAXIMIZED_* at map time
+    bool fixedSize = false;               // WM_NORMAL_HINTS minimum = maximum = its first size
     std::optional<std::uint32_t> transientFor; // WM_TRANSIENT_FOR
     std::string gtkApplicationId;              // _GTK_APPLICATION_ID when not empty
     std::string kdeDesktopFile;                // _KDE_NET_WM_DESKTOP_FILE when not empty
@@ -81,7 +83,19 @@ public:
     bool moveTo(WindowId window, const core::Rect& frame);
 
     bool isMaximized(WindowId window) const;
+    bool isFullscreen(WindowId window) const;
     bool isHidden(WindowId window) const;
+    // Mapped, and every window above it too.
+    bool isViewable(WindowId window) const;
+    // Sends a managed window to another desktop through the window manager, as a user or a
+    // pager does (`wmctrl -i -r WIN -t N`), and waits until the manager has done it.
+    void sendToDesktop(WindowId window, std::uint32_t desktop);
+    // Asks the window manager to make the window fullscreen and waits until it covers the screen.
+    void makeFullscreen(WindowId window);
+    // Writes _NET_WM_DESKTOP on the window itself, behind the window manager's back: the window
+    // stays where it is and visible but names another desktop (as under i3, where a workspace
+    // shown on a second monitor is not _NET_CURRENT_DESKTOP).
+    void writeDesktopProperty(WindowId window, std::uint32_t desktop);
     std::optional<std::uint32_t> desktopOf(WindowId window) const;
     std::uint32_t currentDesktop() const;
     // Switches the desktop through the window manager and waits until it is done.

@@ -78,6 +78,52 @@ TEST_F(CurrentDesktopTest, FramesPairExactlyWithTheListedWindows)
     }
 }
 
+// What is on screen is what is viewable now: a window sent to another desktop by the user is not;
+// a visible window that names another desktop (i3 shows one workspace per monitor, and only the
+// focused one is _NET_CURRENT_DESKTOP) is.
+TEST_F(CurrentDesktopTest, OnScreenIsWhatIsViewableNow)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto ws = desktop->createWindows({
+        {.pid = 31, .frame = {100, 100, 300, 200}},
+        {.pid = 32, .frame = {500, 100, 300, 200}},
+        {.pid = 33, .frame = {900, 100, 300, 200}},
+    });
+    desktop->sendToDesktop(ws[0], current + 1);
+    desktop->writeDesktopProperty(ws[1], current + 2);
+    ASSERT_TRUE(desktop->isViewable(ws[1]));
+
+    EXPECT_EQ(pidsOnScreen(31, 39), (std::vector<std::int32_t>{32, 33}));
+}
+
+// One reading of the window list serves a listing and the on-screen list.
+TEST_F(CurrentDesktopTest, ASnapshotListsAndTellsWhatIsOnScreenInOneReading)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Snap", .pid = 41, .frame = {100, 100, 300, 200}},
+        {.wmClass = "Snap", .pid = 42, .frame = {500, 100, 300, 200}},
+    });
+    desktop->sendToDesktop(ws[1], current + 1);
+    X11WindowBackend backend(*connection);
+
+    const auto before = connection->roundTrips();
+    const auto snapshot = backend.snapshot();
+    EXPECT_LE(connection->roundTrips() - before, 4u);
+
+    std::vector<std::int32_t> listed, shown;
+    for (const auto& w : snapshot.windows)
+        if (w.bundleID == "Snap")
+            listed.push_back(*w.pid());
+    for (const auto& w : snapshot.onScreen)
+        if (w.pid == 41 || w.pid == 42)
+            shown.push_back(w.pid);
+    EXPECT_EQ(listed, (std::vector<std::int32_t>{41, 42}));
+    EXPECT_EQ(shown, (std::vector<std::int32_t>{41}));
+    EXPECT_EQ(snapshot.windows, backend.liveWindows());
+    EXPECT_EQ(snapshot.onScreen, onScreen.onScreenWindows());
+}
+
 TEST_F(CurrentDesktopTest, GivesNothingWithoutADisplay)
 {
     Connection nowhere(":65001");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vantrel::x11 {
 namespace {
@@ -192,21 +193,57 @@ std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t wi
     return cardinalsOf(reply.get());
 }
 
-RootState readRootState(Connection& connection)
+namespace {
+
+RootState readRoot(Connection& connection, bool withClients)
 {
     xcb_connection_t* c = connection.raw();
-    const auto clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
-                                                XCB_ATOM_WINDOW, 0, 1u << 16);
+    std::optional<xcb_get_property_cookie_t> clientsCookie;
+    if (withClients)
+        clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
+                                         XCB_ATOM_WINDOW, 0, 1u << 16);
     const auto desktopCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
                                                 XCB_ATOM_CARDINAL, 0, 1);
+    const auto viewportCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netDesktopViewport),
+                                                 XCB_ATOM_CARDINAL, 0, 2 * 64);
     RootState state;
-    const auto clients = connection.collect<xcb_get_property_reply_t>(clientsCookie);
-    if (clients && clients->type != XCB_ATOM_NONE)
-        state.clients = cardinalsOf(clients.get());
+    if (clientsCookie) {
+        const auto clients = connection.collect<xcb_get_property_reply_t>(*clientsCookie);
+        if (clients && clients->type != XCB_ATOM_NONE)
+            state.clients = cardinalsOf(clients.get());
+    }
     const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(desktopCookie).get());
     if (!desktop.empty())
         state.currentDesktop = desktop.front();
+    state.viewports = cardinalsOf(connection.collect<xcb_get_property_reply_t>(viewportCookie).get());
     return state;
+}
+
+} // namespace
+
+RootState readRootState(Connection& connection)
+{
+    return readRoot(connection, true);
+}
+
+RootState readDesktopState(Connection& connection)
+{
+    return readRoot(connection, false);
+}
+
+bool RootState::isShown(std::optional<std::uint32_t> desktop) const
+{
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    if (!currentDesktop || !desktop || *desktop == *currentDesktop || *desktop == allDesktops)
+        return true;
+    const auto viewportOf = [&](std::uint32_t d) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+        if (2 * static_cast<std::size_t>(d) + 1 >= viewports.size())
+            return std::nullopt;
+        return std::pair{viewports[2 * d], viewports[2 * d + 1]};
+    };
+    const auto own = viewportOf(*desktop);
+    const auto current = viewportOf(*currentDesktop);
+    return own && current && *own != *current;
 }
 
 std::vector<ClientWindow> readClientWindows(Connection& connection, const std::vector<xcb_window_t>& windows)

@@ -75,8 +75,17 @@ struct ClientWindow {
 struct RootState {
     std::optional<std::vector<xcb_window_t>> clients; // _NET_CLIENT_LIST; nothing without one
     std::optional<std::uint32_t> currentDesktop;      // _NET_CURRENT_DESKTOP
+    std::vector<std::uint32_t> viewports;             // _NET_DESKTOP_VIEWPORT: x, y of each desktop
+
+    // Whether windows of `desktop` are shown now: the current desktop, every desktop, no desktop
+    // named, or — where the window manager shows one desktop per monitor (i3) — a desktop whose
+    // viewport is another monitor's than the current desktop's. Managers that keep windows of
+    // other desktops mapped (KWin) give every desktop the same viewport.
+    bool isShown(std::optional<std::uint32_t> desktop) const;
 };
 RootState readRootState(Connection& connection);
+// The same without the client list: the current desktop and the viewports only.
+RootState readDesktopState(Connection& connection);
 
 // Reads every window with one batch of requests: all are sent first, then the replies are
 // collected. The result has one entry per window, in the given order.

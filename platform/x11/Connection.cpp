@@ -15,6 +15,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
     "_NET_SUPPORTED",
     "_NET_CLIENT_LIST",
     "_NET_CURRENT_DESKTOP",
+    "_NET_DESKTOP_VIEWPORT",
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_WM_PID",
     "_NET_WM_NAME",

@@ -32,6 +32,7 @@ enum class Atom : std::size_t {
     netSupported,
     netClientList,
     netCurrentDesktop,
+    netDesktopViewport,
     netSupportingWmCheck,
     netWmPid,
     netWmName,

@@ -6,7 +6,6 @@
 namespace vantrel::x11 {
 namespace {
 
-constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or similar tool
 constexpr std::uint32_t removeState = 0;
 // A window whose decorations keep changing is asked again at most this often.
@@ -72,12 +71,8 @@ void MoveBatch::start()
         windows.push_back(item.request.window);
     }
     watching = true;
-    const auto desktop = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
-                                          XCB_ATOM_CARDINAL, 0, 1);
+    desktops = readDesktopState(connection);
     const std::vector<Placement> placements = readPlacements(connection, windows);
-    if (const auto reply = connection.collect<xcb_get_property_reply_t>(desktop);
-        reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
-        currentDesktop = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 
     const auto now = Clock::now();
     bool anyReleased = false;
@@ -89,9 +84,11 @@ void MoveBatch::start()
             continue; // vanished: nothing is sent, and it is not counted
         ++pending;
         item.before = item.lastFrame = p.frame;
-        if (!onCurrentDesktop(p))
+        // A window of a desktop not shown now comes to the current one (a workspace shown on
+        // another monitor is left where it is).
+        if (!desktops.isShown(p.desktop))
             connection.sendRootMessage(item.request.window, Atom::netWmDesktop,
-                                       {*currentDesktop, sourcePager, 0, 0, 0});
+                                       {*desktops.currentDesktop, sourcePager, 0, 0, 0});
         // Window managers ignore moves of a maximised or fullscreen window: release it first,
         // and move it once its own geometry and decorations are back.
         if (p.isMaximized || p.isFullscreen) {
@@ -142,11 +139,16 @@ void MoveBatch::notice(const xcb_generic_event_t& event)
         items[it->second].dirty = true;
 }
 
-bool MoveBatch::due(const Item& item, Clock::time_point now) const
+bool MoveBatch::due(const Item& item, Clock::time_point now, bool news) const
 {
-    return item.dirty || now >= deadline || now >= item.lastRead + pollInterval
+    const bool timerDue = now >= deadline
         || (item.phase == Phase::moving && now >= item.lastChange + (item.released ? extentsQuiet : restTime))
         || (item.stateCleared && now >= *item.stateCleared + releaseGrace);
+    const bool polled = now >= item.lastRead + pollInterval;
+    const bool isLast = lastSent && &item == &items[*lastSent];
+    // Without news of the window asked last, only it is polled: reading every window while the
+    // manager is still busy with them would only slow it down.
+    return timerDue || (news ? item.dirty || polled : isLast && (item.dirty || polled));
 }
 
 MoveBatch::Clock::time_point MoveBatch::nextWakeup() const
@@ -171,10 +173,14 @@ void MoveBatch::advance()
     if (finished())
         return;
     const auto now = Clock::now();
+    // Window managers carry out the requests in the order they came: while the window asked last
+    // has no news, the others' news is read together with it later, in one round (a hundred
+    // windows would otherwise cost a hundred rounds). Timers still read a window when due.
+    const bool news = !lastSent || items[*lastSent].phase == Phase::done || items[*lastSent].dirty;
     std::vector<std::size_t> reading;
     std::vector<xcb_window_t> windows;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].phase != Phase::done && due(items[i], now)) {
+        if (items[i].phase != Phase::done && due(items[i], now, news)) {
             reading.push_back(i);
             windows.push_back(items[i].request.window);
         }
@@ -275,11 +281,12 @@ void MoveBatch::send(Item& item, const Placement& p)
     item.shadows = p.shadows;
     item.border = p.border;
     ++item.requestsSent;
+    lastSent = static_cast<std::size_t>(&item - items.data());
 }
 
 bool MoveBatch::onCurrentDesktop(const Placement& p) const
 {
-    return !currentDesktop || !p.desktop || *p.desktop == *currentDesktop || *p.desktop == allDesktops;
+    return desktops.isShown(p.desktop);
 }
 
 std::int64_t MoveBatch::moved() const

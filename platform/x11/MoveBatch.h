@@ -46,7 +46,7 @@ public:
     static constexpr std::chrono::milliseconds releaseGrace{150};
     // Windows without news are read again at least this often, for managers that report a move
     // with no event the batch sees.
-    static constexpr std::chrono::milliseconds pollInterval{40};
+    static constexpr std::chrono::milliseconds pollInterval{10};
 
     MoveBatch(Connection& connection, std::vector<Request> requests);
     ~MoveBatch();
@@ -91,15 +91,16 @@ private:
     void send(Item& item, const Placement& placement);
     void step(Item& item, const Placement& placement, Clock::time_point now);
     void finish(Item& item, const Placement& placement);
-    bool due(const Item& item, Clock::time_point now) const;
+    bool due(const Item& item, Clock::time_point now, bool news) const;
     bool onCurrentDesktop(const Placement& placement) const;
 
     Connection& connection;
     std::vector<Item> items;
     std::unordered_map<xcb_window_t, std::size_t> byWindow;
-    std::optional<std::uint32_t> currentDesktop;
+    RootState desktops; // the current desktop and the viewports, read at the start
     Clock::time_point deadline;
     std::size_t pending = 0;
+    std::optional<std::size_t> lastSent; // the item whose request went out last
     bool watching = false;
 };
 

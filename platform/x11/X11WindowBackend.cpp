@@ -79,11 +79,11 @@ X11WindowBackend::Snapshot X11WindowBackend::snapshot()
     windows.clear();
     if (!connection.isOpen())
         return {};
-    const auto list = readRootState(connection).clients;
-    if (!list)
+    const RootState root = readRootState(connection);
+    if (!root.clients)
         return {};
-    const auto clients = readClientWindows(connection, *list);
-    return {listing(clients, std::nullopt), CurrentDesktop(connection).onScreenWindows(clients)};
+    const auto clients = readClientWindows(connection, *root.clients);
+    return {listing(clients, std::nullopt), CurrentDesktop(connection).onScreenWindows(root, clients)};
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<ClientWindow>& clients,

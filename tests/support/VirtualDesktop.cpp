@@ -58,6 +58,7 @@ enum Atom : std::size_t {
     netWmStateFullscreen,
     netWmDesktop,
     netCurrentDesktop,
+    netDesktopViewport,
     netFrameExtents,
     gtkApplicationId,
     kdeDesktopFile,
@@ -82,6 +83,7 @@ constexpr std::array<const char*, atomCount> atomNames = {
     "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_DESKTOP",
     "_NET_CURRENT_DESKTOP",
+    "_NET_DESKTOP_VIEWPORT",
     "_NET_FRAME_EXTENTS",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
@@ -675,6 +677,18 @@ void VirtualDesktop::writeDesktopProperty(WindowId window, std::uint32_t desktop
     xcb_flush(it->second);
     if (!waitUntil([&] { return desktopOf(window) == desktop; }))
         throw std::runtime_error("VirtualDesktop: the desktop property was not written");
+}
+
+std::vector<std::uint32_t> VirtualDesktop::writeDesktopViewports(const std::vector<std::uint32_t>& viewports)
+{
+    const xcb_atom_t atom = d->atoms[netDesktopViewport];
+    const auto before = d->cardinals(d->root, atom, XCB_ATOM_CARDINAL);
+    xcb_change_property(d->conn, XCB_PROP_MODE_REPLACE, d->root, atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(viewports.size()), viewports.data());
+    xcb_flush(d->conn);
+    if (!waitUntil([&] { return d->cardinals(d->root, atom, XCB_ATOM_CARDINAL) == viewports; }))
+        throw std::runtime_error("VirtualDesktop: the viewports were not written");
+    return before;
 }
 
 bool VirtualDesktop::isHidden(WindowId window) const

@@ -96,6 +96,8 @@ public:
     // stays where it is and visible but names another desktop (as under i3, where a workspace
     // shown on a second monitor is not _NET_CURRENT_DESKTOP).
     void writeDesktopProperty(WindowId window, std::uint32_t desktop);
+    // Replaces the root's _NET_DESKTOP_VIEWPORT (x, y per desktop) and returns what it held.
+    std::vector<std::uint32_t> writeDesktopViewports(const std::vector<std::uint32_t>& viewports);
     std::optional<std::uint32_t> desktopOf(WindowId window) const;
     std::uint32_t currentDesktop() const;
     // Switches the desktop through the window manager and waits until it is done.

@@ -435,6 +435,26 @@ TEST_F(X11WindowBackendTest, ListsAndGathersAWindowTheUserSentToAnotherDesktop)
     EXPECT_EQ(desktop->frameOf(w), target);
 }
 
+// i3 shows one workspace per monitor: a window of the workspace on the other monitor is moved where
+// it is, not pulled onto the focused workspace.
+TEST_F(X11WindowBackendTest, LeavesAWindowOfAWorkspaceShownOnAnotherMonitorOnItsWorkspace)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto w = desktop->createWindow({.wmClass = "OtherMonitor", .pid = 405, .frame = {1000, 100, 400, 300}});
+    std::vector<std::uint32_t> viewports(8, 0);
+    viewports[2 * (current + 2)] = 960;
+    const auto before = desktop->writeDesktopViewports(viewports);
+    desktop->writeDesktopProperty(w, current + 2);
+    const auto windows = list("OtherMonitor");
+    ASSERT_EQ(windows.size(), 1u);
+    const Rect target{1100, 200, 500, 350};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(desktop->desktopOf(w), current + 2);
+    EXPECT_EQ(desktop->frameOf(w), target);
+    desktop->writeDesktopViewports(before);
+}
+
 // Window managers ignore moves of a fullscreen window; it is released first, like a maximised one.
 TEST_F(X11WindowBackendTest, ReleasesAFullscreenWindowToMoveIt)
 {

@@ -82,9 +82,8 @@ public:
     // file that is gone empties the list.
     bool reload();
 
-    // The outcome of the last change (save, rename, deleteWorkspace, setHotKey, setLaunchMissingApps);
-    // `none` after one
-    // that needed no write. On failure the list in memory is as the file holds it.
+    // The outcome of the last change (save, rename, deleteWorkspace, setHotKey,
+    // setLaunchMissingApps); `none` after one that needed no write. On failure the list in memory is as the file holds it.
     WriteError lastWriteError() const { return lastWriteError_; }
     int lastWriteErrno() const { return lastWriteErrno_; }
 

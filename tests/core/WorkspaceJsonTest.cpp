@@ -110,8 +110,9 @@ TEST(WorkspaceJson, LaunchSwitchReadsAbsentAsOffAndOnlyBooleans)
         SCOPED_TRACE(member);
         const auto decoded = WorkspaceJson::decode(file(member));
         ASSERT_EQ(decoded.has_value(), expected.has_value());
-        if (decoded)
+        if (decoded) {
             EXPECT_EQ(decoded->front().launchMissingApps, *expected);
+        }
     }
 }
 

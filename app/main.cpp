@@ -19,6 +19,7 @@
 #include "core/store/WorkspaceStore.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
+#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
@@ -114,6 +115,8 @@ int main(int argc, char* argv[])
     x11::CurrentDesktop desktop(connection);
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
+    x11::DesktopAppLauncher appLauncher(&connection);
+
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.
     const std::filesystem::path workspaceFile = core::WorkspaceStore::defaultLocation();
@@ -128,6 +131,7 @@ int main(int argc, char* argv[])
         keyGrabs,
         [&desktop] { return desktop.onScreenWindows(); },
         workspaceFile,
+        &appLauncher,
     });
 
     app::AppCommandHost host(model);

@@ -3,6 +3,7 @@
 #include "core/common/Rect.h"
 #include "core/engine/OutcomeText.h"
 #include "core/engine/WorkspaceController.h"
+#include "core/launch/LaunchingApply.h"
 #include "core/records/DisplayInfo.h"
 #include "core/store/WorkspaceStore.h"
 #include "core/windows/DesktopFilter.h"
@@ -68,6 +69,19 @@ public:
     // Whether a display change applies a matching workspace now (the tray app's switch; always on
     // for vantrelctl on its own).
     virtual bool autoApplyEnabled() const { return true; }
+
+    // `apply --launch`, after the windows already open were applied (`movedAtOnce` of them moved):
+    // starts the layout's missing applications and places their windows. Returns the outcome when
+    // the host waits for it (vantrelctl on its own); nothing when it goes on in the background
+    // (the tray application, whose status line shows the progress and the outcome) or when the
+    // host cannot start applications.
+    virtual std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
+                                                             std::int64_t movedAtOnce)
+    {
+        (void)workspace;
+        (void)movedAtOnce;
+        return std::nullopt;
+    }
 
     // Translates the fixed status texts (identity when null, which keeps the Japanese texts).
     virtual core::OutcomeText::Translate translator() const { return nullptr; }

@@ -46,7 +46,7 @@ constexpr std::string_view topHelp =
     "  windows [--json]               windows a save would take in: id, application, title, frame\n"
     "  displays [--json]              connected displays\n"
     "  save NAME [--overwrite]        save the current windows as NAME\n"
-    "  apply NAME                     move the windows back to the layout named exactly NAME\n"
+    "  apply NAME [--launch]          move the windows back to the layout named exactly NAME\n"
     "  auto-apply                     apply the layout saved for the displays connected now\n"
     "  rename OLD NEW                 rename a layout\n"
     "  delete NAME                    delete a layout\n"
@@ -104,10 +104,15 @@ constexpr std::array commandSyntaxes{
                 "--overwrite is given: the layout then keeps its name, place and shortcut and takes\n"
                 "the new windows.\n"},
     CommandSyntax{"apply", 1, 1, false, false, false,
-                "Usage: vantrelctl apply NAME [--all-desktops | --current-desktop]\n"
+                "Usage: vantrelctl apply NAME [--launch] [--all-desktops | --current-desktop]\n"
                 "\n"
                 "Moves the windows of the layout named exactly NAME back to their saved frames.\n"
-                "Windows of a display that is no longer connected go onto the main display.\n"},
+                "Windows of a display that is no longer connected go onto the main display.\n"
+                "With --launch, also starts each application of the layout that has fewer windows\n"
+                "open than the layout has, from its desktop entry, and places its new windows as\n"
+                "they appear (waiting up to 30 seconds per application). An application without a\n"
+                "desktop entry is named and not started. While the tray application runs, it does\n"
+                "the starting and waiting, and its status line tells how it went.\n"},
     CommandSyntax{"auto-apply", 0, 0, false, false, false,
                 "Usage: vantrelctl auto-apply [--all-desktops | --current-desktop]\n"
                 "\n"
@@ -158,6 +163,7 @@ struct Invocation {
     bool json = false;
     bool overwrite = false;
     bool clear = false;
+    bool launch = false;
     std::optional<DesktopScope> scope;
 };
 
@@ -271,6 +277,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
             invocation.overwrite = true;
         } else if (option == "--clear" && syntax && syntax->clear) {
             invocation.clear = true;
+        } else if (option == "--launch" && syntax && syntax->name == "apply") {
+            invocation.launch = true;
         } else if (syntax) {
             return usageError("the command " + std::string(syntax->name) + " has no option "
                                   + inQuotes(option) + ".",
@@ -528,7 +536,24 @@ Reply applyCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     // A copy: the controller may touch the store while applying.
     const core::Workspace chosen = *workspace;
-    reportApply(reply, host.controller().apply(chosen), host);
+    const core::ApplyOutcome outcome = host.controller().apply(chosen);
+    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+    if (!invocation.launch || !applied) {
+        reportApply(reply, outcome, host);
+        return reply;
+    }
+    const auto launched = host.launchMissing(chosen, applied->moved);
+    if (!launched) {
+        reportApply(reply, outcome, host);
+        return reply;
+    }
+    reply.status(core::OutcomeText::forLaunch(*launched, host.translator()));
+    for (const std::string& id : launched->notFound) {
+        reply.err("no desktop entry in the XDG applications folders belongs to " + inQuotes(id)
+                  + "; it was not started.");
+    }
+    for (const std::string& id : launched->notStarted)
+        reply.err("the application " + inQuotes(id) + " could not be started from its desktop entry.");
     return reply;
 }
 

@@ -1,9 +1,11 @@
 #include "cli/LocalHost.h"
 
 #include "cli/SettingsFile.h"
+#include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
+#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
@@ -163,6 +165,23 @@ std::vector<core::DisplayInfo> LocalHost::displays()
 {
     Impl::WindowSystem* x = d->openWindowSystem();
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
+}
+
+std::optional<core::LaunchOutcome> LocalHost::launchMissing(const core::Workspace& workspace,
+                                                            std::int64_t movedAtOnce)
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    if (!x)
+        return std::nullopt;
+    x11::DesktopAppLauncher launcher(x->connection.get());
+    WaitingQueue queue;
+    core::LaunchingApply launching(
+        *x->backend, launcher, queue, [this] { return scope(); }, [this] { return displays(); },
+        [this] { return onScreenWindows(); });
+    std::optional<core::LaunchOutcome> outcome;
+    launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
+    queue.runUntil([&] { return outcome.has_value(); });
+    return outcome;
 }
 
 const x11::Connection* LocalHost::connection()

@@ -39,6 +39,9 @@ public:
     WindowsOnScreen windowsAndOnScreen() override;
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
+    // Waits for the started applications' windows (this process may wait).
+    std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
+                                                     std::int64_t movedAtOnce) override;
 
     // The X connection, opened if needed; null without a display. For counting round trips.
     const x11::Connection* connection();

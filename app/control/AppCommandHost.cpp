@@ -58,6 +58,13 @@ core::OutcomeText::Translate AppCommandHost::translator() const
     return translateText;
 }
 
+std::optional<core::LaunchOutcome> AppCommandHost::launchMissing(const core::Workspace& workspace,
+                                                                 std::int64_t movedAtOnce)
+{
+    model.launchMissing(workspace, movedAtOnce);
+    return std::nullopt;
+}
+
 void AppCommandHost::changed(const cli::CommandEffect& effect)
 {
     model.commandFinished(effect.storeChanged, effect.statusTexts);

@@ -22,6 +22,9 @@ public:
     bool crossDesktopSetting() const override;
     bool autoApplyEnabled() const override;
     core::OutcomeText::Translate translator() const override;
+    // Goes on in the background; the panel's status line shows the progress and the outcome.
+    std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
+                                                     std::int64_t movedAtOnce) override;
     void changed(const cli::CommandEffect& effect) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "app/views/PreviewGeometry.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
+#include "core/records/DisplaySignature.h"
 #include "core/text/Text.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ QVariantMap entryOf(const core::Workspace& workspace)
          workspace.hotKey ? QString::fromStdString(workspace.hotKey->displayString()) : QString()},
         {QStringLiteral("hasHotKey"), workspace.hotKey.has_value()},
         {QStringLiteral("windowCount"), static_cast<qlonglong>(workspace.windows.size())},
+        {QStringLiteral("launchMissingApps"), workspace.launchMissingApps},
     };
 }
 
@@ -93,6 +95,10 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     controller_ = std::make_unique<core::WorkspaceController>(*store_, backend_, *hotKeys_, scope,
                                                               core::PermissionState::ready,
                                                               displays, onScreen);
+    if (platform.appLauncher) {
+        launching_ = std::make_unique<core::LaunchingApply>(backend_, *platform.appLauncher, queue_, scope,
+                                                            displays, onScreen);
+    }
 
     // 9. Display changes.
     std::weak_ptr<AppModel*> weak = self_;
@@ -304,7 +310,7 @@ void AppModel::shortcutTriggered(const std::string& name)
 {
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == name) {
-            controller_->applyAsync(workspace, reportLater());
+            applyWorkspace(workspace, workspace.launchMissingApps);
             return;
         }
     }
@@ -314,7 +320,32 @@ void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
     ++displayRevision_;
     emit displaysUpdated();
-    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater());
+    // Only a layout the user turned launching on for starts anything after a display change.
+    const auto matched = autoApply_ ? store_->match(core::signature(displays)) : std::nullopt;
+    const bool launch = matched && matched->launchMissingApps;
+    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater(launch ? matched : std::nullopt));
+}
+
+void AppModel::applyWorkspace(const core::Workspace& workspace, bool launch)
+{
+    controller_->applyAsync(workspace, reportLater(launch ? std::optional(workspace) : std::nullopt));
+}
+
+void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce)
+{
+    if (!launching_)
+        return;
+    std::weak_ptr<AppModel*> weak = self_;
+    launching_->start(
+        workspace, movedAtOnce,
+        [weak](const core::LaunchProgress& progress) {
+            if (const auto model = weak.lock())
+                (*model)->setStatus(core::OutcomeText::forLaunchProgress(progress, translateText));
+        },
+        [weak](const core::LaunchOutcome& outcome) {
+            if (const auto model = weak.lock())
+                (*model)->setStatus(core::OutcomeText::forLaunch(outcome, translateText));
+        });
 }
 
 // --- Reports --------------------------------------------------------------------------------------
@@ -356,14 +387,20 @@ void AppModel::report(const core::ApplyOutcome& outcome)
     setStatus(core::OutcomeText::forApply(outcome, translateText));
 }
 
-core::WorkspaceController::ApplyDone AppModel::reportLater()
+core::WorkspaceController::ApplyDone AppModel::reportLater(std::optional<core::Workspace> thenLaunch)
 {
     // The event loop keeps running while the window manager carries out the moves; the outcome
-    // is shown when it is known, if the model is still there.
+    // is shown when it is known, if the model is still there. With `thenLaunch`, the layout's
+    // missing applications are started once the windows already open are in place.
     std::weak_ptr<AppModel*> weak = self_;
-    return [weak](const core::ApplyOutcome& outcome) {
-        if (const auto model = weak.lock())
-            (*model)->report(outcome);
+    return [weak, thenLaunch = std::move(thenLaunch)](const core::ApplyOutcome& outcome) {
+        const auto model = weak.lock();
+        if (!model)
+            return;
+        (*model)->report(outcome);
+        const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+        if (thenLaunch && applied)
+            (*model)->launchMissing(*thenLaunch, applied->moved);
     };
 }
 
@@ -573,7 +610,19 @@ void AppModel::cancelOverwrite()
 void AppModel::apply(const QString& name)
 {
     if (const auto workspace = find(name))
-        controller_->applyAsync(*workspace, reportLater());
+        applyWorkspace(*workspace, workspace->launchMissingApps);
+}
+
+void AppModel::applyLaunching(const QString& name)
+{
+    if (const auto workspace = find(name))
+        applyWorkspace(*workspace, true);
+}
+
+void AppModel::setLaunchMissingApps(const QString& name, bool on)
+{
+    if (const auto workspace = find(name); workspace && store_->setLaunchMissingApps(on, workspace->name))
+        reloadWorkspaces();
 }
 
 void AppModel::overwrite(const QString& name)

@@ -5,6 +5,8 @@
 #include "core/displays/DisplayMonitor.h"
 #include "core/displays/DisplaySource.h"
 #include "core/engine/WorkspaceController.h"
+#include "core/launch/AppLauncher.h"
+#include "core/launch/LaunchingApply.h"
 #include "core/onboarding/OnboardingFlow.h"
 #include "core/onboarding/PermissionGuide.h"
 #include "core/records/Workspace.h"
@@ -46,6 +48,8 @@ struct AppPlatform {
     core::KeyGrabSystem& keyGrabs;
     core::OnScreenProvider onScreen;
     std::filesystem::path workspaceFile;
+    // Starts missing applications for an apply with launching; null: such applies only move.
+    core::AppLauncher* appLauncher;
 };
 
 // The one central object of the application: builds and wires the core's services, runs the
@@ -58,7 +62,8 @@ class AppModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created once by the application")
 
-    // Each entry: {name, shortcut (display text, empty when none), hasHotKey, windowCount}.
+    // Each entry: {name, shortcut (display text, empty when none), hasHotKey, windowCount,
+    // launchMissingApps}.
     Q_PROPERTY(QVariantList workspaces READ workspaceList NOTIFY workspacesChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool autoApply READ autoApply WRITE setAutoApply NOTIFY autoApplyChanged)
@@ -136,8 +141,13 @@ public:
     // True when the panel should clear its name field.
     bool report(const core::SaveOutcome& outcome);
     void report(const core::ApplyOutcome& outcome);
-    // `report` for an apply that finishes later.
-    core::WorkspaceController::ApplyDone reportLater();
+    // Applies `workspace`; with `launch`, then starts its missing applications and shows the
+    // progress and the outcome in the status line as the run goes on (it never waits).
+    void applyWorkspace(const core::Workspace& workspace, bool launch);
+    // The launching half alone, after an apply that moved `movedAtOnce` windows.
+    void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce);
+    // `report` for an apply that finishes later, then the launching half when asked for.
+    core::WorkspaceController::ApplyDone reportLater(std::optional<core::Workspace> thenLaunch = std::nullopt);
     void reportRefusedShortcuts();
     void rename(const core::Workspace& workspace, const std::string& newName);
     void deleteWorkspace(const core::Workspace& workspace);
@@ -165,6 +175,10 @@ public:
     Q_INVOKABLE bool confirmOverwrite();
     Q_INVOKABLE void cancelOverwrite();
     Q_INVOKABLE void apply(const QString& name);
+    // "足りないアプリも起動して適用" of a row.
+    Q_INVOKABLE void applyLaunching(const QString& name);
+    // The row's remembered choice: its apply (button, shortcut, display change) also launches.
+    Q_INVOKABLE void setLaunchMissingApps(const QString& name, bool on);
     // "現在の配置で上書き" of a row: saves under the row's name without asking.
     Q_INVOKABLE void overwrite(const QString& name);
     Q_INVOKABLE void rename(const QString& name, const QString& newName);
@@ -261,6 +275,7 @@ private:
     DeleteUndo* deletion_ = nullptr;
     int displayRevision_ = 0;
     std::unique_ptr<core::WorkspaceController> controller_;
+    std::unique_ptr<core::LaunchingApply> launching_;
     // Set while a permission check is scheduled.
     core::MainQueue::Cancel cancelPoll_;
 

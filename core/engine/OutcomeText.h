@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/WorkspaceController.h"
+#include "core/launch/LaunchingApply.h"
 #include "core/shortcuts/KeyCombo.h"
 
 #include <optional>
@@ -31,6 +32,11 @@ std::optional<std::string> refusedShortcuts(const std::vector<std::string>& name
 std::string renamed(std::string_view oldName, std::string_view newName, Translate translate = nullptr);
 // "⇧⌘1 は他で使用中".
 std::string conflict(const KeyCombo& combo, Translate translate = nullptr);
+// "Desk: 1ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置", followed by the windows that did
+// not appear and the applications that could not be started, when there are any.
+std::string forLaunch(const LaunchOutcome& outcome, Translate translate = nullptr);
+// "Desk: 2個のアプリを起動中…（1/3ウィンドウを配置）".
+std::string forLaunchProgress(const LaunchProgress& progress, Translate translate = nullptr);
 // The fixed texts above, translated.
 std::string fixed(std::string_view japanese, Translate translate = nullptr);
 

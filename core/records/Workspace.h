@@ -11,12 +11,14 @@
 namespace vantrel::core {
 
 // One saved layout: a named list of window positions tied to the displays connected when it was
-// saved, with an optional global shortcut.
+// saved, with an optional global shortcut. `launchMissingApps`: applying it also starts the
+// applications that have fewer windows open than it has entries (off unless the user turned it on).
 struct Workspace {
     std::string name;
     std::vector<std::string> displaySignature;
     std::vector<WindowEntry> windows;
     std::optional<KeyCombo> hotKey;
+    bool launchMissingApps = false;
 
     friend bool operator==(const Workspace& a, const Workspace& b)
     {
@@ -26,7 +28,8 @@ struct Workspace {
                           [](const std::string& x, const std::string& y) {
                               return text::canonicallyEqual(x, y);
                           })
-            && a.windows == b.windows && a.hotKey == b.hotKey;
+            && a.windows == b.windows && a.hotKey == b.hotKey
+            && a.launchMissingApps == b.launchMissingApps;
     }
 };
 

@@ -416,6 +416,11 @@ void writeWorkspace(PrettyWriter& writer, const Workspace& workspace)
         writer.integer(workspace.hotKey->modifiers);
         writer.endObject();
     }
+    // Written only when on, so that files of layouts without it keep their bytes.
+    if (workspace.launchMissingApps) {
+        writer.key("launchMissingApps");
+        writer.boolean(true);
+    }
     writer.key("name");
     writer.string(workspace.name);
     writer.key("windows");
@@ -471,6 +476,8 @@ private:
             }
             if (key == "hotKey")
                 return readHotKey(workspace.hotKey);
+            if (key == "launchMissingApps")
+                return readBool(workspace.launchMissingApps);
             if (key == "name") {
                 seen |= name;
                 return readString(workspace.name);
@@ -568,6 +575,20 @@ private:
             return false;
         hotKey = combo;
         return true;
+    }
+
+    // true or false; nothing else (not even null) stands for a switch.
+    bool readBool(bool& value)
+    {
+        if (atLiteral("true")) {
+            value = true;
+            return true;
+        }
+        if (atLiteral("false")) {
+            value = false;
+            return true;
+        }
+        return false;
     }
 
     // [[x, y], [width, height]]: exactly two pairs of numbers.

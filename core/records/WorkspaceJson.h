@@ -13,11 +13,13 @@
 //
 // Writing: members in ascending key order, one member or array element per line, two spaces of
 // indentation per level, a final line break. A workspace without a shortcut has no `hotKey`
-// member. Coordinates are written in the shortest form that reads back to the same value.
+// member; one that does not launch missing applications has no `launchMissingApps` member. Coordinates are written in the shortest form that reads back to the same value.
 //
 // Reading is strict: the text must be valid JSON (UTF-8, an optional byte-order mark), and one
 // missing member, wrong type or number that does not fit its field makes the whole text
-// unreadable. Unknown members are ignored; `hotKey` null reads as no shortcut.
+// unreadable. Unknown members are ignored; `hotKey` null reads as no shortcut; an absent
+// `launchMissingApps` reads as off (files written before it existed), a present one must be a
+// boolean.
 namespace vantrel::core::WorkspaceJson {
 
 // The file's text, or nothing when a coordinate is not finite (JSON has no form for it).

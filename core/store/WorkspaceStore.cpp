@@ -475,6 +475,20 @@ bool WorkspaceStore::setHotKey(std::optional<KeyCombo> combo, std::string_view n
     return assigned;
 }
 
+bool WorkspaceStore::setLaunchMissingApps(bool on, std::string_view name)
+{
+    bool set = false;
+    commit([&] {
+        const auto found = findExact(name);
+        if (found == workspaces_.end())
+            return false;
+        found->launchMissingApps = on;
+        set = true;
+        return true;
+    });
+    return set;
+}
+
 HotKeyBindings WorkspaceStore::hotKeyBindings() const
 {
     HotKeyBindings bindings;

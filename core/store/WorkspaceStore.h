@@ -82,8 +82,8 @@ public:
     // file that is gone empties the list.
     bool reload();
 
-    // The outcome of the last change (save, rename, deleteWorkspace, setHotKey); `none` after one
-    // that needed no write. On failure the list in memory is as the file holds it.
+    // The outcome of the last change (save, rename, deleteWorkspace, setHotKey,
+    // setLaunchMissingApps); `none` after one that needed no write. On failure the list in memory is as the file holds it.
     WriteError lastWriteError() const { return lastWriteError_; }
     int lastWriteErrno() const { return lastWriteErrno_; }
 
@@ -113,6 +113,10 @@ public:
     // Sets or (with nothing) clears the shortcut of the layout named exactly `name`. False when
     // there is no such layout or another layout already uses `combo`.
     bool setHotKey(std::optional<KeyCombo> combo, std::string_view name);
+
+    // Turns launching missing applications on or off for the layout named exactly `name`. False
+    // when there is no such layout. A later save over the layout keeps the choice.
+    bool setLaunchMissingApps(bool on, std::string_view name);
 
     // Name → shortcut of every layout that has one. Of two layouts with exactly the same name
     // (only possible in a hand-edited file) the first one's shortcut is kept.

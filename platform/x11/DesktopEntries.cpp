@@ -141,7 +141,16 @@ const std::map<std::string, std::filesystem::path>& startupClassIndex()
     return index;
 }
 
-std::optional<std::string> lookUp(const std::string& applicationId)
+// A file that names an application: readable, with a [Desktop Entry] Name, not marked Hidden.
+bool namesAnApplication(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && nameFromFile(path).has_value();
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> desktopFile(const std::string& applicationId)
 {
     // The id comes from another client's window: it names a file only inside the folders.
     if (applicationId.empty() || applicationId.find_first_of(std::string("/\0", 2)) != std::string::npos
@@ -155,17 +164,22 @@ std::optional<std::string> lookUp(const std::string& applicationId)
     for (const std::string& candidate : {id, lowerAscii(id)}) {
         for (const auto& folder : folders) {
             const std::filesystem::path path = std::filesystem::path(folder) / (candidate + ".desktop");
-            std::error_code error;
-            if (std::filesystem::is_regular_file(path, error)) {
-                if (auto name = nameFromFile(path))
-                    return name;
-            }
+            if (namesAnApplication(path))
+                return path;
         }
     }
     const auto& index = startupClassIndex();
-    if (const auto it = index.find(applicationId); it != index.end())
-        return nameFromFile(it->second);
+    if (const auto it = index.find(applicationId); it != index.end() && namesAnApplication(it->second))
+        return it->second;
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> lookUp(const std::string& applicationId)
+{
+    const auto file = desktopFile(applicationId);
+    return file ? nameFromFile(*file) : std::nullopt;
 }
 
 } // namespace

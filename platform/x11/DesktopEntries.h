@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace DesktopEntries {
 // <lower-case id>.desktop, else the one whose StartupWMClass is the id. Nothing when no file
 // matches. Looked up once per id for the life of the process (it reads files).
 std::optional<std::string> applicationName(const std::string& applicationId);
+
+// The desktop entry of the application `applicationId`, found as `applicationName` finds it:
+// only inside `applicationFolders()`; an id holding "/" or NUL or starting with "." names none.
+// Not cached: a launch must see an application installed a moment ago.
+std::optional<std::filesystem::path> desktopFile(const std::string& applicationId);
 
 // The folders searched, most important first: $XDG_DATA_HOME (default ~/.local/share), then
 // $XDG_DATA_DIRS (default /usr/local/share:/usr/share), each with "applications" appended.

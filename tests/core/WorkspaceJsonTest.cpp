@@ -69,6 +69,53 @@ TEST(WorkspaceJson, WritesSortedIndentedMembersAndOmitsAbsentShortcut)
 )");
 }
 
+// A layout that launches its missing applications carries the member between hotKey and name;
+// every other layout is written byte for byte as files were written before the member existed.
+TEST(WorkspaceJson, LaunchSwitchIsWrittenOnlyWhenOnInKeyOrder)
+{
+    Workspace off = workWithShortcut();
+    Workspace on = off;
+    on.launchMissingApps = true;
+    const std::string offText = WorkspaceJson::encode({off}).value();
+    const std::string onText = WorkspaceJson::encode({on}).value();
+
+    EXPECT_EQ(offText.find("launchMissingApps"), std::string::npos);
+    std::string expected = offText;
+    expected.insert(expected.find("    \"name\""), "    \"launchMissingApps\": true,\n");
+    EXPECT_EQ(onText, expected);
+
+    const auto decoded = WorkspaceJson::decode(onText);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->front(), on);
+    EXPECT_EQ(WorkspaceJson::decode(offText).value().front(), off);
+}
+
+TEST(WorkspaceJson, LaunchSwitchReadsAbsentAsOffAndOnlyBooleans)
+{
+    auto file = [](const std::string& member) {
+        return R"([{"displaySignature":[],)" + member + R"("name":"A","windows":[]}])";
+    };
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"", false},
+        {R"("launchMissingApps":true,)", true},
+        {R"("launchMissingApps":false,)", false},
+        {R"("launchMissingApps" : true ,)", true},
+        {R"("launchMissingApps":null,)", std::nullopt},
+        {R"("launchMissingApps":1,)", std::nullopt},
+        {R"("launchMissingApps":"true",)", std::nullopt},
+        {R"("launchMissingApps":tru,)", std::nullopt},
+        {R"("launchMissingApps":{},)", std::nullopt},
+    };
+    for (const auto& [member, expected] : cases) {
+        SCOPED_TRACE(member);
+        const auto decoded = WorkspaceJson::decode(file(member));
+        ASSERT_EQ(decoded.has_value(), expected.has_value());
+        if (decoded) {
+            EXPECT_EQ(decoded->front().launchMissingApps, *expected);
+        }
+    }
+}
+
 TEST(WorkspaceJson, EmptyListIsAnEmptyArray)
 {
     EXPECT_EQ(WorkspaceJson::encode({}), "[]\n");

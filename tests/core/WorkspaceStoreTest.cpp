@@ -273,6 +273,22 @@ TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
     EXPECT_EQ(reloaded(), store.workspaces());
 }
 
+TEST_F(WorkspaceStoreTest, LaunchSwitchIsSetByExactNameAndSurvivesASaveOver)
+{
+    WorkspaceStore store(file);
+    store.save(layout("Work"));
+    EXPECT_FALSE(store.setLaunchMissingApps(true, "work")) << "names are exact";
+    EXPECT_FALSE(store.workspaces()[0].launchMissingApps);
+
+    EXPECT_TRUE(store.setLaunchMissingApps(true, "Work"));
+    store.save(layout("WORK")); // a fresh capture brings the switch off
+    EXPECT_TRUE(store.workspaces()[0].launchMissingApps);
+    EXPECT_EQ(reloaded(), store.workspaces());
+
+    EXPECT_TRUE(store.setLaunchMissingApps(false, "Work"));
+    EXPECT_FALSE(reloaded()[0].launchMissingApps);
+}
+
 TEST_F(WorkspaceStoreTest, HandEditedDuplicateNamesKeepTheFirstShortcut)
 {
     writeFile(file, R"([

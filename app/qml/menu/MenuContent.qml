@@ -123,6 +123,7 @@ Item {
                         appModel: menu.appModel
                         name: group.modelData.name
                         shortcut: group.modelData.shortcut
+                        launchMissingApps: !!group.modelData.launchMissingApps
                         onRenameChosen: name => menu.beginRename(name)
                     }
                     // An inactive Loader keeps the height of what it showed; hidden, the column

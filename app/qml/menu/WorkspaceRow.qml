@@ -3,13 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantrel.App
 
-// One saved layout: the whole row applies it; the "…" menu previews, overwrites, renames, sets
-// the shortcut and deletes.
+// One saved layout: the whole row applies it; the "…" menu previews, applies starting the missing
+// applications (once, or every time), overwrites, renames, sets the shortcut and deletes.
 RowLayout {
     id: row
 
     required property string name
     required property string shortcut
+    // Whether every apply of this layout also starts its missing applications.
+    property bool launchMissingApps: false
     // Called with the layout's name when "名前を変更…" is chosen.
     property var onRenameChosen: function(name) {}
     required property var appModel
@@ -100,6 +102,18 @@ RowLayout {
                 objectName: "previewItem"
                 text: qsTr("プレビュー")
                 onTriggered: row.appModel.showPreview(row.name)
+            }
+            MenuItem {
+                objectName: "applyLaunchingItem"
+                text: qsTr("足りないアプリも起動して適用")
+                onTriggered: row.appModel.applyLaunching(row.name)
+            }
+            MenuItem {
+                objectName: "launchAlwaysItem"
+                text: qsTr("適用するたびに足りないアプリも起動")
+                checkable: true
+                checked: row.launchMissingApps
+                onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
             }
             MenuItem {
                 objectName: "overwriteItem"

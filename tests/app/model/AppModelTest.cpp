@@ -66,6 +66,8 @@ private slots:
     void crossDesktopIsWrittenAndUsedByNextSave();
     void autoApplyOffIgnoresDisplayChange();
     void autoApplyOnAppliesMatchingLayout();
+    void applyLaunchingStartsMissingApplicationsAndReportsAsItGoes();
+    void displayChangeLaunchesOnlyWhenTurnedOnForTheLayout();
     void menuDidCloseClosesPanelsOnly();
     void previewTogglesAndMoves();
     void grantOpensSettingsHalfASecondLater();
@@ -397,6 +399,47 @@ void AppModelTest::autoApplyOnAppliesMatchingLayout()
     QVERIFY(model.status().isEmpty()); // still settling
     f.queue.advance(0.2);
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+}
+
+void AppModelTest::applyLaunchingStartsMissingApplicationsAndReportsAsItGoes()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    auto& model = f.build();
+
+    model.apply(QStringLiteral("Desk"));
+    QVERIFY(f.appLauncher.launched.empty()); // launching is off for the layout
+
+    model.applyLaunching(QStringLiteral("Desk"));
+    QCOMPARE(f.appLauncher.launched, std::vector<std::string>{"org.example.Editor"});
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1個のアプリを起動中…（0/1ウィンドウを配置）"));
+
+    f.backend.addApp(100, "org.example.Editor", "Editor").addWindow("notes.txt", {500, 500, 300, 200});
+    f.queue.advance(1.0);
+    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動、1個のアプリを起動、1ウィンドウを配置"));
+    QCOMPARE(f.backend.app(100)->window(0).frame, (core::Rect{10, 20, 800, 600}));
+}
+
+void AppModelTest::displayChangeLaunchesOnlyWhenTurnedOnForTheLayout()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    auto& model = f.build();
+
+    QVERIFY(f.displays.emit(core::DisplayEvent::reconfigured));
+    f.queue.advance(2.0);
+    QVERIFY(f.appLauncher.launched.empty());
+
+    QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
+    model.setLaunchMissingApps(QStringLiteral("Desk"), true);
+    QCOMPARE(listChanges.count(), 1);
+    QVERIFY(model.workspaces()[0].launchMissingApps);
+    QCOMPARE(model.workspaceList()[0].toMap()["launchMissingApps"].toBool(), true);
+    QVERIFY(core::WorkspaceStore(f.workspaceFile()).workspaces()[0].launchMissingApps);
+
+    QVERIFY(f.displays.emit(core::DisplayEvent::reconfigured));
+    f.queue.advance(2.0);
+    QCOMPARE(f.appLauncher.launched, std::vector<std::string>{"org.example.Editor"});
 }
 
 void AppModelTest::menuDidCloseClosesPanelsOnly()

@@ -35,6 +35,7 @@ AppModel& ModelFixture::build()
         keyGrabs,
         backend.onScreenProvider(),
         workspaceFile(),
+        &appLauncher,
     });
     return *model;
 }

@@ -5,6 +5,7 @@
 #include "tests/app/support/RecordingLaunchServices.h"
 #include "tests/fakes/FakeDisplaySource.h"
 #include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/RecordingAppLauncher.h"
 #include "tests/fakes/MemoryDefaults.h"
 #include "tests/fakes/RecordingKeyGrabSystem.h"
 #include "tests/fakes/ScriptedWindowBackend.h"
@@ -38,6 +39,7 @@ struct ModelFixture {
     fakes::FakeDisplaySource displays;
     fakes::RecordingKeyGrabSystem keyGrabs;
     Autostart autostart;
+    fakes::RecordingAppLauncher appLauncher;
     std::unique_ptr<AppModel> model;
 };
 

@@ -160,6 +160,28 @@ TestCase {
         verify(model.previewing != null) // applying from the row keeps it open
     }
 
+    function rowMenuItem(window, name) {
+        const menu = findChild(find(window, "moreButton"), "rowMenu")
+        verify(menu, "no row menu")
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i).objectName === name)
+                return menu.itemAt(i)
+        }
+        fail("no menu item " + name)
+    }
+
+    function test_launchSwitchOfARowIsRemembered() {
+        const window = openPanel(["Desk"])
+        const model = window.menu.appModel
+        const always = rowMenuItem(window, "launchAlwaysItem")
+        verify(!always.checked)
+        always.toggle() // what a click on a checkable item does before it is triggered
+        always.triggered()
+        compare(model.workspaces[0].launchMissingApps, true)
+        verify(rowMenuItem(window, "launchAlwaysItem").checked)
+        compare(rowMenuItem(window, "applyLaunchingItem").text, "足りないアプリも起動して適用")
+    }
+
     function test_listHeightCappedThenRaised() {
         const names = []
         for (let i = 0; i < 20; ++i)

@@ -1,0 +1,252 @@
+#include "core/launch/LaunchingApply.h"
+
+#include "core/engine/OutcomeText.h"
+#include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/RecordingAppLauncher.h"
+#include "tests/fakes/ScriptedWindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace vantrel::core {
+namespace {
+using fakes::ScriptedWindowBackend;
+
+const DisplayInfo mainDisplay{"MAIN", {0, 0, 1920, 1080}, true, "Built-in"};
+const Rect anywhere{500, 500, 300, 200};
+
+// Two windows of an editor and one of a terminal.
+Workspace desk()
+{
+    Workspace workspace;
+    workspace.name = "Desk";
+    workspace.displaySignature = {"MAIN"};
+    workspace.windows = {
+        {"org.example.Editor", "Editor", "one", "MAIN", {10, 20, 800, 600}},
+        {"org.example.Term", "Terminal", "three", "MAIN", {100, 700, 640, 300}},
+        {"org.example.Editor", "Editor", "two", "MAIN", {900, 20, 600, 400}},
+    };
+    return workspace;
+}
+
+class LaunchingApplyTest : public ::testing::Test {
+protected:
+    LaunchingApply& launching()
+    {
+        if (!made) {
+            made.emplace(backend, launcher, queue, [this] { return scope; }, [] { return std::vector{mainDisplay}; },
+                         backend.onScreenProvider(), timing);
+        }
+        return *made;
+    }
+    void start(const Workspace& workspace, std::int64_t movedAtOnce = 0)
+    {
+        launching().start(
+            workspace, movedAtOnce, [this](const LaunchProgress& p) { progress.push_back(p); },
+            [this](const LaunchOutcome& o) {
+                EXPECT_FALSE(outcome) << "reported twice";
+                outcome = o;
+            });
+    }
+    // Runs the queue in poll steps until the run reported or `seconds` passed.
+    void runFor(double seconds)
+    {
+        for (double t = 0; t < seconds && !outcome; t += timing.poll)
+            queue.advance(timing.poll);
+    }
+    Rect frameOf(ScriptedWindowBackend::App& app, std::size_t position) { return app.window(position).frame; }
+
+    ScriptedWindowBackend backend;
+    fakes::RecordingAppLauncher launcher;
+    fakes::ManualMainQueue queue;
+    DesktopScope scope = DesktopScope::currentOnly;
+    LaunchingApply::Timing timing;
+    std::optional<LaunchingApply> made;
+    std::vector<LaunchProgress> progress;
+    std::optional<LaunchOutcome> outcome;
+};
+
+TEST(LaunchingApplyMissing, ApplicationsWithFewerWindowsThanEntriesEachOnceInEntryOrder)
+{
+    auto window = [](const char* bundleID) { return LiveWindow{"1:0", bundleID, "", "", {}}; };
+    const LiveWindow editor = window("org.example.Editor");
+    const LiveWindow term = window("org.example.Term");
+    const LiveWindow other = window("org.example.Other");
+    const struct {
+        const char* label;
+        std::vector<LiveWindow> live;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing open", {}, {"org.example.Editor", "org.example.Term"}},
+        {"one of two editor windows", {editor, term}, {"org.example.Editor"}},
+        {"everything open", {term, editor, editor}, {}},
+        {"more windows than entries", {editor, editor, editor}, {"org.example.Term"}},
+        {"other applications do not count", {other, other, other}, {"org.example.Editor", "org.example.Term"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(LaunchingApply::missingApplications(desk(), c.live), c.expected);
+    }
+}
+
+TEST_F(LaunchingApplyTest, StartsEachMissingApplicationOnceAndPlacesItsWindowsAsTheyAppear)
+{
+    start(desk());
+
+    EXPECT_EQ(launcher.launched, (std::vector<std::string>{"org.example.Editor", "org.example.Term"}));
+    ASSERT_FALSE(outcome) << "waits for the windows";
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 0, 3}));
+
+    // The editor brings its second window first, where the window manager put it.
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("two", anywhere);
+    runFor(0.2);
+    EXPECT_EQ(frameOf(editor, 0), (Rect{900, 20, 600, 400})) << "paired by title";
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 1, 3}));
+
+    editor.addWindow("one", anywhere);
+    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
+    runFor(1);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 2, 3, 0, {}, {}}));
+    EXPECT_EQ(frameOf(editor, 1), (Rect{10, 20, 800, 600}));
+    EXPECT_EQ(frameOf(*backend.app(200), 0), (Rect{100, 700, 640, 300}));
+    EXPECT_EQ(launcher.launched.size(), 2u) << "each application once";
+    EXPECT_EQ(queue.pendingCount(), 0u) << "no look and no deadline is left behind";
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 3, 3}));
+}
+
+TEST_F(LaunchingApplyTest, WindowsAlreadyOpenAreNotWaitedForAndCompleteApplicationsAreNotStarted)
+{
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("one", {10, 20, 800, 600}); // applied at once by the caller
+    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", {100, 700, 640, 300});
+    start(desk(), 2);
+
+    EXPECT_EQ(launcher.launched, (std::vector<std::string>{"org.example.Editor"}));
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 1, 0, 1}));
+    editor.addWindow("two", anywhere);
+    runFor(1);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 2, 1, 1, 0, {}, {}}));
+    EXPECT_EQ(frameOf(editor, 1), (Rect{900, 20, 600, 400}));
+
+    // Everything is open now: a second apply starts nothing and reports at once.
+    outcome.reset();
+    launcher.launched.clear();
+    start(desk());
+    EXPECT_TRUE(launcher.launched.empty());
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 0, 0, 0, {}, {}}));
+}
+
+TEST_F(LaunchingApplyTest, ApplicationsThatCannotBeStartedAreReportedAndNotWaitedFor)
+{
+    launcher.results = {{"org.example.Editor", LaunchResult::noDesktopEntry},
+                        {"org.example.Term", LaunchResult::failed}};
+    start(desk(), 0);
+
+    ASSERT_TRUE(outcome) << "reported at once";
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 0, 0, 0, {"org.example.Editor"}, {"org.example.Term"}}));
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    EXPECT_EQ(OutcomeText::forLaunch(*outcome),
+              "Desk: 0ウィンドウを移動、0個のアプリを起動、0ウィンドウを配置、起動方法が見つからないアプリ: "
+              "org.example.Editor、起動できなかったアプリ: org.example.Term");
+}
+
+TEST_F(LaunchingApplyTest, AnApplicationHasItsOwnTimeToBringItsWindows)
+{
+    start(desk());
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("one", anywhere); // its second window never comes
+    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
+
+    runFor(timing.perApplication - 1);
+    ASSERT_FALSE(outcome) << "still within the editor's time";
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 2, 3}));
+    runFor(2);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 2, 2, 1, {}, {}}));
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    EXPECT_EQ(OutcomeText::forLaunch(*outcome),
+              "Desk: 0ウィンドウを移動、2個のアプリを起動、2ウィンドウを配置、1ウィンドウは現れませんでした");
+}
+
+TEST_F(LaunchingApplyTest, AWindowThatRefusesToMoveIsLeftAfterAFewTries)
+{
+    Workspace one = desk();
+    one.windows.resize(1);
+    start(one);
+    backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere, {.refusesMove = true, .refusesResize = true});
+
+    runFor(2);
+
+    ASSERT_TRUE(outcome) << "not kept waiting for the application's whole time";
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 1, 0, 1, {}, {}}));
+    std::size_t moves = 0;
+    for (const auto& call : backend.setFramesCalls())
+        moves += call.moves.size();
+    EXPECT_EQ(moves, static_cast<std::size_t>(timing.movesPerWindow));
+}
+
+TEST_F(LaunchingApplyTest, AWindowEventLooksAtOnceWithoutWaitingForThePoll)
+{
+    timing.poll = 10;
+    Workspace one = desk();
+    one.windows.resize(1);
+    start(one);
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("one", anywhere);
+
+    launching().windowsChanged();
+    queue.runPending(); // moves it
+    launching().windowsChanged();
+    queue.runPending(); // sees it in place
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->placed, 1);
+    EXPECT_EQ(queue.now(), 0);
+}
+
+TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWithoutReportingIt)
+{
+    start(desk());
+    ASSERT_FALSE(outcome);
+    launching().cancel();
+    EXPECT_FALSE(launching().running());
+    runFor(timing.perApplication + 1);
+    EXPECT_FALSE(outcome) << "a cancelled run reports nothing";
+    EXPECT_EQ(queue.pendingCount(), 0u);
+
+    start(desk());
+    start(desk());
+    runFor(timing.perApplication + 1);
+    ASSERT_TRUE(outcome) << "only the latest run reports";
+    EXPECT_EQ(outcome->missing, 3);
+}
+
+TEST_F(LaunchingApplyTest, AWindowOnAnotherDesktopNeitherMovesNorTakesAnEntry)
+{
+    Workspace one = desk();
+    one.windows.resize(1);
+    start(one);
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("old", {1, 1, 300, 200}, {.desktop = 1});
+    editor.addWindow("one", anywhere);
+    runFor(1);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->placed, 1);
+    EXPECT_EQ(frameOf(editor, 0), (Rect{1, 1, 300, 200}));
+    EXPECT_EQ(frameOf(editor, 1), (Rect{10, 20, 800, 600}));
+}
+
+} // namespace
+} // namespace vantrel::core

@@ -1,0 +1,212 @@
+// `vantrelctl apply --launch` end to end: the real binary under Xvfb + Openbox starts xterm-based
+// applications from desktop entries in a private XDG data folder and places their windows.
+#include "tests/e2e/PrivateHome.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string describe(const ProcessResult& r)
+{
+    return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+void writeExecutable(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file) << text;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// xterm windows that keep the title they were given (no shell inside to change it).
+std::vector<std::string> xterm(const std::string& windowClass, const std::string& title,
+                               const std::string& geometry = {})
+{
+    std::vector<std::string> argv{"xterm", "-class", windowClass, "-T", title};
+    if (!geometry.empty())
+        argv.insert(argv.end(), {"-geometry", geometry});
+    argv.insert(argv.end(), {"-e", "sleep", "600"});
+    return argv;
+}
+
+std::string shellWords(const std::vector<std::string>& argv)
+{
+    std::string line;
+    for (const auto& word : argv)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+class LaunchEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { desktop = new VirtualDesktop(); }
+    static void TearDownTestSuite()
+    {
+        delete desktop;
+        desktop = nullptr;
+    }
+
+    void SetUp() override
+    {
+        home = std::make_unique<PrivateHome>("vantrel-launch");
+        const fs::path applications = *home / "data" / "applications";
+        fs::create_directories(applications);
+        // Alpha opens two windows when it starts; Beta one, and it writes down the startup id it got.
+        writeExecutable(*home / "alpha.sh", "#!/bin/sh\n" + shellWords(xterm("VantrelAlpha", "one")) + " &\nexec "
+                                                + shellWords(xterm("VantrelAlpha", "two")) + "\n");
+        writeExecutable(*home / "beta.sh", "#!/bin/sh\necho \"$DESKTOP_STARTUP_ID\" > \"$1\"\nexec "
+                                               + shellWords(xterm("VantrelBeta", "three")) + "\n");
+        std::ofstream(applications / "vantrelalpha.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Alpha\nExec=" << (*home / "alpha.sh").string()
+            << " %U\nStartupNotify=true\n";
+        // Found through StartupWMClass, not through its file name.
+        std::ofstream(applications / "org.example.beta.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Beta\nExec=" << (*home / "beta.sh").string() << " "
+            << startupIdFile().string() << " %F\nStartupNotify=true\nStartupWMClass=VantrelBeta\n";
+    }
+
+    void TearDown() override
+    {
+        // The started applications are not our children: end them by the pid their windows carry.
+        for (const Json& window : listedWindows()) {
+            const std::string id = window["id"];
+            const int pid = std::atoi(id.c_str());
+            if (pid > 0)
+                ::kill(pid, SIGTERM);
+        }
+        VirtualDesktop::waitUntil([&] { return listedWindows().empty(); });
+        home.reset();
+    }
+
+    fs::path startupIdFile() const { return *home / "startup-id"; }
+
+    // Only the private data folder holds applications.
+    std::vector<std::string> environment() const
+    {
+        return withVariables(home->environment(desktop->environment()),
+                             {{"XDG_DATA_DIRS", (*home / "no-system-data").string()}});
+    }
+
+    ProcessResult ctl(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VANTRELCTL_PATH);
+        return runProcess(args, environment());
+    }
+
+    // The windows of the test's applications, as `vantrelctl windows --json` lists them.
+    Json listedWindows()
+    {
+        const auto listed = ctl({"windows", "--json"});
+        Json ours = Json::array();
+        if (listed.exitCode != 0)
+            return ours;
+        for (const Json& window : Json::parse(listed.out)) {
+            if (std::string(window["bundleID"]).starts_with("Vantrel"))
+                ours.push_back(window);
+        }
+        return ours;
+    }
+
+    // Starts the three windows at frames of their own, saves them as `name`, and closes them.
+    Json saveClosedLayout(const std::string& name)
+    {
+        {
+            const std::string log = (*home / "clients.log").string();
+            ChildProcess one(xterm("VantrelAlpha", "one", "60x20+40+60"), environment(), log);
+            ChildProcess two(xterm("VantrelAlpha", "two", "70x12+700+80"), environment(), log);
+            ChildProcess three(xterm("VantrelBeta", "three", "50x25+300+500"), environment(), log);
+            EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().size() == 3; }));
+            const auto saved = ctl({"save", name});
+            EXPECT_EQ(saved.exitCode, 0) << describe(saved);
+        }
+        EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().empty(); }));
+        const auto list = ctl({"list", "--json"});
+        return Json::parse(list.out).at(0);
+    }
+
+    static VirtualDesktop* desktop;
+    std::unique_ptr<PrivateHome> home;
+};
+
+VirtualDesktop* LaunchEndToEnd::desktop = nullptr;
+
+TEST_F(LaunchEndToEnd, StartsTheClosedApplicationsAndPlacesEveryWindowExactly)
+{
+    const Json layout = saveClosedLayout("Desk");
+    ASSERT_EQ(layout["windows"].size(), 3u);
+
+    const auto applied = ctl({"apply", "Desk", "--launch"});
+
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置\n");
+    EXPECT_EQ(applied.err, "");
+    const Json live = listedWindows();
+    ASSERT_EQ(live.size(), 3u) << live.dump();
+    for (const Json& entry : layout["windows"]) {
+        SCOPED_TRACE(entry.dump());
+        std::size_t found = 0;
+        for (const Json& window : live) {
+            if (window["bundleID"] == entry["bundleID"] && window["title"] == entry["title"]) {
+                ++found;
+                EXPECT_EQ(window["frame"], entry["relativeFrame"]) << "one display at the origin";
+            }
+        }
+        EXPECT_EQ(found, 1u);
+    }
+    // Beta was started with a startup-notification id of its own.
+    const std::string startupId = readFile(startupIdFile());
+    EXPECT_NE(startupId.find("_TIME"), std::string::npos) << startupId;
+
+    // Everything is open now: a second apply starts nothing.
+    const auto again = ctl({"apply", "Desk", "--launch"});
+    ASSERT_EQ(again.exitCode, 0) << describe(again);
+    EXPECT_EQ(again.out, "Desk: 0ウィンドウを移動、0個のアプリを起動、0ウィンドウを配置\n");
+    EXPECT_EQ(listedWindows().size(), 3u);
+}
+
+TEST_F(LaunchEndToEnd, AnApplicationWithoutADesktopEntryIsNamedAndNothingIsStarted)
+{
+    // A window of an application no desktop entry belongs to; the entry lookup refuses ids that
+    // would leave the applications folders.
+    const auto window = desktop->createWindow({.wmClass = "VantrelGamma", .pid = 4301, .title = "gamma"});
+    ASSERT_EQ(ctl({"save", "Gamma"}).exitCode, 0);
+    desktop->destroyWindow(window);
+
+    const auto applied = ctl({"apply", "Gamma", "--launch"});
+
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Gamma: 0ウィンドウを移動、0個のアプリを起動、0ウィンドウを配置、起動方法が見つからないアプリ: "
+                           "VantrelGamma\n");
+    EXPECT_NE(applied.err.find("VantrelGamma"), std::string::npos) << applied.err;
+    EXPECT_TRUE(listedWindows().empty());
+    EXPECT_FALSE(fs::exists(startupIdFile()));
+}
+
+TEST_F(LaunchEndToEnd, ApplyWithoutLaunchStartsNothing)
+{
+    saveClosedLayout("Desk");
+
+    const auto applied = ctl({"apply", "Desk"});
+
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_TRUE(listedWindows().empty());
+}
+
+} // namespace
+} // namespace vantrel::testing

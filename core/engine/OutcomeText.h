@@ -27,7 +27,7 @@ std::optional<std::string> refusedShortcuts(const std::vector<std::string>& name
                                             Translate translate = nullptr);
 // "「old」を「new」に変更しました".
 std::string renamed(std::string_view oldName, std::string_view newName, Translate translate = nullptr);
-// "⇧⌘1 は他で使用中".
+// "Shift+Super+1 は他で使用中".
 std::string conflict(const KeyCombo& combo, Translate translate = nullptr);
 // The fixed texts above, translated.
 std::string fixed(std::string_view japanese, Translate translate = nullptr);

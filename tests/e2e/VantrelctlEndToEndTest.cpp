@@ -283,7 +283,7 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
         {{"apply", "Nope"}, {}, 4, ""},
         {{"rename", "Desk", "  "}, {}, 4, ""},
         {{"rename", "Desk", "OTHER"}, {}, 5, "その名前はすでに使われています\n"},
-        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "⌃⌥← は他で使用中\n"},
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "Ctrl+Alt+Left は他で使用中\n"},
         {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "アクセシビリティの許可が必要です\n"},
         {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "アクセシビリティの許可が必要です\n"},
         {{"list"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},

@@ -209,7 +209,7 @@ Item {
             objectName: "crossDesktopSwitch"
             Layout.fillWidth: true
             label: qsTr("デスクトップをまたいで適用する")
-            explanation: qsTr("Mission Controlで複数のデスクトップ（Spaces）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。")
+            explanation: qsTr("仮想デスクトップで複数のデスクトップ（ワークスペース）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。")
             checked: menu.appModel.crossDesktop
             infoOpen: menu.infoOpen("crossDesktop")
             onToggled: checked => menu.appModel.crossDesktop = checked

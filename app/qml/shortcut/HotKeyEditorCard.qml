@@ -79,7 +79,7 @@ Rectangle {
 
         SafeText {
             Layout.fillWidth: true
-            value: qsTr("⌘ ⌥ ⌃ ⇧ のどれかと一緒に押してください。Escでやめます")
+            value: qsTr("Super Alt Ctrl Shift のどれかと一緒に押してください。Escでやめます")
             font.pixelSize: Theme.captionSize
         }
 

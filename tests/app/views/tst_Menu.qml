@@ -201,6 +201,6 @@ TestCase {
         recorder.forceActiveFocus()
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => model.editingHotKey == null, 2000)
-        compare(model.workspaces[0].shortcut, "⌃A")
+        compare(model.workspaces[0].shortcut, "Ctrl+A")
     }
 }

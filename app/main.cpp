@@ -5,6 +5,7 @@
 #include "app/firstrun/DesktopLaunchServices.h"
 #include "app/firstrun/FirstRunQml.h"
 #include "app/model/AppModel.h"
+#include "app/model/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
+    // English for users whose languages prefer it; Japanese otherwise.
+    app::installTranslation(application);
 
     // One instance per user: a second launch opens the running instance's panel.
     if (cli::ControlProtocol::sendToRunningApp({app::ControlServer::showPanelArgument}))
@@ -54,7 +57,8 @@ int main(int argc, char* argv[])
 
     x11::Connection connection;
     if (!connection.isOpen()) {
-        std::fprintf(stderr, "layout-vantrel: X ディスプレイに接続できません\n");
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate("main", "X ディスプレイに接続できません")));
         return 1;
     }
     const auto backend = x11::Backends::makeDefault(connection);
@@ -98,7 +102,9 @@ int main(int argc, char* argv[])
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the icon appears once one starts; until then the panel is reachable by
         // launching the application again.
-        std::fprintf(stderr, "layout-vantrel: システムトレイが見つかりません。もう一度起動するとパネルを開きます\n");
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate(
+                         "main", "システムトレイが見つかりません。もう一度起動するとパネルを開きます")));
     }
     connection.flush();
     return application.exec();

@@ -38,6 +38,10 @@ public:
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() override;
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
+    core::OutcomeText::Translate translator() const override { return translate; }
+
+    // The translation of the status texts (none keeps them Japanese).
+    void setTranslator(core::OutcomeText::Translate translator) { translate = translator; }
 
     // The X connection, opened if needed; null without a display. For counting round trips.
     const x11::Connection* connection();
@@ -45,6 +49,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    core::OutcomeText::Translate translate = nullptr;
 };
 
 } // namespace vantrel::cli

@@ -1,14 +1,56 @@
 #include "app/model/Translation.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 
 namespace vantrel::app {
+
+namespace {
+
+// The core's texts reach the interface and vantrelctl through translateText under this context.
+// They are listed here so that lupdate finds them: the core holds no Qt.
+[[maybe_unused]] constexpr const char* coreTexts[] = {
+    QT_TRANSLATE_NOOP("vantrel", "アクセシビリティの許可が必要です"),
+    QT_TRANSLATE_NOOP("vantrel", "その名前はすでに使われています"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを保存"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動（残りは配置済み）"),
+    QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
+    QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
+    QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
+};
+
+} // namespace
 
 std::string translateText(std::string_view japanese)
 {
     const std::string key(japanese);
     return QCoreApplication::translate("vantrel", key.c_str()).toStdString();
+}
+
+QString interfaceLanguage(const QStringList& uiLanguages)
+{
+    for (const QString& entry : uiLanguages) {
+        const QString language = entry.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+        if (language == QLatin1String("ja"))
+            return QStringLiteral("ja");
+        if (language == QLatin1String("en"))
+            return QStringLiteral("en");
+    }
+    return QStringLiteral("ja");
+}
+
+bool installTranslation(QCoreApplication& application)
+{
+    if (interfaceLanguage(QLocale::system().uiLanguages()) != QLatin1String("en"))
+        return false;
+    auto* english = new QTranslator(&application);
+    if (!english->load(QStringLiteral(":/i18n/vantrel_en.qm")) || !application.installTranslator(english)) {
+        delete english;
+        return false;
+    }
+    return true;
 }
 
 } // namespace vantrel::app

@@ -26,7 +26,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "「" + card.name + TextRules.wordSafe(qsTr("」のショートカット"))
+            text: qsTr("「", "shortcut editor title") + card.name + TextRules.wordSafe(qsTr("」のショートカット"))
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

@@ -72,8 +72,7 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     if (!tray.geometry().isValid())
         clickAnchor = QCursor::pos();
-    if (isPanelVisible() && openedByClick.isValid()
-        && openedByClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    if (isPanelVisible() && withinDoubleClickOfOpening())
         return;
     const bool wasVisible = isPanelVisible();
     togglePanel();
@@ -81,6 +80,12 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
         openedByClick.start();
     else
         openedByClick.invalidate();
+}
+
+bool TrayPanel::withinDoubleClickOfOpening() const
+{
+    return openedByClick.isValid()
+        && openedByClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 TrayPanel::~TrayPanel()
@@ -91,8 +96,11 @@ TrayPanel::~TrayPanel()
 
 bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
         updateIcon();
+        if (view)
+            view->setColor(QGuiApplication::palette().color(QPalette::Window));
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -147,6 +155,11 @@ void TrayPanel::ensurePanel()
     // Only a transition is reported: a panel that was never active is not closed by this.
     connect(view.get(), &QWindow::activeChanged, this, [this] {
         if (!view->isActive() && view->isVisible()) {
+            if (withinDoubleClickOfOpening()) {
+                // The second click of a double click on the icon took the focus: the panel stays.
+                view->requestActivate();
+                return;
+            }
             closedByFocusLoss.start();
             hidePanel();
         }

@@ -54,6 +54,7 @@ private:
     void place();
     void updateIcon();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    bool withinDoubleClickOfOpening() const;
 
     AppModel& model;
     std::function<void(QQmlEngine&)> prepareEngine;

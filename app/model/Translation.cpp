@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <cstring>
+
 namespace vantrel::app {
 
 namespace {
@@ -19,6 +21,25 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
     QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
     QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
+};
+
+// lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the
+// catalogue keys the texts of a class's tr() by the class name alone, while Qt asks with the
+// qualified name: a miss under "vantrel::app::UpdaterBridge" is looked up under "UpdaterBridge".
+class ClassNameTranslator final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        QString result = QTranslator::translate(context, sourceText, disambiguation, n);
+        if (result.isEmpty() && context) {
+            const char* last = std::strrchr(context, ':');
+            if (last && last != context && last[-1] == ':')
+                result = QTranslator::translate(last + 1, sourceText, disambiguation, n);
+        }
+        return result;
+    }
 };
 
 } // namespace
@@ -45,7 +66,7 @@ bool installTranslation(QCoreApplication& application)
 {
     if (interfaceLanguage(QLocale::system().uiLanguages()) != QLatin1String("en"))
         return false;
-    auto* english = new QTranslator(&application);
+    auto* english = new ClassNameTranslator(&application);
     if (!english->load(QStringLiteral(":/i18n/vantrel_en.qm")) || !application.installTranslator(english)) {
         delete english;
         return false;

@@ -62,16 +62,16 @@ QString interfaceLanguage(const QStringList& uiLanguages)
     return QStringLiteral("ja");
 }
 
-bool installTranslation(QCoreApplication& application)
+QTranslator* installTranslation(QCoreApplication& application, const QStringList& uiLanguages)
 {
-    if (interfaceLanguage(QLocale::system().uiLanguages()) != QLatin1String("en"))
-        return false;
+    if (interfaceLanguage(uiLanguages) != QLatin1String("en"))
+        return nullptr;
     auto* english = new ClassNameTranslator(&application);
     if (!english->load(QStringLiteral(":/i18n/vantrel_en.qm")) || !application.installTranslator(english)) {
         delete english;
-        return false;
+        return nullptr;
     }
-    return true;
+    return english;
 }
 
 } // namespace vantrel::app

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLocale>
 #include <QStringList>
 
 #include <string>
 #include <string_view>
 
 class QCoreApplication;
+class QTranslator;
 
 namespace vantrel::app {
 
@@ -18,8 +20,10 @@ std::string translateText(std::string_view japanese);
 // comes before any Japanese one, else "ja", the language the texts are written in.
 QString interfaceLanguage(const QStringList& uiLanguages);
 
-// Installs the English catalogue into `application` when the user's UI languages prefer English;
-// true when it did. Call once, before the first text is shown.
-bool installTranslation(QCoreApplication& application);
+// Installs the English catalogue into `application` when `uiLanguages` (by default the user's)
+// prefer English; returns it (owned by `application`), or null when the texts stay Japanese.
+// Call once, before the first text is shown.
+QTranslator* installTranslation(QCoreApplication& application,
+                                const QStringList& uiLanguages = QLocale::system().uiLanguages());
 
 } // namespace vantrel::app

@@ -144,7 +144,7 @@
     </message>
     <message>
         <source>移動しない</source>
-        <translation>Don't Move</translation>
+        <translation>Don&apos;t Move</translation>
     </message>
     <message>
         <source>今後は確認しない</source>
@@ -456,7 +456,7 @@
     </message>
     <message>
         <source>署名が正しくないため、ダウンロードしたファイルを削除しました</source>
-        <translation>The downloaded file's signature is not valid, so it was deleted</translation>
+        <translation>The downloaded file&apos;s signature is not valid, so it was deleted</translation>
     </message>
     <message>
         <source>ダウンロードしたファイルを保存できませんでした</source>

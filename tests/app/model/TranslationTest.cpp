@@ -50,6 +50,7 @@ private slots:
     void interfaceLanguage();
     void coreTextsSwitchToEnglishAndBack();
     void panelSwitchesToEnglishAndBack();
+    void classTextsFollowTheUserLanguages();
 };
 
 void TranslationTest::interfaceLanguage_data()
@@ -137,6 +138,27 @@ void TranslationTest::panelSwitchesToEnglishAndBack()
     engine.retranslate();
     QCoreApplication::processEvents();
     QVERIFY(itemWithText(view.rootObject(), QStringLiteral("現在の配置を保存")));
+}
+
+void TranslationTest::classTextsFollowTheUserLanguages()
+{
+    // Japanese first: nothing is installed and the texts stay as written.
+    QVERIFY(!app::installTranslation(*QCoreApplication::instance(), {"ja-JP", "en-US"}));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("終了"));
+
+    // English first: the texts of namespaced classes (tr() asks with the qualified class name)
+    // and of the QML files are English.
+    QTranslator* english = app::installTranslation(*QCoreApplication::instance(), {"en-GB", "ja"});
+    QVERIFY(english);
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("Quit"));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "パネルを開く"), QStringLiteral("Open Panel"));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::UpdaterBridge", "更新情報の形式が正しくありません"),
+             QStringLiteral("The update information is not in the expected form"));
+    QCOMPARE(QCoreApplication::translate("MenuContent", "終了"), QStringLiteral("Quit"));
+    // A text no catalogue knows stays as written.
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "未知の文"), QStringLiteral("未知の文"));
+    QVERIFY(QCoreApplication::removeTranslator(english));
+    delete english;
 }
 
 QTEST_MAIN(TranslationTest)

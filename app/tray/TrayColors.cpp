@@ -75,37 +75,29 @@ std::optional<QColor> trayForeground()
                         static_cast<std::size_t>(xcb_get_property_value_length(property.get())) / 4);
 }
 
-std::optional<QColor> backgroundBeside(const QRect& iconGeometry)
+std::optional<QColor> backgroundBehind(const QRect& iconGeometry)
 {
     if (!iconGeometry.isValid())
         return std::nullopt;
     QScreen* screen = QGuiApplication::screenAt(iconGeometry.center());
     if (!screen)
         return std::nullopt;
-    // A strip one pixel wide on each side, inside the tray, and the icon's own corner pixel: the
-    // icon paints nothing there, so what shows is the tray.
+    // The icon's corners: its drawing leaves them empty, and the embedded window shows the tray's
+    // own background there. (Beside the icon may already be outside a tray sized to its icons.)
     const QPoint origin = screen->geometry().topLeft();
-    long red = 0, green = 0, blue = 0, count = 0;
-    for (const QRect strip : {QRect(iconGeometry.left() - 1, iconGeometry.top(), 1, iconGeometry.height()),
-                              QRect(iconGeometry.right() + 1, iconGeometry.top(), 1, iconGeometry.height()),
-                              QRect(iconGeometry.topLeft(), QSize(1, 1))}) {
-        if (!screen->geometry().contains(strip))
-            continue;
-        const QImage pixels = screen->grabWindow(0, strip.x() - origin.x(), strip.y() - origin.y(),
-                                                 strip.width(), strip.height()).toImage();
-        for (int y = 0; y < pixels.height(); ++y) {
-            for (int x = 0; x < pixels.width(); ++x) {
-                const QRgb rgb = pixels.pixel(x, y);
-                red += qRed(rgb);
-                green += qGreen(rgb);
-                blue += qBlue(rgb);
-                ++count;
-            }
-        }
-    }
-    if (count == 0)
+    const QRect pixels = iconGeometry.translated(-origin);
+    const QImage image = screen->grabWindow(0, pixels.x(), pixels.y(), pixels.width(), pixels.height()).toImage();
+    if (image.width() < 2 || image.height() < 2)
         return std::nullopt;
-    return QColor(static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count));
+    long red = 0, green = 0, blue = 0;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)}) {
+        const QRgb rgb = image.pixel(corner);
+        red += qRed(rgb);
+        green += qGreen(rgb);
+        blue += qBlue(rgb);
+    }
+    return QColor(static_cast<int>(red / 4), static_cast<int>(green / 4), static_cast<int>(blue / 4));
 }
 
 QColor foregroundFor(const QColor& background)

@@ -17,9 +17,9 @@ std::optional<QColor> foregroundOf(const std::uint32_t* values, std::size_t coun
 // `_NET_SYSTEM_TRAY_S<screen>`); nothing without an XEmbed tray or without the property.
 std::optional<QColor> trayForeground();
 
-// The tray's own background beside an embedded icon (root coordinates): the pixels just left and
-// right of it, read from the screen. Nothing when they cannot be read.
-std::optional<QColor> backgroundBeside(const QRect& iconGeometry);
+// The tray's own background behind an embedded icon (root coordinates), read from the screen at
+// the icon's empty corners. Nothing when it cannot be read.
+std::optional<QColor> backgroundBehind(const QRect& iconGeometry);
 
 // Near-black on a light background, near-white on a dark one: the icon colour with the higher
 // contrast.

@@ -112,7 +112,7 @@ void TrayPanel::updateIcon()
         // An XEmbed tray: the colour it asks for, else the one that reads on its background.
         if (const auto asked = TrayColors::trayForeground())
             colour = *asked;
-        else if (const auto background = TrayColors::backgroundBeside(embedded))
+        else if (const auto background = TrayColors::backgroundBehind(embedded))
             colour = TrayColors::foregroundFor(*background);
     }
     iconColourKnown = colour.isValid();

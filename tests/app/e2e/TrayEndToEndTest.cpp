@@ -249,27 +249,33 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
             << "no tray icon";
 
-        // The icon's shapes: the pixels that differ most from the tray's background around it.
-        const Geometry around{"", icon->x - 2, icon->y, 1, icon->height};
+        // The icon's corner shows the tray's tint (trayer paints it within a step of the asked
+        // value); the shapes are the pixels that stand out most from it.
+        const auto near = [](std::uint32_t a, std::uint32_t b) {
+            for (const int shift : {0, 8, 16})
+                if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 3)
+                    return false;
+            return true;
+        };
+        std::uint32_t corner = 0;
         std::uint32_t shape = 0;
         double best = 0;
         const bool drawn = VirtualDesktop::waitUntil([&] {
-            const auto background = screenPixels(desktop->displayName(), around);
             const auto pixels = screenPixels(desktop->displayName(), *icon);
-            if (background.empty() || pixels.empty())
+            if (pixels.empty())
                 return false;
+            corner = pixels.front();
             best = 0;
             for (const std::uint32_t p : pixels) {
-                if (contrast(p, background.front()) > best) {
-                    best = contrast(p, background.front());
+                if (contrast(p, corner) > best) {
+                    best = contrast(p, corner);
                     shape = p;
                 }
             }
-            // The icon's corner is the tray's background; the shapes read against it.
-            return pixels.front() == background.front() && best >= 4.5
-                && (!c.asked || shape == *c.asked);
+            return near(corner, c.tint) && best >= 4.5 && (!c.asked || shape == *c.asked);
         }, std::chrono::seconds(10));
-        EXPECT_TRUE(drawn) << "best contrast " << best << ", shape colour " << std::hex << shape;
+        EXPECT_TRUE(drawn) << std::hex << "corner " << corner << ", shape " << shape << std::dec
+                           << ", contrast " << best;
 
         if (c.asked) {
             app.reset();

@@ -16,12 +16,19 @@ using core::KeyCombo;
 
 namespace {
 
-// The first item under `root` (itself included) whose text is `text`.
+// `text` without the invisible joiners the word-safe wrapping puts between the letters of a word.
+QString visible(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+// The first item under `root` (itself included) whose visible text is `text`.
 QQuickItem* itemWithText(QQuickItem* root, const QString& text)
 {
     if (!root)
         return nullptr;
-    if (root->property("text").toString() == text)
+    if (visible(root->property("text").toString()) == text)
         return root;
     for (QQuickItem* child : root->childItems()) {
         if (QQuickItem* found = itemWithText(child, text))

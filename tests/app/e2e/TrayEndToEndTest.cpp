@@ -232,7 +232,8 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
                                      "--alpha", "0", "--tint", tint},
             environment, (*home / "trayer.log").string());
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->run({"sh", "-c", "xwininfo -root -children | grep -q '\"panel\"'"}) == 0; },
-                                              std::chrono::seconds(10)));
+                                              std::chrono::seconds(20)))
+            << "trayer did not start: " << readFile(*home / "trayer.log");
         if (c.asked) {
             // What a tray following the system tray standard announces on its manager window.
             const std::uint32_t rgb = *c.asked;

@@ -60,6 +60,13 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
         if (iconColourKnown || ++attempts >= iconColourAttempts)
             iconColourRetry.stop();
     });
+    pendingFocusClose.setSingleShot(true);
+    connect(&pendingFocusClose, &QTimer::timeout, this, [this] {
+        if (view && view->isVisible() && !view->isActive()) {
+            closedByFocusLoss.start();
+            hidePanel();
+        }
+    });
     // A new colour scheme redraws the icon in the new text colour.
     qGuiApp->installEventFilter(this);
 }
@@ -72,10 +79,17 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     if (!tray.geometry().isValid())
         clickAnchor = QCursor::pos();
-    if (isPanelVisible() && withinDoubleClickOfOpening())
+    if (isPanelVisible() && withinDoubleClickOfOpening()) {
+        secondClick = true;
+        if (pendingFocusClose.isActive()) {
+            pendingFocusClose.stop();
+            view->requestActivate();
+        }
         return;
+    }
     const bool wasVisible = isPanelVisible();
     togglePanel();
+    secondClick = false;
     if (!wasVisible && isPanelVisible())
         openedByClick.start();
     else
@@ -156,8 +170,14 @@ void TrayPanel::ensurePanel()
     connect(view.get(), &QWindow::activeChanged, this, [this] {
         if (!view->isActive() && view->isVisible()) {
             if (withinDoubleClickOfOpening()) {
-                // The second click of a double click on the icon took the focus: the panel stays.
-                view->requestActivate();
+                // Maybe the second click of a double click on the icon took the focus: the panel
+                // stays for it, and closes once the double-click time has passed without one.
+                if (secondClick) {
+                    view->requestActivate();
+                } else {
+                    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - openedByClick.elapsed();
+                    pendingFocusClose.start(static_cast<int>(std::max<qint64>(1, left)));
+                }
                 return;
             }
             closedByFocusLoss.start();

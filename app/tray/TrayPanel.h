@@ -67,6 +67,9 @@ private:
     std::optional<QPoint> clickAnchor;
     // When a click last opened the panel: the second click of a double click leaves it open.
     QElapsedTimer openedByClick;
+    bool secondClick = false;
+    // A focus loss soon after a click opened the panel waits for a possible second click.
+    QTimer pendingFocusClose;
     // Re-reads the tray's colours until the icon is embedded and they could be read.
     QTimer iconColourRetry;
     bool iconColourKnown = false;

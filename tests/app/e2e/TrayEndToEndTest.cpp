@@ -231,7 +231,7 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
                                      "--height", "32", "--SetDockType", "true", "--transparent", "true",
                                      "--alpha", "0", "--tint", tint},
             environment, (*home / "trayer.log").string());
-        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->run({"sh", "-c", "xwininfo -root -children | grep -q '\"panel\"'"}) == 0; },
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->run({"sh", "-c", "xwininfo -root -tree | grep -q '\"panel\"'"}) == 0; },
                                               std::chrono::seconds(20)))
             << "trayer did not start: " << readFile(*home / "trayer.log");
         if (c.asked) {
@@ -240,7 +240,7 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
             const std::string colours = std::to_string((rgb >> 16 & 0xff) * 257) + "," + std::to_string((rgb >> 8 & 0xff) * 257)
                 + "," + std::to_string((rgb & 0xff) * 257) + ",65535,0,0,65535,32768,0,0,65535,0";
             ASSERT_EQ(desktop->run({"sh", "-c",
-                                    "for w in $(xwininfo -root -children | awk '/\"trayer\"/ {print $1}'); do "
+                                    "for w in $(xwininfo -root -tree | awk '/\"trayer\"/ {print $1}'); do "
                                     "xprop -id $w -f _NET_SYSTEM_TRAY_COLORS 32c -set _NET_SYSTEM_TRAY_COLORS " + colours + "; done"}),
                       0);
         }

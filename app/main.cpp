@@ -2,9 +2,12 @@
 
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
+#include "app/control/SingleInstance.h"
 #include "app/firstrun/DesktopLaunchServices.h"
 #include "app/firstrun/FirstRunQml.h"
+#include "app/firstrun/ReplacingCopy.h"
 #include "app/model/AppModel.h"
+#include "app/model/StoreFollower.h"
 #include "app/model/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/QtMainQueue.h"
@@ -28,9 +31,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <thread>
 
 using namespace vantrel;
 
@@ -51,9 +56,53 @@ int main(int argc, char* argv[])
     // English for users whose languages prefer it; Japanese otherwise.
     app::installTranslation(application);
 
-    // One instance per user: a second launch opens the running instance's panel.
-    if (cli::ControlProtocol::sendToRunningApp({app::ControlServer::showPanelArgument}))
-        return 0;
+    app::SettingsDefaults defaults;
+    // The onboarding and update windows build their own QML engine when first needed.
+    app::DesktopLaunchServices launch(defaults, nullptr);
+
+    // One instance per user and display: a second launch opens the running instance's panel.
+    app::SingleInstance instance = app::SingleInstance::claim();
+    if (std::getenv(app::ReplacingCopy::variable)) {
+        // Started by a copy that moved itself and is ending now: wait for it to let the lock go
+        // rather than hand this start to it.
+        ::unsetenv(app::ReplacingCopy::variable);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (instance.state() == app::SingleInstance::State::elsewhere && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            instance = app::SingleInstance::claim();
+        }
+    }
+    if (instance.state() == app::SingleInstance::State::elsewhere) {
+        // A newer copy started from Downloads while an older one runs makes its move offer
+        // first: the move asks the older copy to quit and starts the moved copy in its place.
+        if (launch.offerMoveIfNeeded())
+            return 0;
+        // The holder may still be starting (not listening yet) or ending (about to let the lock
+        // go): try both for a while, and never end this launch without telling why.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (instance.state() == app::SingleInstance::State::elsewhere) {
+            if (const auto answer = cli::ControlProtocol::sendToRunningApp({app::ControlServer::showPanelArgument})) {
+                if (answer->exitCode == cli::ExitCode::ok)
+                    return 0;
+                std::fprintf(stderr, "layout-vantrel: %s\n%s",
+                             qPrintable(QCoreApplication::translate("main", "起動中のインスタンスが応答しません")),
+                             answer->err.c_str());
+                return 1;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::fprintf(stderr, "layout-vantrel: %s\n",
+                             qPrintable(QCoreApplication::translate("main", "別のインスタンスが起動中ですが応答しません")));
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            instance = app::SingleInstance::claim();
+        }
+    }
+    if (instance.state() == app::SingleInstance::State::noPlace) {
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate("main", "コマンドライン用のソケットを用意できません（%1）")
+                                    .arg(QString::fromStdString(instance.problem()))));
+    }
 
     x11::Connection connection;
     if (!connection.isOpen()) {
@@ -69,14 +118,11 @@ int main(int argc, char* argv[])
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
     app::QtMainQueue queue;
-    app::SettingsDefaults defaults;
-    // The onboarding and update windows build their own QML engine when first needed.
-    app::DesktopLaunchServices launch(defaults, nullptr);
 
-    // The store creates no folders for a file it is given.
+    // The store creates no folders for a file it is given; the folder holds window titles and
+    // is private to the user.
     const std::filesystem::path workspaceFile = core::WorkspaceStore::defaultLocation();
-    std::error_code ignored;
-    std::filesystem::create_directories(workspaceFile.parent_path(), ignored);
+    core::WorkspaceStore::createPrivateFolders(workspaceFile.parent_path());
 
     app::AppModel model(app::AppPlatform{
         queue,
@@ -91,7 +137,10 @@ int main(int argc, char* argv[])
 
     app::AppCommandHost host(model);
     app::ControlServer server(host, [&model] { return model.status().toStdString(); });
-    server.listen();
+    if (instance.state() == app::SingleInstance::State::primary)
+        server.listen(instance.socketPath());
+    // Other writers (vantrelctl without the application, another session) change the file too.
+    app::StoreFollower follower(model);
 
     app::TrayPanel tray(model, [](QQmlEngine& engine) {
         app::registerAppQml(engine);

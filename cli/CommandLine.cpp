@@ -2,6 +2,7 @@
 
 #include "cli/CommandHost.h"
 #include "cli/JsonOutput.h"
+#include "cli/TerminalText.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
 #include "core/records/DisplaySignature.h"
@@ -14,11 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -182,12 +182,12 @@ public:
         result.exitCode = code;
         return *this;
     }
-    // A status text of the panel: printed, and remembered for the host.
+    // A status text of the panel: printed (names in it escaped), and remembered for the host.
     Reply& status(std::string_view text)
     {
         if (text.empty())
             return *this;
-        out(text);
+        out(TerminalText::escaped(text));
         effect.statusTexts.emplace_back(text);
         return *this;
     }
@@ -213,9 +213,16 @@ Reply help(std::string_view text)
     return reply;
 }
 
+// A name or argument inside a sentence, escaped for the terminal.
 std::string inQuotes(std::string_view text)
 {
-    return "\u201C" + std::string(text) + "\u201D";
+    return "\u201C" + TerminalText::escaped(text) + "\u201D";
+}
+
+// A field of a human-readable line.
+std::string field(std::string_view text)
+{
+    return TerminalText::escaped(text);
 }
 
 // The invocation, or the finished reply for help and usage errors.
@@ -391,7 +398,7 @@ Reply listCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
     for (const core::Workspace& workspace : store.workspaces()) {
-        reply.out(workspace.name + "\t" + std::to_string(workspace.windows.size()) + "\t"
+        reply.out(field(workspace.name) + "\t" + std::to_string(workspace.windows.size()) + "\t"
                   + (workspace.hotKey ? workspace.hotKey->displayString() : std::string("-")));
     }
     return reply;
@@ -423,8 +430,8 @@ Reply windowsCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
     for (const core::LiveWindow& window : windows) {
-        reply.out(window.id + "\t" + window.bundleID + "\t" + JsonOutput::plainRect(window.frame)
-                  + "\t" + window.title);
+        reply.out(field(window.id) + "\t" + field(window.bundleID) + "\t" + JsonOutput::plainRect(window.frame)
+                  + "\t" + field(window.title));
     }
     return reply;
 }
@@ -446,8 +453,8 @@ Reply displaysCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
     for (const core::DisplayInfo& display : displays) {
-        reply.out(display.uuid + "\t" + JsonOutput::plainRect(display.frame) + "\t"
-                  + (display.isMain ? "main" : "-") + "\t" + display.name);
+        reply.out(field(display.uuid) + "\t" + JsonOutput::plainRect(display.frame) + "\t"
+                  + (display.isMain ? "main" : "-") + "\t" + field(display.name));
     }
     return reply;
 }
@@ -649,16 +656,16 @@ Reply previewCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
     for (const core::PreviewDisplay& display : preview) {
-        std::string line = display.uuid;
+        std::string line = field(display.uuid);
         if (!display.isConnected)
             line += "\tnot connected";
         else
             line += "\t" + JsonOutput::plainNumber(display.aspectRatio, 3) + "\t"
-                + (display.isMain ? "main" : "-") + "\t" + display.name;
+                + (display.isMain ? "main" : "-") + "\t" + field(display.name);
         reply.out(line);
         for (const core::PreviewWindow& window : display.windows) {
-            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame, 3) + "\t" + window.appName
-                      + "\t" + window.title);
+            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame, 3) + "\t" + field(window.appName)
+                      + "\t" + field(window.title));
         }
     }
     return reply;
@@ -702,19 +709,33 @@ private:
     CommandHost& host;
 };
 
-// After a change, the file must hold exactly the list in memory: the store swallows write failures,
-// and a command line must not report a change that is lost when it exits.
-bool fileHoldsList(const WorkspaceStore& store)
+// Why the change of the last command is not in the file, as what it is: another writer holding
+// the lock is not a disk problem.
+std::string unwrittenSentence(const WorkspaceStore& store)
 {
-    const auto expected = core::WorkspaceJson::encode(store.workspaces());
-    if (!expected)
-        return false;
-    std::ifstream in(store.file(), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str() == *expected;
+    const std::string file = store.file().string();
+    const std::string reason = store.lastWriteErrno() != 0 ? std::strerror(store.lastWriteErrno()) : "unknown error";
+    switch (store.lastWriteError()) {
+    case WorkspaceStore::WriteError::busy:
+        return "another program kept the workspace file " + file + " locked for "
+            + std::to_string(WorkspaceStore::defaultLockPatience.count() / 1000)
+            + " seconds; the change was not saved. Try again.";
+    case WorkspaceStore::WriteError::locking:
+        return "the lock file " + WorkspaceStore::lockFileFor(store.file()).string() + " could not be used ("
+            + reason + "); the change was not saved.";
+    case WorkspaceStore::WriteError::reading:
+        return "the workspace file " + file + " was changed by another program and could not be read again ("
+            + reason + "); the change was not saved.";
+    case WorkspaceStore::WriteError::encoding:
+        return "a saved layout holds a coordinate that JSON cannot express; the change was not saved.";
+    case WorkspaceStore::WriteError::keepingUnreadable:
+        return "the unreadable workspace file " + file + " could not be set aside (" + reason
+            + "); the change was not saved, so that its content is not lost.";
+    case WorkspaceStore::WriteError::writing:
+    case WorkspaceStore::WriteError::none:
+        break;
+    }
+    return "the workspace file " + file + " could not be written (" + reason + "); the change was not saved.";
 }
 
 } // namespace
@@ -730,11 +751,15 @@ CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host
     try {
         ScopeOverride scope(host, invocation.scope);
         reply = dispatch(invocation, host);
-        if (reply.effect.storeChanged && !fileHoldsList(host.store())) {
-            reply.err("the workspace file " + host.store().file().string()
-                      + " could not be written (is its folder writable and the disk not full?); "
-                        "the change was not saved.")
-                .exit(ExitCode::failure);
+        const WorkspaceStore& store = host.store();
+        if (reply.effect.storeChanged && store.lastWriteError() != WorkspaceStore::WriteError::none) {
+            // Nothing the command did is kept: what it would have shown gives way to the failure.
+            const bool busy = store.lastWriteError() == WorkspaceStore::WriteError::busy;
+            reply = Reply();
+            reply.effect.storeChanged = true;
+            reply.effect.statusTexts = {core::OutcomeText::fixed(
+                busy ? core::OutcomeText::fileBusy : core::OutcomeText::notWritten, host.translator())};
+            reply.err(unwrittenSentence(store)).exit(ExitCode::failure);
         }
     } catch (const std::exception& error) {
         // The core reports outcomes, not exceptions; this only catches the unforeseen (such as

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -63,48 +64,117 @@ bool sendAll(int fd, std::string_view data)
 
 } // namespace
 
-std::optional<std::filesystem::path> socketDirectory()
+std::vector<std::filesystem::path> socketDirectories()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return std::nullopt;
-    std::filesystem::path dir(runtime);
-    if (!dir.is_absolute())
-        return std::nullopt;
-    return dir / "vantrel";
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    auto add = [&](fs::path folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    };
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && fs::path(runtime).is_absolute())
+        add(fs::path(runtime) / "vantrel");
+    // The runtime folder the login manager makes is the session's usual XDG_RUNTIME_DIR; a
+    // process started without the variable finds it here.
+    const std::string uid = std::to_string(::getuid());
+    if (const fs::path userRuntime = fs::path("/run/user") / uid; isOwnFolder(userRuntime))
+        add(userRuntime / "vantrel");
+    add(fs::path("/tmp") / ("vantrel-" + uid));
+    return folders;
 }
 
-std::optional<std::filesystem::path> socketPath()
+std::optional<std::string> displayKey(std::string_view display)
 {
-    auto dir = socketDirectory();
-    if (!dir)
+    const auto colon = display.rfind(':');
+    if (colon == std::string_view::npos)
         return std::nullopt;
-    return *dir / "control";
+    std::string_view host = display.substr(0, colon);
+    std::string_view number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.')); // the screen does not make another display
+    if (number.empty() || number.size() > 9
+        || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    if (host == "unix")
+        host = {};
+    std::string key;
+    for (const char c : host) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        key.push_back(plain ? c : '_');
+    }
+    if (!key.empty())
+        key.push_back('_');
+    key.append(number);
+    return key;
 }
+
+std::optional<std::string> socketName()
+{
+    const char* display = std::getenv("DISPLAY");
+    const auto key = display ? displayKey(display) : std::nullopt;
+    if (!key)
+        return std::nullopt;
+    return "control-" + *key;
+}
+
+std::optional<std::string> instanceLockName()
+{
+    const char* display = std::getenv("DISPLAY");
+    const auto key = display ? displayKey(display) : std::nullopt;
+    if (!key)
+        return std::nullopt;
+    return "instance-" + *key + ".lock";
+}
+
+bool isOwnFolder(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+namespace {
+
+// Creates `dir` when missing and makes sure it is fit to hold the socket.
+bool prepareOne(const std::filesystem::path& dir, std::string& why)
+{
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) {
+        why = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = dir.string() + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        why = dir.string() + " belongs to another user";
+        return false;
+    }
+    if ((info.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+        why = dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::optional<std::filesystem::path> prepareSocketDirectory(std::string* error)
 {
-    auto fail = [error](std::string why) -> std::optional<std::filesystem::path> {
-        if (error)
-            *error = std::move(why);
-        return std::nullopt;
-    };
-    const auto dir = socketDirectory();
-    if (!dir)
-        return fail("XDG_RUNTIME_DIR is not set to an absolute path");
-    if (::mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST)
-        return fail(dir->string() + ": " + std::strerror(errno));
-
-    struct stat info {};
-    if (::lstat(dir->c_str(), &info) != 0)
-        return fail(dir->string() + ": " + std::strerror(errno));
-    if (!S_ISDIR(info.st_mode))
-        return fail(dir->string() + " is not a folder");
-    if (info.st_uid != ::getuid())
-        return fail(dir->string() + " belongs to another user");
-    if ((info.st_mode & 0077) != 0 && ::chmod(dir->c_str(), 0700) != 0)
-        return fail(dir->string() + ": " + std::strerror(errno));
-    return dir;
+    std::string first;
+    for (const auto& dir : socketDirectories()) {
+        std::string why;
+        if (prepareOne(dir, why))
+            return dir;
+        if (first.empty())
+            first = std::move(why);
+    }
+    if (error)
+        *error = first;
+    return std::nullopt;
 }
 
 bool peerIsSameUser(int socketFd)
@@ -164,27 +234,78 @@ std::optional<CommandResult> decodeReply(std::string_view text)
     return CommandResult{static_cast<int>(code), out->get<std::string>(), err->get<std::string>()};
 }
 
-std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args)
+namespace {
+
+// A connected socket to the application listening at `path`; -1 when nobody accepts there.
+int connectTo(const std::filesystem::path& path)
 {
-    const auto path = socketPath();
-    if (!path)
-        return std::nullopt;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    const std::string pathText = path->string();
+    const std::string pathText = path.string();
     if (pathText.size() >= sizeof address.sun_path)
-        return std::nullopt; // too long for a socket address: the app cannot listen there either
+        return -1; // too long for a socket address: the app cannot listen there either
     std::memcpy(address.sun_path, pathText.c_str(), pathText.size() + 1);
-
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0)
-        return std::nullopt;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
     int connected;
     do {
-        connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (connected != 0 && errno == EINTR);
-    if (connected != 0)
-        return std::nullopt; // no socket, or a stale one nobody accepts on: no application runs
+    if (connected != 0) {
+        ::close(fd);
+        return -1; // no socket, or a stale one nobody accepts on
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args)
+{
+    namespace fs = std::filesystem;
+    const auto name = socketName();
+    std::string pathText;
+    int connectedFd = -1;
+    for (const auto& dir : socketDirectories()) {
+        // A folder someone else made cannot be trusted to hold our application's socket.
+        if (!isOwnFolder(dir))
+            continue;
+        if (name) {
+            connectedFd = connectTo(dir / *name);
+            if (connectedFd >= 0) {
+                pathText = (dir / *name).string();
+                break;
+            }
+            continue;
+        }
+        // No display (cron, ssh, a service): the one application that runs, if there is just one.
+        std::vector<std::pair<int, fs::path>> live;
+        std::error_code error;
+        for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+            if (!it->path().filename().string().starts_with("control-"))
+                continue;
+            if (const int fd = connectTo(it->path()); fd >= 0)
+                live.emplace_back(fd, it->path());
+        }
+        if (live.size() > 1) {
+            std::string sockets;
+            for (const auto& [fd, path] : live) {
+                ::close(fd);
+                sockets += " " + path.filename().string();
+            }
+            return failure("DISPLAY is not set and Vantrel runs on several displays (" + sockets.substr(1)
+                           + "); set DISPLAY to the display whose application should carry out the command.");
+        }
+        if (live.size() == 1) {
+            connectedFd = live.front().first;
+            pathText = live.front().second.string();
+            break;
+        }
+    }
+    if (connectedFd < 0)
+        return std::nullopt; // no application runs on this display
+    FileDescriptor fd(connectedFd);
 
     // Our names and layouts go only to our own application.
     if (!peerIsSameUser(fd.get()))

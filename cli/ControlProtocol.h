@@ -9,14 +9,18 @@
 #include <string_view>
 #include <vector>
 
-// The wire form between vantrelctl and the running tray application, so that the application's
-// store stays the only writer of the workspace file while it runs.
+// The wire form between vantrelctl and the running tray application, so that a command reaches
+// the application of its display and the application's panel follows at once.
 //
-// A Unix stream socket at $XDG_RUNTIME_DIR/vantrel/control (the folder 0700, owned by the user).
-// One request per connection: the client writes one line of JSON, {"args":[...]}, and shuts down
-// its sending half; the server answers with one JSON object, {"exit":n,"out":"...","err":"..."},
-// and closes. The server serves only peers of its own user (SO_PEERCRED); the client talks only
-// to a server of its own user.
+// A Unix stream socket `control-<display>` in a folder private to the user (0700, owned by the
+// user): $XDG_RUNTIME_DIR/vantrel; without XDG_RUNTIME_DIR (cron, sudo, ssh, services) the same
+// fallbacks on both sides, /run/user/<uid>/vantrel and then /tmp/vantrel-<uid>. The application
+// listens in the first folder that is fit; a client looks in each in turn. One instance per
+// display holds `instance-<display>.lock` in that folder; only the holder replaces a socket left
+// behind. One request per connection: the client writes one line of JSON, {"args":[...]}, and
+// shuts down its sending half; the server answers with one JSON object,
+// {"exit":n,"out":"...","err":"..."}, and closes. The server serves only peers of its own user
+// (SO_PEERCRED); the client talks only to a server of its own user.
 namespace vantrel::cli::ControlProtocol {
 
 // Requests and replies larger than this are refused, so a stray peer cannot make either side
@@ -24,16 +28,28 @@ namespace vantrel::cli::ControlProtocol {
 inline constexpr std::size_t maxRequestBytes = 64 * 1024;
 inline constexpr std::size_t maxReplyBytes = 64 * 1024 * 1024;
 
-// $XDG_RUNTIME_DIR/vantrel; nothing when XDG_RUNTIME_DIR is unset, empty or not absolute (there is
-// then no private place for the socket, and no application listens).
-std::optional<std::filesystem::path> socketDirectory();
-// socketDirectory() / "control".
-std::optional<std::filesystem::path> socketPath();
+// The folders the socket may be in, in the order both sides look: $XDG_RUNTIME_DIR/vantrel (when
+// it is set to an absolute path), /run/user/<uid>/vantrel (when that runtime folder exists and
+// belongs to the user), /tmp/vantrel-<uid>.
+std::vector<std::filesystem::path> socketDirectories();
 
-// For the server, before it listens: creates socketDirectory() with mode 0700 when missing and
-// makes sure it is a real folder owned by this user with no access for others (tightening the
-// mode if needed). Nothing, and `error` says why, when it is not fit to hold the socket.
+// The part of a display name that tells displays apart: ":0", ":0.1" and "unix:0" give "0";
+// "localhost:10.0" gives "localhost_10". Nothing when `display` is not a display name.
+std::optional<std::string> displayKey(std::string_view display);
+
+// "control-<key>" for $DISPLAY; nothing without a display (no application serves such a client).
+std::optional<std::string> socketName();
+// "instance-<key>.lock" for $DISPLAY.
+std::optional<std::string> instanceLockName();
+
+// For the server, before it listens: the first of socketDirectories() that is fit to hold the
+// socket, created with mode 0700 when missing; it must be a real folder owned by this user with
+// no access for others (the mode is tightened if needed). Nothing, and `error` says why the first
+// candidate was refused, when none is fit.
 std::optional<std::filesystem::path> prepareSocketDirectory(std::string* error = nullptr);
+
+// For the client: true when `folder` is a real folder (not a link) owned by this user.
+bool isOwnFolder(const std::filesystem::path& folder);
 
 // For either side of a connected Unix socket: true when the process at the other end runs as this
 // process's user (SO_PEERCRED).
@@ -49,10 +65,11 @@ std::string encodeReply(const CommandResult& result);
 // Nothing when the text is not such an object.
 std::optional<CommandResult> decodeReply(std::string_view text);
 
-// Hands `args` to the running application and returns its answer; nothing when no application
-// listens (no socket, or nobody accepts), in which case the caller runs the command itself. A
-// server that accepts and then fails to answer properly gives an ExitCode::failure result rather
-// than nothing, because the command may already have run there.
+// Hands `args` to the running application of this display ($DISPLAY; without one, to the one
+// application of this user if just one runs) and returns its answer; nothing when
+// no application listens (no socket, or nobody accepts), in which case the caller runs the
+// command itself. A server that accepts and then fails to answer properly gives an
+// ExitCode::failure result rather than nothing, because the command may already have run there.
 std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args);
 
 } // namespace vantrel::cli::ControlProtocol

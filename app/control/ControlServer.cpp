@@ -7,10 +7,11 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,33 +19,67 @@ namespace vantrel::app {
 
 namespace {
 
-// A client that connects and says nothing is dropped after this long.
-constexpr int requestTimeoutMs = 10000;
-// How long one chunk of the answer may wait for the client to read.
-constexpr int writeTimeoutMs = 5000;
-
-// Writes everything to the socket, waiting for the client to read; false when it stops reading.
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd waiting{fd, POLLOUT, 0};
-            if (poll(&waiting, 1, writeTimeoutMs) <= 0)
-                return false;
-            continue;
-        }
-        return false;
+// Writes one answer to a client as fast as the client reads it, on the event loop: never waits.
+// Holds its own descriptor of the connection, so that Qt's socket, which drops unwritten data
+// once it sees the client's half-close, is out of the way.
+class ReplyWriter final : public QObject {
+public:
+    ReplyWriter(int fd, std::string bytes, QObject* parent)
+        : QObject(parent)
+        , fd(fd)
+        , bytes(std::move(bytes))
+        , writable(new QSocketNotifier(fd, QSocketNotifier::Write, this))
+        , stall(new QTimer(this))
+    {
+        writable->setEnabled(false);
+        connect(writable, &QSocketNotifier::activated, this, &ReplyWriter::pump);
+        stall->setSingleShot(true);
+        stall->setInterval(ControlServer::stallTimeoutMs);
+        connect(stall, &QTimer::timeout, this, &ReplyWriter::finish); // the client stopped reading
+        stall->start();
     }
-    return true;
-}
+    ~ReplyWriter() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void pump()
+    {
+        while (written < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                stall->start();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                writable->setEnabled(true);
+                return;
+            }
+            break; // the client went away
+        }
+        finish();
+    }
+
+private:
+    void finish()
+    {
+        writable->setEnabled(false);
+        stall->stop();
+        ::close(fd);
+        fd = -1;
+        deleteLater();
+    }
+
+    int fd;
+    std::string bytes;
+    std::size_t written = 0;
+    QSocketNotifier* writable;
+    QTimer* stall;
+};
 
 } // namespace
 
@@ -62,23 +97,14 @@ ControlServer::~ControlServer()
     server->close();
 }
 
-bool ControlServer::listen()
+bool ControlServer::listen(const std::filesystem::path& socket)
 {
-    // The folder must be ours, a real folder and closed to others before a socket goes into it.
-    const auto socket = cli::ControlProtocol::socketPath();
-    if (!socket || !cli::ControlProtocol::prepareSocketDirectory())
-        return false;
-    path = QString::fromStdString(socket->string());
+    path = QString::fromStdString(socket.string());
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (server->listen(path))
-        return true;
-    // A socket left behind by an instance that ended without cleaning up. The caller has already
-    // found that nobody answers on it.
-    if (server->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(path);
-        return server->listen(path);
-    }
-    return false;
+    // Only the holder of the instance lock gets here: a socket file standing there belongs to an
+    // instance that is gone.
+    QLocalServer::removeServer(path);
+    return server->listen(path);
 }
 
 void ControlServer::acceptPending()
@@ -141,11 +167,11 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
     } else {
         result = cli::runCommand(*args, host);
     }
-    // Written directly and in full: the client has shut down its sending half, and Qt's socket
-    // would drop unwritten data once it notices.
-    writeAll(static_cast<int>(socket->socketDescriptor()), cli::ControlProtocol::encodeReply(result));
+    const int fd = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     socket->abort();
     socket->deleteLater();
+    if (fd >= 0)
+        (new ReplyWriter(fd, cli::ControlProtocol::encodeReply(result), this))->pump();
 }
 
 } // namespace vantrel::app

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,24 +18,33 @@ class CommandHost;
 
 namespace vantrel::app {
 
-// Serves the per-user control socket ($XDG_RUNTIME_DIR/vantrel/control): one JSON request per
+// Serves this display's control socket (see cli/ControlProtocol.h): one JSON request per
 // connection, run as a command line command against `host`, answered with its result. Only peers
 // of this user are served. A request of exactly `showPanelArgument` asks the application to open
 // its panel (a second launch does this and exits); `statusArgument` reads the status line.
+//
+// Answers are written without ever waiting for a client: what the socket does not take at once
+// waits in a buffer of that client until the socket is writable again, and a client that takes
+// nothing for `stallTimeoutMs` is dropped, so a client that stops reading costs the application
+// nothing but that buffer.
 class ControlServer final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* showPanelArgument = "--show-panel";
     // A request of exactly this answers with the panel's status line.
     static constexpr const char* statusArgument = "--status";
+    // A client that connects and says nothing is dropped after this long.
+    static constexpr int requestTimeoutMs = 10000;
+    // A client that reads nothing of its answer for this long is dropped.
+    static constexpr int stallTimeoutMs = 5000;
 
     ControlServer(cli::CommandHost& host, std::function<std::string()> statusLine, QObject* parent = nullptr);
     ~ControlServer() override;
 
-    // Prepares the private folder and listens. False when there is no runtime folder, the folder
-    // is not private to this user, or the socket cannot be bound; the application then runs
-    // without it (the command line works on its own).
-    bool listen();
+    // Listens at `socket`. The caller holds this display's instance lock, so whatever stands
+    // there is left behind by an instance that ended and is replaced. False when the socket
+    // cannot be bound; the application then runs without it (the command line works on its own).
+    bool listen(const std::filesystem::path& socket);
     QString socketPath() const { return path; }
 
 signals:

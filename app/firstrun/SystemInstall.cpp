@@ -1,7 +1,11 @@
 #include "app/firstrun/SystemInstall.h"
 
+#include "app/firstrun/ReplacingCopy.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <signal.h>
 #include <sys/types.h>
@@ -85,7 +89,13 @@ void SystemInstall::terminateRunningInstances(const std::string& path)
 void SystemInstall::launch(const std::string& path)
 {
     const QString bundle = QString::fromStdString(path);
-    QProcess::startDetached(bundle + QLatin1String("/bin/") + executableName_, {}, QDir::homePath());
+    QProcess process;
+    process.setProgram(bundle + QLatin1String("/bin/") + executableName_);
+    process.setWorkingDirectory(QDir::homePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ReplacingCopy::variable), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
+    process.startDetached();
 }
 
 void SystemInstall::detachImageLater(const std::string& volume)

@@ -18,7 +18,8 @@ public:
     // Sends SIGTERM to every process of this user whose executable lies inside `path` (other than
     // this one) and waits until they are gone, at most `terminationWait`.
     void terminateRunningInstances(const std::string& path) override;
-    // Starts <path>/bin/<executable> detached from this process.
+    // Starts <path>/bin/<executable> detached from this process, marked as the copy that replaces
+    // this one (ReplacingCopy::variable), so that it waits for this one to end.
     void launch(const std::string& path) override;
     // Unmounts `volume` three seconds from now, from a shell that outlives this process; the
     // path reaches the script only as its first argument.

@@ -209,6 +209,17 @@ void AppModel::reloadWorkspaces()
     emit workspacesChanged();
 }
 
+bool AppModel::reportUnwritten()
+{
+    const auto error = store_->lastWriteError();
+    if (error == core::WorkspaceStore::WriteError::none)
+        return false;
+    setStatus(core::OutcomeText::fixed(error == core::WorkspaceStore::WriteError::busy ? core::OutcomeText::fileBusy
+                                                                                        : core::OutcomeText::notWritten,
+                                       translateText));
+    return true;
+}
+
 std::optional<std::vector<core::OnScreenWindow>> AppModel::onScreenWindows() const
 {
     if (!onScreen_)
@@ -309,6 +320,8 @@ bool AppModel::report(const core::SaveOutcome& outcome)
             [&](const core::SaveOutcome::Saved&) {
                 reloadWorkspaces();
                 setConfirmingOverwrite(std::nullopt);
+                if (reportUnwritten())
+                    return false; // the name stays in the field for another try
                 if (const auto text = core::OutcomeText::forSave(outcome, translateText))
                     setStatus(*text);
                 reportRefusedShortcuts();
@@ -350,6 +363,8 @@ void AppModel::rename(const core::Workspace& workspace, const std::string& newNa
     switch (controller_->rename(workspace.name, newName)) {
     case Result::renamed: {
         reloadWorkspaces();
+        if (reportUnwritten())
+            break;
         const std::string trimmed = core::text::trimmed(newName);
         if (previewing_ && previewing_->name == workspace.name) {
             std::optional<core::Workspace> renamed;
@@ -382,6 +397,7 @@ void AppModel::deleteWorkspace(const core::Workspace& workspace)
     controller_->deleteWorkspace(workspace.name);
     reloadWorkspaces();
     reportRefusedShortcuts();
+    reportUnwritten();
 }
 
 bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
@@ -394,12 +410,16 @@ bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Wor
                           },
                           [&](const core::HotKeyOutcome::Assigned&) {
                               reloadWorkspaces();
+                              if (reportUnwritten())
+                                  return false;
                               reportRefusedShortcuts();
                               setEditingHotKey(std::nullopt);
                               return true;
                           },
                           [&](const core::HotKeyOutcome::Cleared&) {
                               reloadWorkspaces();
+                              if (reportUnwritten())
+                                  return false;
                               reportRefusedShortcuts();
                               setEditingHotKey(std::nullopt);
                               return true;
@@ -486,6 +506,18 @@ void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>
     if (!statusTexts.empty())
         setStatus(statusTexts.back());
     setPermission(controller_->permission());
+}
+
+void AppModel::followStore()
+{
+    // Compared with the list shown rather than trusting reload() alone: a change of the panel
+    // that wrote nothing (a refused rename) may already have read the other writer's file.
+    store_->reload();
+    if (store_->workspaces() == workspaces_)
+        return;
+    controller_->refreshHotKeys();
+    commandFinished(true, {});
+    reportRefusedShortcuts();
 }
 
 // --- For the panel --------------------------------------------------------------------------------

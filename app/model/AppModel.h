@@ -142,6 +142,10 @@ public:
     // read again, the last of its status texts shown.
     void commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts);
 
+    // The workspace file may have been changed by another program: the list, the shortcuts and
+    // the open panels follow it. Nothing happens when the file holds what the list shows.
+    void followStore();
+
     // The `workspaces` property: {name, shortcut, hasHotKey, windowCount} per layout.
     QVariantList workspaceList() const;
 
@@ -195,6 +199,8 @@ signals:
 
 private:
     void reloadWorkspaces();
+    // After a change: true, with the status line saying so, when it could not be written.
+    bool reportUnwritten();
     void setStatus(const QString& text);
     void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
     void setPermission(core::PermissionState state);

@@ -21,6 +21,8 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
     QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
     QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
+    QT_TRANSLATE_NOOP("vantrel", "変更を保存できませんでした"),
+    QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"),
 };
 
 // lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the

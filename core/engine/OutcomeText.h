@@ -17,6 +17,8 @@ using Translate = std::string (*)(std::string_view japanese);
 
 inline constexpr std::string_view needsPermission = "アクセシビリティの許可が必要です";
 inline constexpr std::string_view nameTaken = "その名前はすでに使われています";
+inline constexpr std::string_view notWritten = "変更を保存できませんでした";
+inline constexpr std::string_view fileBusy = "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした";
 
 // "Desk: 5ウィンドウを保存"; nothing for an outcome that leaves the status unchanged.
 std::optional<std::string> forSave(const SaveOutcome& outcome, Translate translate = nullptr);

@@ -6,9 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <locale.h>
+#include <string>
 #include <system_error>
 
 #ifdef __SSE2__
@@ -697,7 +700,9 @@ private:
         return p_ == end_ || static_cast<unsigned char>(*p_) < 0x80;
     }
 
-    // After a backslash: one escape sequence, surrogate pairs joined.
+    // After a backslash: one escape sequence, surrogate pairs joined. A surrogate escape without
+    // its other half is valid JSON but names no character; it reads as U+FFFD, as other JSON
+    // readers do, rather than making the whole file unreadable.
     bool readEscape(std::string& out)
     {
         ++p_;
@@ -718,16 +723,24 @@ private:
         std::uint32_t codePoint = 0;
         if (!readHex4(codePoint))
             return false;
-        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF)
-            return false; // a low surrogate without its high half
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+        constexpr std::uint32_t replacement = 0xFFFD;
+        if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
+            codePoint = replacement; // a low surrogate without its high half
+        } else if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+            const char* const next = p_;
             std::uint32_t low = 0;
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
-                return false;
-            p_ += 2;
-            if (!readHex4(low) || low < 0xDC00 || low > 0xDFFF)
-                return false;
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            if (end_ - p_ >= 2 && p_[0] == '\\' && p_[1] == 'u') {
+                p_ += 2;
+                if (!readHex4(low))
+                    return false;
+            }
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                // A high surrogate without its low half; what follows is read on its own.
+                codePoint = replacement;
+                p_ = next;
+            }
         }
         appendUtf8(out, codePoint);
         return true;
@@ -838,8 +851,28 @@ private:
         if (number.empty())
             return false;
         const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-        // Out of range: the number does not fit a 64-bit floating-point value.
+        if (result.ec == std::errc::result_out_of_range)
+            return readOutOfRange(number, value);
         return result.ec == std::errc{} && result.ptr == number.data() + number.size() && std::isfinite(value);
+    }
+
+    // A number that from_chars calls out of range: too large for a double, which does not fit
+    // its field, or so close to zero that it underflows, which reads as the nearest double (zero
+    // or a subnormal), as the JSON grammar allows any number of digits. strtod in the C locale
+    // gives the correctly rounded value and tells the two apart; this path is rare enough that
+    // the copy it needs does not matter.
+    static bool readOutOfRange(std::string_view number, double& value)
+    {
+        static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+        if (!cLocale)
+            return false;
+        const std::string text(number);
+        char* end = nullptr;
+        const double read = ::strtod_l(text.c_str(), &end, cLocale);
+        if (end != text.c_str() + text.size() || !std::isfinite(read))
+            return false;
+        value = read;
+        return true;
     }
 
     // An integral number from 0 to 2^32 - 1, in integer or fractional notation (3 or 3.0).

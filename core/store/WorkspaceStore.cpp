@@ -2,6 +2,7 @@
 
 #include "core/records/DisplaySignature.h"
 #include "core/records/WorkspaceJson.h"
+#include "core/store/FileLock.h"
 #include "core/text/Text.h"
 
 #include <algorithm>
@@ -32,27 +33,14 @@ fs::path homeFolder()
     return {};
 }
 
-// Creates `folder` and any missing parents. New folders are private to the user, as the XDG base
-// directory rules ask; existing ones are left as they are. Failures are left for the writes to
-// meet.
-void createFolders(const fs::path& folder)
+// The whole content of `file`, or nothing when it cannot be read. `error` tells why (ENOENT or
+// ENOTDIR when there is no such file).
+std::optional<std::string> readFile(const fs::path& file, int& error)
 {
-    fs::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
-// The whole content of `file`, or nothing when it cannot be read. `missing` tells whether it
-// failed because there is no such file.
-std::optional<std::string> readFile(const fs::path& file, bool& missing)
-{
-    missing = false;
+    error = 0;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
+        error = errno;
         return std::nullopt;
     }
     std::string content;
@@ -67,6 +55,7 @@ std::optional<std::string> readFile(const fs::path& file, bool& missing)
         if (count < 0) {
             if (errno == EINTR)
                 continue;
+            error = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -74,6 +63,11 @@ std::optional<std::string> readFile(const fs::path& file, bool& missing)
     }
     ::close(fd);
     return content;
+}
+
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -90,37 +84,77 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Replaces `target` by `bytes` so that a reader sees either the old or the whole new content:
-// a temporary file in the same folder is written, flushed to disk and renamed over the target.
-// On failure the target is untouched and no temporary file remains.
-bool writeAtomically(const fs::path& target, std::string_view bytes)
+// `.<name>.tmp-`: the prefix of the named temporary files beside `target`.
+std::string temporaryPrefix(const fs::path& target)
+{
+    return "." + target.filename().string() + ".tmp-";
+}
+
+// A name for a temporary file beside `target` that no file has now.
+fs::path freeTemporaryName(const fs::path& folder, const fs::path& target)
+{
+    static unsigned counter = 0;
+    for (;;) {
+        fs::path name = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        struct stat status {};
+        if (::lstat(name.c_str(), &status) != 0 && errno == ENOENT)
+            return name;
+    }
+}
+
+// The content goes to the open file `fd`, private to the user, and is flushed to disk.
+bool fillPrivately(int fd, std::string_view bytes, mode_t mode)
+{
+    // fchmod, not the open's mode: the umask must not widen or narrow what the user chose.
+    return ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+}
+
+// Replaces `target` by `bytes` so that a reader sees either the old or the whole new content,
+// and returns errno on failure with the target untouched. The new content is written to an
+// unnamed file in the same folder (O_TMPFILE), flushed, given a name and renamed over the
+// target, so a writer killed while writing leaves nothing behind. Where the file system has no
+// unnamed files, a named temporary file takes its place; the caller removes those a killed
+// writer left.
+int writeAtomically(const fs::path& target, std::string_view bytes, mode_t mode)
 {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    static unsigned counter = 0;
     fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder
-            / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-"
-               + std::to_string(counter++));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+    bool written = false;
+
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (!fillPrivately(fd, bytes, mode)) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        // Naming an open unnamed file takes its /proc path (AT_EMPTY_PATH needs a privilege).
+        temporary = freeTemporaryName(folder, target);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        written = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        ::close(fd);
+        // Without /proc, fall back to a named file below.
     }
-    if (fd < 0)
-        return false;
-
-    // A file the user made private stays private; a new one gets the umask's default.
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        ::fchmod(fd, status.st_mode & 07777);
-
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!written) {
+        temporary = freeTemporaryName(folder, target);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return errno;
+        bool ok = fillPrivately(fd, bytes, mode);
+        int error = ok ? 0 : errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            ::unlink(temporary.c_str());
+            return error;
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     // Flush the folder too, so that the rename survives a crash.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,15 +162,25 @@ bool writeAtomically(const fs::path& target, std::string_view bytes)
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    return true;
+    return 0;
+}
+
+// The mode of the new file: private to the user, or as strict as the user made the old one.
+mode_t privateMode(const fs::path& target)
+{
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_mode & 0600;
+    return 0600;
 }
 
 } // namespace
 
+
 WorkspaceStore::WorkspaceStore()
     : file_(defaultLocation())
 {
-    createFolders(file_.parent_path());
+    createPrivateFolders(file_.parent_path());
     load();
 }
 
@@ -156,29 +200,133 @@ fs::path WorkspaceStore::defaultLocation()
     return data / "Vantrel" / "workspaces.json";
 }
 
+bool WorkspaceStore::createPrivateFolders(const fs::path& folder)
+{
+    // One level at a time, so that every new level gets the private mode (create_directories
+    // would give the umask's default). Failures are met by the check at the end.
+    fs::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        ::mkdir(partial.c_str(), 0700);
+    }
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+fs::path WorkspaceStore::lockFileFor(const fs::path& file)
+{
+    return file.parent_path() / ("." + file.filename().string() + ".lock");
+}
+
 void WorkspaceStore::load()
 {
-    bool missing = false;
-    const auto content = readFile(file_, missing);
+    int error = 0;
+    knownText_ = readFile(file_, error);
     std::optional<std::vector<Workspace>> decoded;
-    if (content)
-        decoded = WorkspaceJson::decode(*content);
+    if (knownText_)
+        decoded = WorkspaceJson::decode(*knownText_);
     if (decoded) {
         workspaces_ = std::move(*decoded);
-    } else if (!missing) {
+    } else if (!isMissing(error)) {
         loadFailed_ = true;
         unreadableInPlace_ = true;
     }
+    // Temporary files of writers that were killed; only when no writer is at work right now.
+    if (const auto lock = FileLock::acquire(lockFileFor(file_), std::chrono::milliseconds(0)))
+        removeLeftovers();
 }
 
-void WorkspaceStore::write()
+WorkspaceStore::ReadResult WorkspaceStore::readAgain(int* error)
+{
+    int readError = 0;
+    auto text = readFile(file_, readError);
+    if (!text && !isMissing(readError)) {
+        if (error)
+            *error = readError;
+        return ReadResult::failed;
+    }
+    if (text == knownText_)
+        return ReadResult::unchanged;
+    if (!text) {
+        // Removed by someone: the list follows the file.
+        knownText_.reset();
+        unreadableInPlace_ = false;
+        const bool hadAny = !workspaces_.empty();
+        workspaces_.clear();
+        return hadAny ? ReadResult::changed : ReadResult::unchanged;
+    }
+    auto decoded = WorkspaceJson::decode(*text);
+    knownText_ = std::move(text);
+    if (!decoded) {
+        // Kept, and set aside before the next write replaces it; the list stays the last good one.
+        unreadableInPlace_ = true;
+        return ReadResult::unreadable;
+    }
+    unreadableInPlace_ = false;
+    if (*decoded == workspaces_)
+        return ReadResult::unchanged;
+    workspaces_ = std::move(*decoded);
+    return ReadResult::changed;
+}
+
+bool WorkspaceStore::reload()
+{
+    // No lock: every writer replaces the file in one rename, so a reader sees a whole file.
+    return readAgain(nullptr) == ReadResult::changed;
+}
+
+template <class Change>
+void WorkspaceStore::commit(Change&& change)
+{
+    lastWriteError_ = WriteError::none;
+    lastWriteErrno_ = 0;
+    FileLock::Failure failure {};
+    int error = 0;
+    auto lock = FileLock::acquire(lockFileFor(file_), lockPatience_, &failure, &error);
+    if (!lock) {
+        lastWriteError_ = failure == FileLock::Failure::busy ? WriteError::busy : WriteError::locking;
+        lastWriteErrno_ = error;
+    } else {
+        removeLeftovers();
+        if (readAgain(&error) == ReadResult::failed) {
+            lastWriteError_ = WriteError::reading;
+            lastWriteErrno_ = error;
+        }
+    }
+
+    // The change runs even when nothing can be written, so that the caller learns its result.
+    std::vector<Workspace> before = workspaces_;
+    if (!change()) {
+        // Nothing to write: whatever kept the lock from us did not matter.
+        lastWriteError_ = WriteError::none;
+        lastWriteErrno_ = 0;
+        return;
+    }
+    if (lastWriteError_ == WriteError::none && write())
+        return;
+    workspaces_ = std::move(before);
+}
+
+bool WorkspaceStore::write()
 {
     const auto text = WorkspaceJson::encode(workspaces_);
-    if (!text)
-        return;
-    if (unreadableInPlace_ && !moveUnreadableAside())
-        return; // never replace a file whose content could not be kept
-    writeAtomically(file_, *text);
+    if (!text) {
+        lastWriteError_ = WriteError::encoding;
+        return false;
+    }
+    if (unreadableInPlace_ && !moveUnreadableAside()) {
+        // Never replace a file whose content could not be kept.
+        lastWriteError_ = WriteError::keepingUnreadable;
+        lastWriteErrno_ = errno;
+        return false;
+    }
+    if (const int failed = writeAtomically(file_, *text, privateMode(file_)); failed != 0) {
+        lastWriteError_ = WriteError::writing;
+        lastWriteErrno_ = failed;
+        return false;
+    }
+    knownText_ = *text;
+    return true;
 }
 
 bool WorkspaceStore::moveUnreadableAside()
@@ -204,6 +352,22 @@ bool WorkspaceStore::moveUnreadableAside()
     return false;
 }
 
+
+void WorkspaceStore::removeLeftovers() const
+{
+    // Called under the lock: every writer names its temporary file only while holding it, so any
+    // such file now is one whose writer died between naming and renaming it.
+    const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    const std::string prefix = temporaryPrefix(file_);
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.starts_with(prefix) && it->symlink_status(typeError).type() == fs::file_type::regular)
+            ::unlink(it->path().c_str());
+    }
+}
+
 std::vector<Workspace>::iterator WorkspaceStore::findExact(std::string_view name)
 {
     return std::find_if(workspaces_.begin(), workspaces_.end(),
@@ -213,18 +377,20 @@ std::vector<Workspace>::iterator WorkspaceStore::findExact(std::string_view name
 void WorkspaceStore::save(Workspace workspace)
 {
     workspace.name = text::trimmed(workspace.name);
-    const auto stored = std::find_if(workspaces_.begin(), workspaces_.end(), [&](const Workspace& w) {
-        return text::equalIgnoringCase(w.name, workspace.name);
+    commit([&] {
+        const auto stored = std::find_if(workspaces_.begin(), workspaces_.end(), [&](const Workspace& w) {
+            return text::equalIgnoringCase(w.name, workspace.name);
+        });
+        if (stored != workspaces_.end()) {
+            stored->displaySignature = std::move(workspace.displaySignature);
+            stored->windows = std::move(workspace.windows);
+            if (workspace.hotKey)
+                stored->hotKey = workspace.hotKey;
+        } else {
+            workspaces_.push_back(std::move(workspace));
+        }
+        return true;
     });
-    if (stored != workspaces_.end()) {
-        stored->displaySignature = std::move(workspace.displaySignature);
-        stored->windows = std::move(workspace.windows);
-        if (workspace.hotKey)
-            stored->hotKey = workspace.hotKey;
-    } else {
-        workspaces_.push_back(std::move(workspace));
-    }
-    write();
 }
 
 std::optional<std::string> WorkspaceStore::existingName(std::string_view name) const
@@ -242,24 +408,31 @@ WorkspaceStore::RenameResult WorkspaceStore::rename(std::string_view oldName, st
     std::string name = text::trimmed(newName);
     if (name.empty())
         return RenameResult::invalidName;
-    const auto found = findExact(oldName);
-    if (found == workspaces_.end())
-        return RenameResult::notFound;
-    if (text::canonicallyEqual(name, oldName))
-        return RenameResult::unchanged;
-    for (auto it = workspaces_.begin(); it != workspaces_.end(); ++it) {
-        if (it != found && text::equalIgnoringCase(it->name, name))
-            return RenameResult::nameTaken;
-    }
-    found->name = std::move(name);
-    write();
-    return RenameResult::renamed;
+    RenameResult result = RenameResult::renamed;
+    commit([&] {
+        const auto found = findExact(oldName);
+        if (found == workspaces_.end())
+            result = RenameResult::notFound;
+        else if (text::canonicallyEqual(name, oldName))
+            result = RenameResult::unchanged;
+        else if (std::any_of(workspaces_.begin(), workspaces_.end(), [&](const Workspace& w) {
+                     return &w != &*found && text::equalIgnoringCase(w.name, name);
+                 }))
+            result = RenameResult::nameTaken;
+        if (result != RenameResult::renamed)
+            return false;
+        found->name = std::move(name);
+        return true;
+    });
+    return result;
 }
 
 void WorkspaceStore::deleteWorkspace(std::string_view name)
 {
-    std::erase_if(workspaces_, [&](const Workspace& w) { return text::canonicallyEqual(w.name, name); });
-    write();
+    commit([&] {
+        std::erase_if(workspaces_, [&](const Workspace& w) { return text::canonicallyEqual(w.name, name); });
+        return true;
+    });
 }
 
 std::optional<Workspace> WorkspaceStore::conflict(const KeyCombo& combo, std::string_view excludingName) const
@@ -273,14 +446,16 @@ std::optional<Workspace> WorkspaceStore::conflict(const KeyCombo& combo, std::st
 
 bool WorkspaceStore::setHotKey(std::optional<KeyCombo> combo, std::string_view name)
 {
-    const auto found = findExact(name);
-    if (found == workspaces_.end())
-        return false;
-    if (combo && conflict(*combo, name))
-        return false;
-    found->hotKey = combo;
-    write();
-    return true;
+    bool assigned = false;
+    commit([&] {
+        const auto found = findExact(name);
+        if (found == workspaces_.end() || (combo && conflict(*combo, name)))
+            return false;
+        found->hotKey = combo;
+        assigned = true;
+        return true;
+    });
+    return assigned;
 }
 
 HotKeyBindings WorkspaceStore::hotKeyBindings() const

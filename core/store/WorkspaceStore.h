@@ -4,6 +4,7 @@
 #include "core/shortcuts/HotKeyRegistering.h"
 #include "core/shortcuts/KeyCombo.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,24 +13,45 @@
 
 namespace vantrel::core {
 
-// The saved layouts, in the order they were created, kept in one JSON file. The file is read
-// once at construction; every change is applied in memory and the whole list is written at once.
+// The saved layouts, in the order they were created, kept in one JSON file that the application
+// and any number of command-line processes share.
 //
 // Names given by the user are trimmed; an existing layout is found by its name ignoring case,
 // and a layout the caller already holds is named exactly. No two layouts share a name ignoring
 // case, unless the file was edited by hand.
 //
-// Writing never damages the file: the new text goes to a temporary file in the same folder that
-// replaces the old one only once it is complete and flushed. A write that fails (a coordinate
-// that is not finite, a missing folder, a full disk) leaves the file as it was and is not
-// reported; the list in memory keeps the change and the next successful write carries it. A file
-// that could not be read at start is moved aside to `<file>.unreadable` (or `.unreadable-2`, …)
-// before the first write replaces it.
+// Every change is one locked read-modify-write: an exclusive lock on a lock file beside the
+// file (`.<file name>.lock`), the file read again if another writer changed it since, the one
+// change applied to that list, the whole list written atomically, the lock released. So no
+// writer's change overwrites another's. A change that cannot be written (the lock stays taken,
+// a coordinate that is not finite, a missing folder, a full disk) is undone in memory and told by
+// `lastWriteError()`; the file is left as it was.
+//
+// Writing never damages the file: the new text goes to an unnamed temporary file in the same
+// folder (a named one where the file system has no unnamed ones) that replaces the old file only
+// once it is complete and flushed. The file is private to the user (0600, or stricter as the
+// user set it); temporary files that a killed writer left behind are removed under the lock. A
+// file that could not be read is moved aside to `<file>.unreadable` (or `.unreadable-2`, …)
+// before a write replaces it.
 class WorkspaceStore {
 public:
     enum class RenameResult { renamed, unchanged, invalidName, nameTaken, notFound };
 
-    // The user's store at `defaultLocation()`; creates its folder if missing.
+    // Why the last change was not written; `none` when it was (or wrote nothing).
+    enum class WriteError {
+        none,
+        busy,              // another writer held the lock for longer than the patience
+        locking,           // the lock file could not be opened or locked (errno in lastWriteErrno)
+        reading,           // the file changed and could not be read again (errno)
+        encoding,          // a coordinate is not finite: JSON has no form for it
+        keepingUnreadable, // an unreadable file stands there and could not be moved aside (errno)
+        writing,           // the new file could not be written (errno)
+    };
+
+    // How long a change waits for another writer's lock, unless set otherwise.
+    static constexpr std::chrono::milliseconds defaultLockPatience{5000};
+
+    // The user's store at `defaultLocation()`; creates its folder (0700) if missing.
     WorkspaceStore();
     // A store on `file`; creates no folders.
     explicit WorkspaceStore(std::filesystem::path file);
@@ -41,12 +63,31 @@ public:
     // ignored unless it is an absolute path.
     static std::filesystem::path defaultLocation();
 
+    // Creates `folder` and its missing parents, each private to the user (0700); existing folders
+    // are left as they are. False when it does not exist afterwards.
+    static bool createPrivateFolders(const std::filesystem::path& folder);
+
+    // `.<file name>.lock` beside `file`.
+    static std::filesystem::path lockFileFor(const std::filesystem::path& file);
+
     const std::vector<Workspace>& workspaces() const { return workspaces_; }
     const std::filesystem::path& file() const { return file_; }
 
     // True when the file existed at start but could not be read or decoded; the store then
     // started empty.
     bool loadFailed() const { return loadFailed_; }
+
+    // Reads the file again if another writer changed it: true when the list changed. A file that
+    // is now unreadable leaves the list as it is (and is moved aside before the next write); a
+    // file that is gone empties the list.
+    bool reload();
+
+    // The outcome of the last change (save, rename, deleteWorkspace, setHotKey); `none` after one
+    // that needed no write. On failure the list in memory is as the file holds it.
+    WriteError lastWriteError() const { return lastWriteError_; }
+    int lastWriteErrno() const { return lastWriteErrno_; }
+
+    void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
 
     // Inserts the layout under its trimmed name, or overwrites the one with the same name
     // ignoring case in its place (keeping the stored name, and the stored shortcut unless
@@ -76,16 +117,29 @@ public:
     std::optional<Workspace> match(const std::vector<std::string>& signature) const;
 
 private:
+    enum class ReadResult { unchanged, changed, unreadable, failed };
+
     void load();
-    void write();
+    ReadResult readAgain(int* error);
+    // Runs `change` on the list under the lock and writes the list when it returns true; undoes it
+    // when the write fails.
+    template <class Change>
+    void commit(Change&& change);
+    bool write();
     bool moveUnreadableAside();
+    void removeLeftovers() const;
     std::vector<Workspace>::iterator findExact(std::string_view name);
 
     std::filesystem::path file_;
     std::vector<Workspace> workspaces_;
+    // The bytes the list was last read from or written as; nothing when there was no file.
+    std::optional<std::string> knownText_;
     bool loadFailed_ = false;
     // The unreadable file still stands at `file_` and must be kept before it is replaced.
     bool unreadableInPlace_ = false;
+    WriteError lastWriteError_ = WriteError::none;
+    int lastWriteErrno_ = 0;
+    std::chrono::milliseconds lockPatience_ = defaultLockPatience;
 };
 
 } // namespace vantrel::core

@@ -559,6 +559,18 @@
         <source>システムトレイが見つかりません。もう一度起動するとパネルを開きます</source>
         <translation>no system tray found; launch the application again to open the panel</translation>
     </message>
+    <message>
+        <source>起動中のインスタンスが応答しません</source>
+        <translation>the running instance does not answer</translation>
+    </message>
+    <message>
+        <source>別のインスタンスが起動中ですが応答しません</source>
+        <translation>another instance is starting but does not answer</translation>
+    </message>
+    <message>
+        <source>コマンドライン用のソケットを用意できません（%1）</source>
+        <translation>cannot set up the command-line socket (%1)</translation>
+    </message>
 </context>
 <context>
     <name>vantrel</name>
@@ -589,6 +601,14 @@
     <message>
         <source>%1 は他で使用中</source>
         <translation>%1 is in use elsewhere</translation>
+    </message>
+    <message>
+        <source>変更を保存できませんでした</source>
+        <translation>The change could not be saved</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした</source>
+        <translation>The change could not be saved because another program is using the layout file</translation>
     </message>
 </context>
 </TS>

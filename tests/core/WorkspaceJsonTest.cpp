@@ -210,6 +210,56 @@ TEST(WorkspaceJson, HandEditedWindowsReadLikeAnyOtherJson)
     }
 }
 
+// Valid JSON that names no exact double or no character reads as the nearest thing there is,
+// instead of setting every layout aside.
+TEST(WorkspaceJson, UnderflowingNumbersAndLoneSurrogatesReadAsTheNearestValue)
+{
+    auto withName = [](const std::string& name) {
+        return R"([{"displaySignature":[],"name":")" + name + R"(","windows":[]}])";
+    };
+    auto withX = [](const std::string& x) {
+        return R"([{"displaySignature":[],"name":"A","windows":[{"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[)"
+            + x + R"(,2],[3,4]],"title":"T"}]}])";
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::tuple<const char*, std::string, std::string> nameCases[] = {
+        {"lone high surrogate", withName(R"(\ud800)"), fffd},
+        {"lone low surrogate", withName(R"(\ude00x)"), fffd + "x"},
+        {"high surrogate before a plain escape", withName(R"(\ud83d\u0041)"), fffd + "A"},
+        {"high surrogate before a whole pair", withName(R"(\ud83d\ud83d\ude00)"), fffd + "\xF0\x9F\x98\x80"},
+        {"two low surrogates", withName(R"(\udc00\udfff)"), fffd + fffd},
+        {"high surrogate at the end", withName(R"(a\udbff)"), "a" + fffd},
+    };
+    for (const auto& [label, text, expected] : nameCases) {
+        SCOPED_TRACE(label);
+        const auto decoded = WorkspaceJson::decode(text);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->at(0).name, expected);
+    }
+
+    const std::tuple<const char*, std::string, double> numberCases[] = {
+        {"underflow", "1e-400", 0.0},
+        {"negative underflow keeps its sign", "-1e-400", -0.0},
+        {"long fraction that underflows", "0." + std::string(400, '0') + "1", 0.0},
+        {"smallest subnormal", "4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+        {"subnormal", "2.5e-320", 2.5e-320},
+    };
+    for (const auto& [label, number, expected] : numberCases) {
+        SCOPED_TRACE(label);
+        const auto decoded = WorkspaceJson::decode(withX(number));
+        ASSERT_TRUE(decoded);
+        const double x = decoded->at(0).windows.at(0).relativeFrame.x;
+        EXPECT_EQ(x, expected);
+        EXPECT_EQ(std::signbit(x), std::signbit(expected));
+        // What was read is written back in the shortest form and reads back the same.
+        const auto again = WorkspaceJson::decode(*WorkspaceJson::encode(*decoded));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *decoded);
+    }
+    EXPECT_FALSE(WorkspaceJson::decode(withX("1e400")));
+    EXPECT_FALSE(WorkspaceJson::decode(withX("-1e309")));
+}
+
 TEST(WorkspaceJson, OneBadMemberMakesTheWholeTextUnreadable)
 {
     const std::string goodWindow = R"({"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T"})";
@@ -277,8 +327,7 @@ TEST(WorkspaceJson, OneBadMemberMakesTheWholeTextUnreadable)
         {"invalid UTF-8", "[{\"displaySignature\":[],\"name\":\"\xC3\x28\",\"windows\":[]}]"},
         {"overlong UTF-8", "[{\"displaySignature\":[],\"name\":\"\xC0\xAF\",\"windows\":[]}]"},
         {"UTF-8 encoded surrogate", "[{\"displaySignature\":[],\"name\":\"\xED\xA0\x80\",\"windows\":[]}]"},
-        {"lone high surrogate escape", R"([{"displaySignature":[],"name":"\ud83d","windows":[]}])"},
-        {"lone low surrogate escape", R"([{"displaySignature":[],"name":"\ude00x","windows":[]}])"},
+        {"surrogate escape with a bad hex digit after it", R"([{"displaySignature":[],"name":"\ud83d\ude0g","windows":[]}])"},
         {"unknown escape", R"([{"displaySignature":[],"name":"\x41","windows":[]}])"},
         {"raw line break in a string", "[{\"displaySignature\":[],\"name\":\"a\nb\",\"windows\":[]}]"},
         {"single quotes", "[{'displaySignature':[],'name':'A','windows':[]}]"},

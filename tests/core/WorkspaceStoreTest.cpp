@@ -1,6 +1,7 @@
 #include "core/store/WorkspaceStore.h"
 
 #include "core/records/WorkspaceJson.h"
+#include "core/store/FileLock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -100,7 +103,8 @@ TEST_F(WorkspaceStoreTest, EveryChangeIsWrittenAndReadBackInOrder)
 
     EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_EQ(reloaded(), store.workspaces());
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+    // No temporary file is left; the lock file stays for the next writer.
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 }
 
 TEST_F(WorkspaceStoreTest, SavingAnExistingNameIgnoringCaseOverwritesInPlace)
@@ -268,30 +272,34 @@ TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 
     store.save(layout("newer")); // the file is readable now: nothing more is set aside
     EXPECT_EQ(folderEntries(),
-              (std::vector<std::string>{"workspaces.json", "workspaces.json.unreadable",
+              (std::vector<std::string>{".workspaces.json.lock", "workspaces.json", "workspaces.json.unreadable",
                                         "workspaces.json.unreadable-2"}));
 }
 
-TEST_F(WorkspaceStoreTest, FailedWriteKeepsTheFileAndTheChangeInMemory)
+TEST_F(WorkspaceStoreTest, ChangeThatCannotBeWrittenIsUndoneAndReported)
 {
     WorkspaceStore store(file);
     store.save(layout("A"));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
     const std::string written = contentOf(file);
     const ino_t before = inode();
 
     Workspace broken = layout("B");
     broken.windows[0].relativeFrame.width = std::numeric_limits<double>::quiet_NaN();
     store.save(broken);
-    EXPECT_TRUE(store.setHotKey(KeyCombo{18, KeyCombo::cmd}, "A")) << "the result does not depend on the write";
 
-    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::encoding);
+    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"}) << "the list is what the file holds";
     EXPECT_EQ(contentOf(file), written);
     EXPECT_EQ(inode(), before);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 
-    store.save(layout("B")); // mended: this write carries the earlier changes
+    // A change that needs no write reports nothing, and the next change is written on its own.
+    EXPECT_EQ(store.rename("missing", "C"), RenameResult::notFound);
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
+    EXPECT_TRUE(store.setHotKey(KeyCombo{18, KeyCombo::cmd}, "A"));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
     EXPECT_EQ(reloaded(), store.workspaces());
-    EXPECT_EQ(reloaded()[0].hotKey, (KeyCombo{18, KeyCombo::cmd}));
 }
 
 TEST_F(WorkspaceStoreTest, WriteThatCannotReplaceTheFileLeavesNoTemporaryFile)
@@ -302,13 +310,16 @@ TEST_F(WorkspaceStoreTest, WriteThatCannotReplaceTheFileLeavesNoTemporaryFile)
 
     store.save(layout("A"));
 
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"workspaces.json"});
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::reading) << "it cannot be read either";
+    EXPECT_EQ(store.lastWriteErrno(), EISDIR);
     EXPECT_TRUE(fs::is_directory(file / "occupied"));
-    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"});
-
     fs::remove_all(file);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{".workspaces.json.lock"});
+    EXPECT_TRUE(store.workspaces().empty());
+
     store.save(layout("B"));
-    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
+    EXPECT_EQ(names(reloaded()), std::vector<std::string>{"B"});
 }
 
 TEST_F(WorkspaceStoreTest, WritingCreatesNoFolders)
@@ -318,20 +329,137 @@ TEST_F(WorkspaceStoreTest, WritingCreatesNoFolders)
     store.save(layout("A"));
 
     EXPECT_FALSE(fs::exists(folder / "missing"));
-    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"});
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::locking);
+    EXPECT_EQ(store.lastWriteErrno(), ENOENT);
+    EXPECT_TRUE(store.workspaces().empty());
 }
 
-TEST_F(WorkspaceStoreTest, FilePermissionsFollowTheUmaskAndAreKeptOnRewrite)
+TEST_F(WorkspaceStoreTest, FileIsPrivateWhateverTheUmaskAndKeepsAStricterMode)
 {
-    const mode_t previous = ::umask(022);
+    const mode_t previous = ::umask(0);
     WorkspaceStore store(file);
     store.save(layout("A"));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
-
-    fs::permissions(file, fs::perms(0600));
-    store.save(layout("B"));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(WorkspaceStore::lockFileFor(file)).permissions(), fs::perms(0600));
+
+    const std::pair<fs::perms, fs::perms> cases[] = {
+        {fs::perms(0644), fs::perms(0600)}, // a file of an older version: no longer readable by others
+        {fs::perms(0400), fs::perms(0400)}, // stricter: kept
+        {fs::perms(0660), fs::perms(0600)},
+    };
+    for (const auto& [was, becomes] : cases) {
+        SCOPED_TRACE(static_cast<int>(was));
+        fs::permissions(file, was);
+        store.save(layout("B"));
+        EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
+        EXPECT_EQ(fs::status(file).permissions(), becomes);
+    }
     ::umask(previous);
+}
+
+TEST_F(WorkspaceStoreTest, LeftoversOfKilledWritersAreRemovedOnLoad)
+{
+    writeFile(folder / ".workspaces.json.tmp-4000000-0", "[]");
+    writeFile(folder / ".workspaces.json.tmp-1-7", "[");
+    writeFile(folder / "workspaces.json.tmp-notes", "kept: not one of ours");
+    fs::create_directories(folder / ".workspaces.json.tmp-folder");
+
+    {
+        // While another writer holds the lock its temporary file may be in use: left alone.
+        const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+        ASSERT_TRUE(held);
+        WorkspaceStore busy(file);
+        EXPECT_TRUE(fs::exists(folder / ".workspaces.json.tmp-1-7"));
+    }
+
+    WorkspaceStore store(file);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", ".workspaces.json.tmp-folder",
+                                                         "workspaces.json.tmp-notes"}));
+}
+
+TEST_F(WorkspaceStoreTest, LockHeldTooLongIsReportedAsBusy)
+{
+    WorkspaceStore store(file);
+    store.save(layout("A"));
+    store.setLockPatience(std::chrono::milliseconds(0));
+    const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+    ASSERT_TRUE(held);
+
+    store.save(layout("B"));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::busy);
+    EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"});
+    EXPECT_EQ(store.rename("A", "C"), RenameResult::renamed) << "the result does not depend on the write";
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::busy);
+    EXPECT_EQ(names(reloaded()), std::vector<std::string>{"A"});
+}
+
+// Two programs on one file: each change is made to what the file holds at that moment.
+TEST_F(WorkspaceStoreTest, ChangesOfAnotherWriterAreKeptAndFollowed)
+{
+    WorkspaceStore app(file);
+    WorkspaceStore other(file);
+
+    other.save(layout("X"));
+    EXPECT_TRUE(app.reload());
+    EXPECT_EQ(names(app.workspaces()), std::vector<std::string>{"X"});
+    EXPECT_FALSE(app.reload()) << "nothing changed since";
+
+    other.save(layout("Y"));
+    app.save(layout("Z")); // without a reload in between
+    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_EQ(app.rename("Y", "y2"), RenameResult::renamed);
+    EXPECT_EQ(other.rename("x", "y2"), RenameResult::notFound) << "decided on the file, not the stale list";
+    EXPECT_EQ(other.rename("X", "Y2"), RenameResult::nameTaken);
+    EXPECT_EQ(names(other.workspaces()), (std::vector<std::string>{"X", "y2", "Z"}));
+
+    // A file that became unreadable is kept aside by the next change; one that was removed
+    // empties the list.
+    writeFile(file, "[");
+    EXPECT_FALSE(app.reload());
+    app.deleteWorkspace("Z");
+    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"X", "y2"}));
+    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable"), "[");
+    fs::remove(file);
+    EXPECT_TRUE(app.reload());
+    EXPECT_TRUE(app.workspaces().empty());
+}
+
+TEST_F(WorkspaceStoreTest, ConcurrentWritersLoseNothing)
+{
+    constexpr int writers = 8;
+    constexpr int savesEach = 25;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < writers; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Each writer loads once, as a command-line process does, then saves its names.
+            WorkspaceStore store(file);
+            int failures = 0;
+            for (int n = 0; n < savesEach; ++n) {
+                store.save(layout("w" + std::to_string(writer) + "-" + std::to_string(n)));
+                failures += store.lastWriteError() != WorkspaceStore::WriteError::none;
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::vector<std::string> saved = names(reloaded());
+    std::sort(saved.begin(), saved.end());
+    std::vector<std::string> expected;
+    for (int writer = 0; writer < writers; ++writer) {
+        for (int n = 0; n < savesEach; ++n)
+            expected.push_back("w" + std::to_string(writer) + "-" + std::to_string(n));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 }
 
 // Sets an environment variable for one scope and restores it afterwards.

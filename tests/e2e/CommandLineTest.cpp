@@ -2,8 +2,10 @@
 // per-command desktop scope and the handling of an unreadable or unwritable workspace file.
 #include "cli/CommandHost.h"
 #include "cli/CommandLine.h"
+#include "cli/TerminalText.h"
 #include "core/records/WorkspaceJson.h"
 #include "core/shortcuts/HotKeyManager.h"
+#include "core/store/FileLock.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/fakes/ManualMainQueue.h"
 #include "tests/fakes/RecordingKeyGrabSystem.h"
@@ -339,13 +341,90 @@ TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
     EXPECT_EQ(readFile(file), *core::WorkspaceJson::encode(host.store().workspaces()));
 }
 
-TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsNotReportedAsDone)
+TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
 {
+    // No folder for the file (nor for its lock).
     FakeHost orphan(dir.path / "missing-folder" / "workspaces.json");
     orphan.backend.addApp(100, "org.example.Editor", "Editor").addWindow("a", {0, 0, 100, 100});
-    const CommandResult result = orphan.run({"save", "Desk"});
+    CommandResult result = orphan.run({"save", "Desk"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("could not be written"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "") << "no status says it was saved";
+    EXPECT_NE(result.err.find("could not be used (No such file or directory); the change was not saved"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(orphan.store().workspaces().empty()) << "undone in memory";
+    ASSERT_EQ(orphan.effects.size(), 1u);
+    EXPECT_EQ(orphan.effects[0].statusTexts, std::vector<std::string>{"変更を保存できませんでした"});
+
+    // Another writer holds the lock: a race, not a disk problem.
+    saveTwoLayouts();
+    const std::string before = readFile(file);
+    host.store().setLockPatience(std::chrono::milliseconds(0));
+    const auto held = core::FileLock::acquire(core::WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+    ASSERT_TRUE(held);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"save", "New"}, {"rename", "Desk", "Work"}, {"delete", "Desk"},
+          {"shortcut", "Other", "--clear"}}) {
+        SCOPED_TRACE(args.front());
+        result = host.run(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("another program kept the workspace file"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("disk"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(host.run({"list", "--json"}).out, before);
+    }
+}
+
+// Window titles are whatever an X client sets; names are whatever a script saved.
+TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)
+{
+    const std::string hostile = "doc\x1b]0;owned\x07\nfake\t1\r\xc2\x9b" "2J\x7f end\xff";
+    const std::string shown = "doc\\e]0;owned\\x07\\nfake\\t1\\r\\u009b2J\\x7f end\xEF\xBF\xBD";
+    host.backend.addApp(300, "org.example.Evil\n", "Evil\x1b[2J").addWindow(hostile, {0, 0, 100, 100});
+
+    const CommandResult windows = host.run({"windows"});
+    EXPECT_NE(windows.out.find("\torg.example.Evil\\n\t0,0 100x100\t" + shown + "\n"), std::string::npos)
+        << windows.out;
+    EXPECT_EQ(std::count(windows.out.begin(), windows.out.end(), '\n'), 3) << "one line per window";
+    EXPECT_EQ(windows.out.find('\x1b'), std::string::npos);
+    // JSON stays exact: its own escapes carry every character.
+    const auto json = nlohmann::json::parse(host.run({"windows", "--json"}).out);
+    EXPECT_EQ(json[2]["title"], "doc\x1b]0;owned\x07\nfake\t1\r\xc2\x9b" "2J\x7f end\xEF\xBF\xBD");
+
+    ASSERT_EQ(host.run({"save", "Evil\x1b[31m"}).exitCode, 0);
+    EXPECT_EQ(host.run({"list"}).out, "Evil\\e[31m\t3\t-\n");
+    const CommandResult preview = host.run({"preview", "Evil\x1b[31m"});
+    EXPECT_NE(preview.out.find("\tEvil\\e[2J\t" + shown + "\n"), std::string::npos) << preview.out;
+    const CommandResult saved = host.run({"save", "Evil\x1b[31m", "--overwrite"});
+    EXPECT_EQ(saved.out, "Evil\\e[31m: 3ウィンドウを保存\n");
+    EXPECT_EQ(host.effects.back().statusTexts, std::vector<std::string>{"Evil\x1b[31m: 3ウィンドウを保存"})
+        << "the panel shows the name itself";
+    const CommandResult missing = host.run({"apply", "x\x1b[2J"});
+    EXPECT_NE(missing.err.find("\u201Cx\\e[2J\u201D"), std::string::npos) << missing.err;
+}
+
+TEST(TerminalText, EscapesControlCharactersOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"日本語 ウィンドウ 😀", "日本語 ウィンドウ 😀"},
+        {"\x1b[2J", "\\e[2J"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"bell\x07", "bell\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},
+        {"\xc2\x85", "\\u0085"},
+        {"bad \xff\xfe end", "bad \xEF\xBF\xBD\xEF\xBF\xBD end"},
+        {"cut \xe3\x81", "cut \xEF\xBF\xBD"},
+        {"zero width joiner \xe2\x80\x8d and line separator \xe2\x80\xa8", "zero width joiner \xe2\x80\x8d and line separator \xe2\x80\xa8"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(TerminalText::escaped(text), expected);
+    }
 }
 
 TEST_F(CommandLineTest, HostHearsOfChangesAndStatusesOnly)

@@ -56,35 +56,63 @@ TEST(ControlProtocolTest, MalformedMessagesAreRefused)
     }
 }
 
-// XDG_RUNTIME_DIR pointed at a fresh folder for one test.
-class RuntimeDir {
+// An environment variable set for one scope and restored afterwards.
+class ScopedEnv {
 public:
-    RuntimeDir()
+    ScopedEnv(const char* name, const char* value)
+        : name(name)
     {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-run-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+        if (const char* old = std::getenv(name))
             previous = old;
-        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
-    ~RuntimeDir()
+    ~ScopedEnv()
     {
         if (previous)
-            ::setenv("XDG_RUNTIME_DIR", previous->c_str(), 1);
+            ::setenv(name, previous->c_str(), 1);
         else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        fs::remove_all(path);
+            ::unsetenv(name);
     }
-    fs::path path;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    const char* name;
     std::optional<std::string> previous;
 };
 
-// Listens on the control socket and serves one connection with `serve`.
+std::string freshPath()
+{
+    std::string pattern = (fs::temp_directory_path() / "vantrel-run-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+}
+
+// XDG_RUNTIME_DIR pointed at a fresh folder, and a display no other test uses, for one test.
+class RuntimeDir {
+public:
+    RuntimeDir()
+        : path(freshPath())
+        , runtime("XDG_RUNTIME_DIR", path.c_str())
+        , display("DISPLAY", (":" + std::to_string(40000 + ::getpid() % 20000)).c_str())
+    {
+    }
+    ~RuntimeDir() { fs::remove_all(path); }
+    fs::path socketPath() const { return path / "vantrel" / *Protocol::socketName(); }
+
+    fs::path path;
+
+private:
+    ScopedEnv runtime;
+    ScopedEnv display;
+};
+
+// Listens on the control socket (of $DISPLAY, or `name`) and serves one connection with `serve`.
 class OneShotServer {
 public:
-    explicit OneShotServer(std::function<void(int)> serve)
+    explicit OneShotServer(std::function<void(int)> serve, std::optional<std::string> name = std::nullopt)
     {
         const auto dir = Protocol::prepareSocketDirectory();
         if (!dir)
@@ -92,7 +120,9 @@ public:
         listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, Protocol::socketPath()->c_str(), sizeof address.sun_path - 1);
+        const fs::path socket = *dir / name.value_or(*Protocol::socketName());
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        ::unlink(socket.c_str()); // left by an earlier server of the same test
         if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
             || ::listen(listener, 1) != 0)
             throw std::runtime_error("cannot listen");
@@ -141,11 +171,77 @@ TEST(ControlProtocolTest, NoApplicationMeansRunHere)
         EXPECT_NE(result->err.find("running Vantrel application"), std::string::npos) << result->err;
     }
     EXPECT_FALSE(Protocol::sendToRunningApp({"list"})) << "stale socket file";
+}
 
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_FALSE(Protocol::socketPath());
-    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    EXPECT_FALSE(Protocol::socketPath());
+// Without XDG_RUNTIME_DIR (cron, sudo, ssh) both sides look in the same places after it.
+TEST(ControlProtocolTest, SocketFoldersHaveTheSameFallbacksForBothSides)
+{
+    const fs::path tmp = "/tmp/vantrel-" + std::to_string(::getuid());
+    const char* const unusable[] = {nullptr, "", "relative/dir"};
+    for (const char* runtime : unusable) {
+        SCOPED_TRACE(runtime ? runtime : "(unset)");
+        ScopedEnv unset("XDG_RUNTIME_DIR", runtime);
+        const auto folders = Protocol::socketDirectories();
+        ASSERT_FALSE(folders.empty());
+        EXPECT_EQ(folders.back(), tmp);
+        for (const auto& folder : folders)
+            EXPECT_TRUE(folder.is_absolute()) << folder;
+    }
+    ScopedEnv set("XDG_RUNTIME_DIR", "/run/somewhere");
+    EXPECT_EQ(Protocol::socketDirectories().front(), fs::path("/run/somewhere/vantrel"));
+    EXPECT_EQ(Protocol::socketDirectories().back(), tmp);
+}
+
+TEST(ControlProtocolTest, EachDisplayHasItsOwnSocket)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {":0", "0"},
+        {":0.1", "0"},
+        {"unix:0", "0"},
+        {":12", "12"},
+        {"localhost:10.0", "localhost_10"},
+        {"host/../x:3", "host_.._x_3"},
+        {"[::1]:5", "___1__5"},
+        {"", std::nullopt},
+        {":", std::nullopt},
+        {"0", std::nullopt},
+        {":x", std::nullopt},
+        {":1/../../etc", std::nullopt},
+    };
+    for (const auto& [display, key] : cases) {
+        SCOPED_TRACE(display);
+        EXPECT_EQ(Protocol::displayKey(display), key);
+    }
+    ScopedEnv display("DISPLAY", ":7.0");
+    EXPECT_EQ(Protocol::socketName(), "control-7");
+    EXPECT_EQ(Protocol::instanceLockName(), "instance-7.lock");
+}
+
+// Without a display (cron, ssh) a command goes to the application if just one runs.
+TEST(ControlProtocolTest, WithoutADisplayTheOneRunningApplicationAnswers)
+{
+    RuntimeDir runtime;
+    auto answer = [](int client) {
+        readUntilEnd(client);
+        const std::string reply = Protocol::encodeReply({0, "served\n", ""});
+        EXPECT_EQ(::write(client, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    };
+    {
+        OneShotServer server(answer, "control-91");
+        ScopedEnv noDisplay("DISPLAY", nullptr);
+        const auto result = Protocol::sendToRunningApp({"list"});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->out, "served\n");
+    }
+    {
+        OneShotServer first([](int) {}, "control-91");
+        OneShotServer second([](int) {}, "control-92");
+        ScopedEnv noDisplay("DISPLAY", nullptr);
+        const auto result = Protocol::sendToRunningApp({"list"});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->exitCode, ExitCode::failure);
+        EXPECT_NE(result->err.find("set DISPLAY"), std::string::npos) << result->err;
+    }
 }
 
 TEST(ControlProtocolTest, ClientSendsOneLineAndReadsTheAnswer)
@@ -168,7 +264,7 @@ TEST(ControlProtocolTest, ClientSendsOneLineAndReadsTheAnswer)
     EXPECT_EQ(Protocol::decodeRequest(received), (std::vector<std::string>{"save", "Desk"}));
 
     struct stat info{};
-    ASSERT_EQ(::stat(Protocol::socketDirectory()->c_str(), &info), 0);
+    ASSERT_EQ(::stat((runtime.path / "vantrel").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
@@ -198,11 +294,13 @@ TEST(ControlProtocolTest, SocketFolderOpenToOthersIsClosedOrRefused)
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
+    // A link is not used; the next place is.
     fs::remove(dir);
     fs::create_symlink(runtime.path, dir);
-    std::string why;
-    EXPECT_FALSE(Protocol::prepareSocketDirectory(&why));
-    EXPECT_NE(why.find("not a folder"), std::string::npos) << why;
+    const auto next = Protocol::prepareSocketDirectory();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, dir);
+    EXPECT_EQ(next->parent_path().parent_path(), fs::path("/")) << *next;
 }
 
 } // namespace

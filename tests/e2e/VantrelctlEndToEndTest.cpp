@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -356,6 +357,27 @@ TEST_F(VantrelctlEndToEnd, ShortcutHeldByAnotherClientIsReported)
     const auto free = ctl({"shortcut", "Desk", "cmd+shift+1"});
     EXPECT_EQ(free.exitCode, 0) << describe(free);
     EXPECT_EQ(free.out, "");
+}
+
+// Any X client can put escape sequences and line breaks into its title.
+TEST_F(VantrelctlEndToEnd, TitlesReachTheTerminalEscaped)
+{
+    const std::string title = "notes\x1b]0;owned\x07\x1b[2J\nfake\trow";
+    window({.wmClass = "Hostile", .pid = 4301, .title = title, .frame = {100, 100, 400, 300}});
+
+    const auto listed = ctl({"windows"});
+    ASSERT_EQ(listed.exitCode, 0) << describe(listed);
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find('\x07'), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\tnotes\\e]0;owned\\x07\\e[2J\\nfake\\trow\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << "one row per window";
+    // JSON is exact.
+    EXPECT_EQ(Json::parse(ctl({"windows", "--json"}).out)[0]["title"], title);
+
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+    const auto preview = ctl({"preview", "Desk"});
+    EXPECT_EQ(preview.out.find('\x1b'), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("notes\\e]0;owned"), std::string::npos) << preview.out;
 }
 
 } // namespace

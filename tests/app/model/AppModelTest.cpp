@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "core/store/FileLock.h"
 #include "core/store/WorkspaceStore.h"
 #include "tests/app/support/ModelFixture.h"
 
@@ -69,6 +70,8 @@ private slots:
     void grantOpensSettingsHalfASecondLater();
     void openPermissionSettingsOnlyWhileMissing();
     void commandFromCommandLineRefreshesListAndStatus();
+    void changeThatCannotBeWrittenIsNotListed();
+    void listAndShortcutsFollowAnotherWriter();
     void previewDisplaysGiveBoxSizes();
 };
 
@@ -464,6 +467,70 @@ void AppModelTest::commandFromCommandLineRefreshesListAndStatus()
     model.deleteWorkspace(QStringLiteral("Desk"));
     core::WorkspaceStore reread(f.workspaceFile());
     QVERIFY(reread.workspaces().empty());
+}
+
+void AppModelTest::changeThatCannotBeWrittenIsNotListed()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    model.store().setLockPatience(std::chrono::milliseconds(0));
+    const auto held = core::FileLock::acquire(core::WorkspaceStore::lockFileFor(f.workspaceFile()),
+                                              std::chrono::milliseconds(0));
+    QVERIFY(held);
+
+    QVERIFY(!model.requestSave(QStringLiteral("New"))); // the name stays for another try
+    QCOMPARE(model.status(), QStringLiteral("ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"));
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    model.rename(QStringLiteral("Desk"), QStringLiteral("Work"));
+    QCOMPARE(model.workspaces().front().name, std::string("Desk"));
+    QVERIFY(!model.assignHotKey(QStringLiteral("Desk"), cmdShift1.keyCode, cmdShift1.modifiers));
+    QVERIFY(!model.workspaces().front().hotKey);
+    QVERIFY(f.keyGrabs.live().empty());
+}
+
+void AppModelTest::listAndShortcutsFollowAnotherWriter()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk"), workspace("Home")});
+    addFiveWindows(f.backend);
+    f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
+    auto& model = f.build();
+    model.showPreview(QStringLiteral("Home"));
+    QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
+
+    model.followStore();
+    QCOMPARE(listChanges.count(), 0); // nothing changed
+
+    // vantrelctl on its own, another session: the file changes under the application.
+    {
+        core::WorkspaceStore other(f.workspaceFile());
+        other.deleteWorkspace("Home");
+        other.setHotKey(cmdShift1, "Desk");
+        other.save(workspace("Outside"));
+    }
+    model.followStore();
+    QCOMPARE(listChanges.count(), 1);
+    QCOMPARE(model.workspaces().size(), std::size_t(2));
+    QCOMPARE(model.workspaces().back().name, std::string("Outside"));
+    QVERIFY(!model.previewing()); // its layout is gone
+    QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
+    f.queue.runPending();
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+
+    // A change of the panel that writes nothing reads the file too; the list still follows.
+    core::WorkspaceStore(f.workspaceFile()).save(workspace("Later"));
+    model.rename(QStringLiteral("Outside"), QStringLiteral("later")); // taken in the file, not yet in the list
+    QCOMPARE(model.status(), QStringLiteral("その名前はすでに使われています"));
+    model.followStore();
+    QCOMPARE(model.workspaces().size(), std::size_t(3));
+
+    // The application's next change keeps what the other writer did.
+    model.deleteWorkspace(QStringLiteral("Desk"));
+    core::WorkspaceStore reread(f.workspaceFile());
+    QCOMPARE(reread.workspaces().size(), std::size_t(2));
+    QCOMPARE(reread.workspaces().front().name, std::string("Outside"));
 }
 
 void AppModelTest::previewDisplaysGiveBoxSizes()

@@ -106,6 +106,9 @@ void TranslationTest::coreTextsSwitchToEnglishAndBack()
     QCOMPARE(Text::renamed("Desk", "Work", translate), std::string("Renamed “Desk” to “Work”"));
     QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 is in use elsewhere"));
     QCOMPARE(Text::fixed(Text::nameTaken, translate), std::string("That name is already in use"));
+    QCOMPARE(Text::fixed(Text::notWritten, translate), std::string("The change could not be saved"));
+    QCOMPARE(Text::fixed(Text::fileBusy, translate),
+             std::string("The change could not be saved because another program is using the layout file"));
 
     QVERIFY(QCoreApplication::removeTranslator(&english));
     QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 は他で使用中"));

@@ -1,5 +1,6 @@
 // layout-vantrel: the tray application.
 
+#include "app/StartupOptions.h"
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/control/SingleInstance.h"
@@ -44,10 +45,12 @@ int main(int argc, char* argv[])
     // The software renderer: a fraction of the memory of the OpenGL one, and the panel is small.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication::setQuitOnLastWindowClosed(false);
+    app::handleStartupOptions(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("layout-vantrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Layout Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("layout-vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Japanese in its Japanese glyph forms, whatever the locale.
     QFont font = QApplication::font();
@@ -110,14 +113,14 @@ int main(int argc, char* argv[])
                      qPrintable(QCoreApplication::translate("main", "X ディスプレイに接続できません")));
         return 1;
     }
-    const auto backend = x11::Backends::makeDefault(connection);
+    app::QtMainQueue queue;
+    // Moves finish from the event loop: the panel never waits for the window manager.
+    const auto backend = x11::Backends::makeDefault(connection, &queue);
     x11::RandrDisplaySource randr(connection);
     app::WakeAwareDisplaySource displays(randr);
     x11::X11KeyGrabs keyGrabs(connection);
     x11::CurrentDesktop desktop(connection);
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
-
-    app::QtMainQueue queue;
 
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.

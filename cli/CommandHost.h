@@ -47,6 +47,14 @@ public:
     // The windows on screen on the current desktop; nothing when the system gives no list.
     virtual std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() = 0;
 
+    // `liveWindows()` and `onScreenWindows()` together, from one reading of the window system
+    // where the host can do that.
+    struct WindowsOnScreen {
+        std::vector<core::LiveWindow> windows;
+        std::optional<std::vector<core::OnScreenWindow>> onScreen;
+    };
+    virtual WindowsOnScreen windowsAndOnScreen() { return {liveWindows(), onScreenWindows()}; }
+
     // The connected displays, read now.
     virtual std::vector<core::DisplayInfo> displays() = 0;
 

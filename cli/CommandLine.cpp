@@ -58,6 +58,7 @@ constexpr std::string_view topHelp =
     "  --all-desktops                 save or apply the windows of every desktop (this command only)\n"
     "  --current-desktop              only the windows of the current desktop (this command only)\n"
     "  -h, --help                     show help; `vantrelctl COMMAND --help` for one command\n"
+    "  --version                      show the version\n"
     "  --                             end of options: the arguments after it are names\n"
     "\n"
     "Without either desktop option the setting crossDesktopApply of the tray application decides.\n"
@@ -230,6 +231,7 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
 {
     Invocation invocation;
     bool wantsHelp = false;
+    bool wantsVersion = false;
     bool optionsEnded = false;
     std::vector<std::string> words;
     std::vector<std::string> options;
@@ -255,6 +257,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     for (const std::string& option : options) {
         if (option == "--help" || option == "-h") {
             wantsHelp = true;
+        } else if (option == "--version" && !syntax) {
+            wantsVersion = true;
         } else if (option == "--all-desktops" || option == "--current-desktop") {
             const DesktopScope scope = option == "--all-desktops" ? DesktopScope::acrossDesktops
                                                                   : DesktopScope::currentOnly;
@@ -278,6 +282,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
 
     if (wantsHelp)
         return help(syntax ? syntax->help : topHelp);
+    if (wantsVersion)
+        return help("vantrelctl " VANTREL_VERSION "\n");
     if (!syntax)
         return usageError("no command given.", nullptr);
 
@@ -413,10 +419,13 @@ Reply windowsCommand(const Invocation& invocation, CommandHost& host)
         return reply;
     }
 
-    std::vector<core::LiveWindow> windows = host.liveWindows();
-    if (host.scope() == DesktopScope::currentOnly && !windows.empty()) {
+    const bool currentOnly = host.scope() == DesktopScope::currentOnly;
+    CommandHost::WindowsOnScreen listing =
+        currentOnly ? host.windowsAndOnScreen() : CommandHost::WindowsOnScreen{host.liveWindows(), std::nullopt};
+    std::vector<core::LiveWindow>& windows = listing.windows;
+    if (currentOnly && !windows.empty()) {
         // The same filter a save applies: with no on-screen list every window counts.
-        const auto onScreen = host.onScreenWindows();
+        const auto& onScreen = listing.onScreen;
         if (onScreen && !onScreen->empty()) {
             std::erase_if(windows, [&](const core::LiveWindow& window) {
                 return !core::DesktopFilter::isOnCurrentDesktop(

@@ -2,11 +2,11 @@
 
 #include "cli/SettingsFile.h"
 #include "core/shortcuts/HotKeyManager.h"
-#include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
+#include "platform/x11/X11WindowBackend.h"
 
 #include <cstdlib>
 #include <utility>
@@ -89,7 +89,7 @@ bool LocalHost::crossDesktopSetting() const
 struct LocalHost::Impl::WindowSystem {
     explicit WindowSystem(std::unique_ptr<x11::Connection> opened)
         : connection(std::move(opened))
-        , backend(x11::Backends::makeDefault(*connection))
+        , backend(std::make_unique<x11::X11WindowBackend>(*connection))
         , desktop(*connection)
         , displays(*connection)
         , grabs(*connection)
@@ -98,7 +98,7 @@ struct LocalHost::Impl::WindowSystem {
     }
 
     std::unique_ptr<x11::Connection> connection;
-    std::unique_ptr<core::WindowBackend> backend;
+    std::unique_ptr<x11::X11WindowBackend> backend;
     x11::CurrentDesktop desktop;
     x11::RandrDisplaySource displays;
     x11::X11KeyGrabs grabs;
@@ -148,6 +148,15 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
 {
     Impl::WindowSystem* x = d->openWindowSystem();
     return x ? x->desktop.onScreenWindows() : std::nullopt;
+}
+
+CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    if (!x)
+        return {};
+    auto snapshot = x->backend->snapshot();
+    return {std::move(snapshot.windows), std::move(snapshot.onScreen)};
 }
 
 std::vector<core::DisplayInfo> LocalHost::displays()

@@ -36,6 +36,7 @@ public:
     core::WorkspaceController& controller() override;
     std::vector<core::LiveWindow> liveWindows() override;
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() override;
+    WindowsOnScreen windowsAndOnScreen() override;
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
     core::OutcomeText::Translate translator() const override { return translate; }

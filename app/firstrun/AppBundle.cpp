@@ -76,6 +76,22 @@ QString AppBundle::helpPage(const QString& name) const
     return existingFile(candidates);
 }
 
+QString AppBundle::desktopEntryFile() const
+{
+    const QString exeDir = QFileInfo(executablePath_).absolutePath();
+    QStringList candidates{exeDir + QLatin1String("/../share/applications/layout-vantrel.desktop")};
+#ifdef VANTREL_SOURCE_SHARE_DIR
+    candidates << QStringLiteral(VANTREL_SOURCE_SHARE_DIR "/applications/layout-vantrel.desktop");
+#endif
+    return existingFile(candidates);
+}
+
+QString AppBundle::iconThemeFolder() const
+{
+    const QFileInfo folder(QFileInfo(executablePath_).absolutePath() + QLatin1String("/../share/icons/hicolor"));
+    return folder.isDir() ? QDir::cleanPath(folder.absoluteFilePath()) : QString();
+}
+
 core::InfoDictionary readInfoFile(const QString& path)
 {
     core::InfoDictionary info;

@@ -27,6 +27,11 @@ public:
     // share/vantrel/help/<name>.html (or the source tree's share/help/<name>.html); empty when
     // the name is not a plain page name or the page does not exist.
     QString helpPage(const QString& name) const;
+    // The application's desktop entry (share/applications/layout-vantrel.desktop next to bin/,
+    // or the source tree's); empty when there is none.
+    QString desktopEntryFile() const;
+    // share/icons/hicolor next to bin/; empty when the bundle holds no icons.
+    QString iconThemeFolder() const;
 
 private:
     QString executablePath_;

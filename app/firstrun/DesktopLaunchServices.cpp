@@ -8,7 +8,9 @@
 #include "app/firstrun/SystemInstall.h"
 #include "app/firstrun/SystemInstallFileSystem.h"
 #include "app/firstrun/UpdaterBridge.h"
+#include "app/firstrun/UserMenuEntry.h"
 #include "app/model/AppModel.h"
+#include "app/platform/Autostart.h"
 #include "core/install/AppMover.h"
 
 #include <QCoreApplication>
@@ -64,6 +66,8 @@ DesktopLaunchServices::DesktopLaunchServices(core::UserDefaults& defaults, QQmlE
     , updater_(std::make_unique<UpdaterBridge>(
           UpdaterBridge::configurationFrom(readInfoFile(bundle_.infoFilePath()), QStringLiteral(VANTREL_VERSION)),
           updaterSettingsPath()))
+    , autostart_(std::make_unique<Autostart>(Autostart::defaultFolder(), bundle_.desktopEntryFile(),
+                                             bundle_.executablePath()))
     , onboardingWindow_(std::make_unique<OnboardingWindowController>([this]() -> QQmlEngine& { return this->engine(); }))
 {
     QObject::connect(updater_.get(), &UpdaterBridge::windowRequested, updater_.get(), [this] { showUpdateWindow(); });
@@ -99,6 +103,17 @@ bool DesktopLaunchServices::offerMoveIfNeeded()
         .fileSystem = fileSystem,
         .system = system,
         .prompt = prompt,
+        .userFolders = MoveToApplications::desktopUserFolders(home),
+        .moved =
+            [this](const QString& newBundle) {
+                // The new copy goes into the menu, and a start at login starts it, not the old
+                // copy that is about to go to the Trash.
+                UserMenuEntry::install(newBundle, bundle_.executableName(), dataHome());
+                if (autostart_->isEnabled())
+                    Autostart(Autostart::defaultFolder(), newBundle + QLatin1String("/share/applications/layout-vantrel.desktop"),
+                              newBundle + QLatin1String("/bin/") + bundle_.executableName())
+                        .setEnabled(true);
+            },
     });
     if (moved)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -112,6 +127,17 @@ void DesktopLaunchServices::startUpdater()
 
 void DesktopLaunchServices::showOnboarding(AppModel& model, core::OnboardingFlow& flow)
 {
+    // The first completed onboarding turns on the start at login (the window says so); later
+    // showings of the introduction leave the user's choice alone.
+    if (!flow.isCompleted() && !onboardingCompletion_) {
+        onboardingCompletion_ = QObject::connect(
+            onboardingWindow_.get(), &OnboardingWindowController::windowClosed, onboardingWindow_.get(), [this, &flow] {
+                if (!flow.isCompleted())
+                    return;
+                QObject::disconnect(onboardingCompletion_);
+                autostart_->setEnabled(true);
+            });
+    }
     if (!onboardingHost_ || &onboardingHostModel_->get() != &model) {
         onboardingHost_ = std::make_unique<AppModelOnboardingHost>(model);
         onboardingHostModel_ = std::ref(model);

@@ -21,6 +21,7 @@ class UserDefaults;
 
 namespace vantrel::app {
 
+class Autostart;
 class OnboardingHost;
 class OnboardingWindowController;
 class UpdaterBridge;
@@ -42,6 +43,7 @@ public:
     void showOnboarding(AppModel& model, core::OnboardingFlow& flow) override;
     void revealApp() override;
     void openUrl(const char* url) override;
+    Autostart* autostart() override { return autostart_.get(); }
 
     UpdaterBridge& updaterBridge() { return *updater_; }
     OnboardingWindowController& onboardingWindow() { return *onboardingWindow_; }
@@ -59,10 +61,12 @@ private:
     QQmlEngine* engine_;
     std::unique_ptr<QQmlEngine> ownEngine_;
     std::unique_ptr<UpdaterBridge> updater_;
+    std::unique_ptr<Autostart> autostart_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
     std::unique_ptr<OnboardingHost> onboardingHost_;
     std::optional<std::reference_wrapper<AppModel>> onboardingHostModel_;
     QPointer<QQuickWindow> updateWindow_;
+    QMetaObject::Connection onboardingCompletion_;
 };
 
 } // namespace vantrel::app

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace vantrel::app {
 
@@ -58,10 +59,24 @@ void MessageBoxMovePrompt::reportFailure()
 
 namespace MoveToApplications {
 
+core::UserFolders desktopUserFolders(const QString& home)
+{
+    // Qt reads user-dirs.dirs for these two and falls back to the English names.
+    core::UserFolders folders = core::UserFolders::standard(home.toStdString());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!downloads.isEmpty())
+        folders.downloads.insert(folders.downloads.begin(), downloads.toStdString());
+    if (!desktop.isEmpty())
+        folders.desktop.insert(folders.desktop.begin(), desktop.toStdString());
+    return folders;
+}
+
 bool runIfNeeded(const Context& context)
 {
-    const core::InstallStatus status =
-        core::InstallLocation::evaluate(context.bundlePath.toStdString(), context.home.toStdString());
+    const core::InstallStatus status = core::InstallLocation::evaluate(
+        context.bundlePath.toStdString(), context.home.toStdString(),
+        context.userFolders.value_or(core::UserFolders::standard(context.home.toStdString())));
     core::MovePromptSettings settings(context.defaults);
     if (!settings.shouldAsk(status))
         return false;
@@ -77,8 +92,11 @@ bool runIfNeeded(const Context& context)
     core::AppMover mover(context.fileSystem, context.system, context.destinationFolder.toStdString(),
                          context.appName.toStdString());
     const core::MoveResult result = mover.move(context.bundlePath.toStdString(), *status.moveSource());
-    if (result.isMoved())
+    if (result.isMoved()) {
+        if (context.moved)
+            context.moved(QString::fromStdString(*result.destination()));
         return true;
+    }
     context.prompt.reportFailure();
     return false;
 }

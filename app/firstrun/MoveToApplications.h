@@ -2,9 +2,13 @@
 
 #include "core/common/UserDefaults.h"
 #include "core/install/InstallFileSystem.h"
+#include "core/install/InstallLocation.h"
 #include "core/install/InstallSystem.h"
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace vantrel::app {
 
@@ -42,7 +46,16 @@ struct Context {
     core::InstallFileSystem& fileSystem;
     core::InstallSystem& system;
     MovePrompt& prompt;
+    // The user's download and desktop folders; ~/Downloads and ~/Desktop when not given.
+    std::optional<core::UserFolders> userFolders = std::nullopt;
+    // Called with the new copy's folder after a move, before this process ends.
+    std::function<void(const QString& newBundle)> moved = {};
 };
+
+// The download and desktop folders of the user's desktop: the ones xdg-user-dirs names in
+// $XDG_CONFIG_HOME/user-dirs.dirs (~/ダウンロード, ~/デスクトップ in Japanese), and the English
+// ones, which an older copy may still sit in.
+core::UserFolders desktopUserFolders(const QString& home);
 
 // Offers and performs the move. True when the new copy has been started and this process must
 // end (the caller skips the rest of its start-up); false to carry on.

@@ -14,6 +14,7 @@ OnboardingSession::OnboardingSession(OnboardingHost& host, core::OnboardingFlow&
     , previousOnChange_(flow.onChange)
     , lastStep_(flow.step())
 {
+    firstRun_ = !flow.isCompleted();
     // The flow outlives the window; whoever observed it before keeps being told.
     flow_.onChange = [this] {
         if (previousOnChange_)

@@ -33,6 +33,9 @@ class OnboardingSession : public QObject {
     Q_PROPERTY(bool tutorialIsLast READ tutorialIsLast NOTIFY tutorialChanged)
     Q_PROPERTY(QString tutorialTarget READ tutorialTarget NOTIFY tutorialChanged)
     Q_PROPERTY(QString tutorialText READ tutorialText NOTIFY tutorialChanged)
+    // Onboarding was not completed when the window opened: completing it now also turns on the
+    // start at login, which the introduction says.
+    Q_PROPERTY(bool firstRun MEMBER firstRun_ CONSTANT)
 
 public:
     OnboardingSession(OnboardingHost& host, core::OnboardingFlow& flow, QObject* parent = nullptr);
@@ -85,6 +88,7 @@ private:
 
     QPointer<OnboardingHost> host_;
     core::OnboardingFlow& flow_;
+    bool firstRun_ = false;
     core::TutorialFlow tutorial_;
     std::function<void()> previousOnChange_;
     core::OnboardingStep lastStep_;

@@ -26,17 +26,34 @@ Item {
             value: view.session.step + 1
         }
 
-        Loader {
-            id: page
-            objectName: "page"
+        // The page takes the room above the buttons; on a window made smaller to fit a short
+        // screen it scrolls, and the buttons stay in view.
+        Flickable {
+            id: pageArea
+            objectName: "pageArea"
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: [welcomePage, permissionsPage, tutorialPage][view.session.step]
-        }
-
-        Item {
             Layout.fillHeight: true
             Layout.minimumHeight: 0
+            contentWidth: width
+            contentHeight: page.height
+            readonly property bool scrolls: contentHeight > height
+            interactive: scrolls
+            clip: scrolls
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+
+            ScrollBar.vertical: ScrollBar {
+                policy: pageArea.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            Loader {
+                id: page
+                objectName: "page"
+                width: pageArea.width - (pageArea.scrolls ? 12 : 0)
+                height: item ? item.implicitHeight : 0
+                sourceComponent: [welcomePage, permissionsPage, tutorialPage][view.session.step]
+                onSourceComponentChanged: pageArea.contentY = 0
+            }
         }
 
         RowLayout {

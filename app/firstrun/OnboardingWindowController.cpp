@@ -4,12 +4,15 @@
 #include "app/firstrun/OnboardingSession.h"
 #include "core/onboarding/OnboardingFlow.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace vantrel::app {
 
@@ -52,13 +55,10 @@ void OnboardingWindowController::show(OnboardingHost& host, core::OnboardingFlow
 
     window->setTitle(QStringLiteral("Layout Vantrel"));
     window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setMinimumSize(QSize(width, height));
-    window->setMaximumSize(QSize(width, height));
-    window->resize(width, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->setPosition(area.center() - QPoint(width / 2, height / 2));
-    }
+    // The screen the user works on: the one under the pointer.
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        window->setScreen(screen);
+    fitToScreen(frameEstimate);
     window->installEventFilter(this);
     connect(session, &OnboardingSession::closeRequested, window, &QWindow::close);
     window->show();
@@ -66,10 +66,42 @@ void OnboardingWindowController::show(OnboardingHost& host, core::OnboardingFlow
     window->requestActivate();
 }
 
+QRect OnboardingWindowController::fittedGeometry(const QRect& area, const QMargins& frame)
+{
+    // The whole window, frame included, inside the free area; a short screen gets a shorter
+    // window whose page scrolls. Centred as a whole.
+    const int w = std::max(1, std::min(width, area.width() - frame.left() - frame.right()));
+    const int h = std::max(1, std::min(height, area.height() - frame.top() - frame.bottom()));
+    const int outerWidth = w + frame.left() + frame.right();
+    const int outerHeight = h + frame.top() + frame.bottom();
+    const int x = area.left() + std::max(0, (area.width() - outerWidth) / 2) + frame.left();
+    const int y = area.top() + std::max(0, (area.height() - outerHeight) / 2) + frame.top();
+    return {x, y, w, h};
+}
+
+void OnboardingWindowController::fitToScreen(const QMargins& frame)
+{
+    QScreen* screen = window_ ? window_->screen() : nullptr;
+    if (!screen)
+        return;
+    const QRect geometry = fittedGeometry(screen->availableGeometry(), frame);
+    fittedFrame_ = frame;
+    // Fixed size: the window is not resizable.
+    window_->setMinimumSize(geometry.size());
+    window_->setMaximumSize(geometry.size());
+    window_->setGeometry(geometry);
+}
+
 bool OnboardingWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_ && event->type() == QEvent::Close)
         windowWillClose();
+    // The frame is known once the window manager has framed the window; fit again with it.
+    if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+        const QMargins frame = window_->frameMargins();
+        if (!frame.isNull() && frame != fittedFrame_)
+            fitToScreen(frame);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -45,6 +45,17 @@ ColumnLayout {
         color: Style.green
     }
 
+    // Said once the way on is open; closing onboarding the first time turns the start at login on.
+    Label {
+        objectName: "autostartNote"
+        visible: page.session.permissionReady && page.session.firstRun
+        Layout.fillWidth: true
+        text: WordSafeText.wordSafe(qsTr("はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。"))
+        font.pixelSize: Style.body
+        wrapMode: Text.Wrap
+        color: Style.primary
+    }
+
     ColumnLayout {
         objectName: "permissionHelp"
         visible: !page.session.permissionReady

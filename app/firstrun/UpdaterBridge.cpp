@@ -174,8 +174,10 @@ void UpdaterBridge::fail(const QString& message)
 void UpdaterBridge::check(bool userInitiated)
 {
     if (!configuration_.isValid()) {
+        // What is wrong with the configuration is for the developer who built it (UpdateConfig
+        // names it); the user only learns that this build does not look for updates.
         if (userInitiated)
-            fail(tr("更新の設定がありません（%1）").arg(configuration_.problem));
+            fail(tr("このビルドには更新の確認先が設定されていません。"));
         return;
     }
     latestVersion_.clear();

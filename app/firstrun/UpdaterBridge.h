@@ -66,6 +66,7 @@ public:
     bool automaticallyChecksForUpdates() const override;
     void setAutomaticallyChecksForUpdates(bool enabled) override;
     bool canCheckForUpdates() const override;
+    bool hasUpdateSource() const override { return configuration_.isValid(); }
     // A check whose result the update window shows.
     Q_INVOKABLE void checkForUpdates() override;
 

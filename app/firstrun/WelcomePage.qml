@@ -88,6 +88,7 @@ ColumnLayout {
         Layout.fillWidth: true
 
         MenuBarGlyph {
+            objectName: "menuBarGlyph"
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             color: Style.primary
@@ -102,6 +103,7 @@ ColumnLayout {
     }
 
     Label {
+        objectName: "scopeNote"
         Layout.fillWidth: true
         text: WordSafeText.wordSafe(qsTr("標準では、今表示しているデスクトップのウィンドウが対象です。"))
         font.pixelSize: Style.callout

@@ -1,8 +1,11 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/DeleteUndo.h"
 #include "app/model/LaunchServices.h"
+#include "app/model/ShortcutRecording.h"
 #include "app/model/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
+#include "app/platform/Autostart.h"
 #include "app/views/PreviewGeometry.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
@@ -108,6 +111,9 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     // 11. Register the saved shortcuts.
     controller_->refreshHotKeys();
     reportRefusedShortcuts();
+    // The panel's helpers: the undo of a delete, and no grabs while a shortcut is recorded.
+    deletion_ = new DeleteUndo(*this, queue_, this);
+    new ShortcutRecording(*this, this);
 
     // 12. The launch step, after construction has returned.
     queue_.post([weak] {
@@ -298,7 +304,7 @@ void AppModel::shortcutTriggered(const std::string& name)
 {
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == name) {
-            report(controller_->apply(workspace));
+            controller_->applyAsync(workspace, reportLater());
             return;
         }
     }
@@ -306,8 +312,9 @@ void AppModel::shortcutTriggered(const std::string& name)
 
 void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
-    if (const auto outcome = controller_->applyAfterDisplayChange(displays, autoApply_))
-        report(*outcome);
+    ++displayRevision_;
+    emit displaysUpdated();
+    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater());
 }
 
 // --- Reports --------------------------------------------------------------------------------------
@@ -347,6 +354,17 @@ void AppModel::report(const core::ApplyOutcome& outcome)
 {
     setPermission(controller_->permission());
     setStatus(core::OutcomeText::forApply(outcome, translateText));
+}
+
+core::WorkspaceController::ApplyDone AppModel::reportLater()
+{
+    // The event loop keeps running while the window manager carries out the moves; the outcome
+    // is shown when it is known, if the model is still there.
+    std::weak_ptr<AppModel*> weak = self_;
+    return [weak](const core::ApplyOutcome& outcome) {
+        if (const auto model = weak.lock())
+            (*model)->report(outcome);
+    };
 }
 
 void AppModel::reportRefusedShortcuts()
@@ -394,10 +412,12 @@ void AppModel::rename(const core::Workspace& workspace, const std::string& newNa
 
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
+    deletion_->remember(workspace);
     controller_->deleteWorkspace(workspace.name);
     reloadWorkspaces();
     reportRefusedShortcuts();
-    reportUnwritten();
+    if (reportUnwritten())
+        deletion_->dismiss(); // nothing was deleted
 }
 
 bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
@@ -553,7 +573,7 @@ void AppModel::cancelOverwrite()
 void AppModel::apply(const QString& name)
 {
     if (const auto workspace = find(name))
-        report(controller_->apply(*workspace));
+        controller_->applyAsync(*workspace, reportLater());
 }
 
 void AppModel::overwrite(const QString& name)
@@ -730,9 +750,19 @@ bool AppModel::needsAccessibility() const
     return permission_ == core::PermissionState::needsAccessibility;
 }
 
+QObject* AppModel::autostartObject() const
+{
+    return launch_.autostart();
+}
+
 QObject* AppModel::updatesObject() const
 {
     return updatesObject_;
+}
+
+QObject* AppModel::deletionObject() const
+{
+    return deletion_;
 }
 
 } // namespace vantrel::app

@@ -31,6 +31,7 @@
 
 namespace vantrel::app {
 
+class DeleteUndo;
 class LaunchServices;
 class UpdateSettingsObject;
 
@@ -71,6 +72,12 @@ class AppModel : public QObject {
     Q_PROPERTY(Permission permission READ permissionValue NOTIFY permissionChanged)
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
+    Q_PROPERTY(QObject* autostart READ autostartObject CONSTANT)
+    // The offer to bring back the layout deleted last (DeleteUndo).
+    Q_PROPERTY(QObject* deletion READ deletionObject CONSTANT)
+    // Counts the settled display changes, so that what is drawn from the displays (the preview)
+    // is computed again.
+    Q_PROPERTY(int displayRevision READ displayRevision NOTIFY displaysUpdated)
 
 public:
     enum class Permission { Ready, NeedsAccessibility };
@@ -129,6 +136,8 @@ public:
     // True when the panel should clear its name field.
     bool report(const core::SaveOutcome& outcome);
     void report(const core::ApplyOutcome& outcome);
+    // `report` for an apply that finishes later.
+    core::WorkspaceController::ApplyDone reportLater();
     void reportRefusedShortcuts();
     void rename(const core::Workspace& workspace, const std::string& newName);
     void deleteWorkspace(const core::Workspace& workspace);
@@ -195,6 +204,7 @@ signals:
     void renamingChanged();
     void confirmingOverwriteChanged();
     void permissionChanged();
+    void displaysUpdated();
     void quitRequested();
 
 private:
@@ -218,6 +228,9 @@ private:
     Permission permissionValue() const;
     bool needsAccessibility() const;
     QObject* updatesObject() const;
+    QObject* autostartObject() const;
+    QObject* deletionObject() const;
+    int displayRevision() const { return displayRevision_; }
 
     // Published state.
     std::vector<core::Workspace> workspaces_;
@@ -245,6 +258,8 @@ private:
     std::unique_ptr<core::HotKeyManager> hotKeys_;
     std::unique_ptr<core::UpdateSettings> updates_;
     UpdateSettingsObject* updatesObject_ = nullptr;
+    DeleteUndo* deletion_ = nullptr;
+    int displayRevision_ = 0;
     std::unique_ptr<core::WorkspaceController> controller_;
     // Set while a permission check is scheduled.
     core::MainQueue::Cancel cancelPoll_;

@@ -8,6 +8,7 @@ class UpdaterControlling;
 namespace vantrel::app {
 
 class AppModel;
+class Autostart;
 
 // What the application model's launch step needs from installation, updates and onboarding.
 // The desktop implementation is DesktopLaunchServices (app/firstrun/).
@@ -33,6 +34,9 @@ public:
 
     // Opens an address (a help page, a settings page) with the desktop's default handler.
     virtual void openUrl(const char* url) = 0;
+
+    // Starting at login, for the panel's switch; none where the platform has no such thing.
+    virtual Autostart* autostart() { return nullptr; }
 };
 
 } // namespace vantrel::app

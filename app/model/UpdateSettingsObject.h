@@ -14,6 +14,7 @@ class UpdateSettingsObject final : public QObject {
     QML_UNCREATABLE("Owned by the application model")
     Q_PROPERTY(bool automaticChecks READ automaticChecks WRITE setAutomaticChecks NOTIFY automaticChecksChanged)
     Q_PROPERTY(bool canCheckNow READ canCheckNow NOTIFY automaticChecksChanged)
+    Q_PROPERTY(bool hasUpdateSource READ hasUpdateSource CONSTANT)
 
 public:
     explicit UpdateSettingsObject(core::UpdateSettings& settings, QObject* parent = nullptr);
@@ -21,6 +22,7 @@ public:
     bool automaticChecks() const { return settings.automaticChecks(); }
     void setAutomaticChecks(bool enabled) { settings.setAutomaticChecks(enabled); }
     bool canCheckNow() const { return settings.canCheckNow(); }
+    bool hasUpdateSource() const { return settings.hasUpdateSource(); }
     Q_INVOKABLE void checkNow() { settings.checkNow(); }
 
 signals:

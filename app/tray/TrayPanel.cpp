@@ -14,6 +14,8 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vantrel::app {
 
 namespace {
@@ -189,6 +191,7 @@ void TrayPanel::ensurePanel()
         if (view->isVisible())
             place();
     });
+
 }
 
 void TrayPanel::place()
@@ -205,13 +208,34 @@ void TrayPanel::place()
         return;
     const QPoint anchor = icon.isValid() ? icon.center() : clickAnchor.value_or(likelyTrayPoint(*screen));
     const QRect area = screen->availableGeometry();
-    const QSize size = view->size();
-
+    // A change of the free area (a resolution change, a dock added) places and limits it anew.
+    if (screen != watchedScreen) {
+        if (watchedScreen)
+            disconnect(watchedScreen, nullptr, this, nullptr);
+        watchedScreen = screen;
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] {
+            if (isPanelVisible())
+                place();
+        });
+    }
     // Below an icon in the upper half of the screen, above one in the lower half.
     const QRect reference = icon.isValid() ? icon : QRect(anchor, QSize(1, 1));
+    const bool below = reference.center().y() < area.center().y();
+
+    // Never taller than the free area on the icon's side: a taller menu scrolls inside the panel,
+    // so that neither the icon is covered (also by a tray that reserves no strip) nor "終了" pushed
+    // off the screen.
+    if (QQuickItem* root = view->rootObject()) {
+        const int top = below ? std::max(area.top(), reference.bottom() + 1 + gapToIcon) : area.top();
+        const int bottom = below ? area.bottom() + 1 : std::min(area.bottom() + 1, reference.top() - gapToIcon);
+        const qreal limit = std::max(120, bottom - top);
+        if (root->property("maxHeight").toReal() != limit)
+            root->setProperty("maxHeight", limit);
+    }
+    const QSize size = view->size();
+
     int x = reference.left();
-    int y = reference.center().y() < area.center().y() ? reference.bottom() + 1 + gapToIcon
-                                                       : reference.top() - gapToIcon - size.height();
+    int y = below ? reference.bottom() + 1 + gapToIcon : reference.top() - gapToIcon - size.height();
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
     view->setPosition(x, y);

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -76,6 +78,8 @@ private:
     // When the panel last closed because it lost the focus: a click on the icon takes the focus
     // first, and that click must not open the panel again.
     QElapsedTimer closedByFocusLoss;
+    // The screen whose free area limits the panel.
+    QPointer<QScreen> watchedScreen;
 };
 
 } // namespace vantrel::app

@@ -2,19 +2,32 @@
 //   1. listing: `vantrelctl windows --json` against `wmctrl -lGpx`;
 //   2. putting 100 displaced windows back: `vantrelctl apply` against a shell loop of
 //      `wmctrl -i -r ID -e 0,x,y,w,h`, every window verified in place afterwards;
-//   3. X round trips of one listing, counted by the connection.
-// Prints the figures and whether the goals hold (listing not slower than wmctrl's, apply at least
-// ten times faster); exits 1 when a window was not put back or a goal was missed.
+//   3. the tray application's path: a shortcut pressed until every window of a 20-window layout is
+//      in place, against the window manager's own time for the same moves;
+//   4. X round trips of one listing, counted by the connection.
+// Prints the figures and whether the goals hold (listing at most half of wmctrl's time, apply at
+// least ten times faster); exits 1 when a window was not put back or a goal was missed.
 #include "cli/CommandLine.h"
 #include "cli/LocalHost.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
+#include "core/engine/WorkspaceController.h"
+#include "core/shortcuts/HotKeyManager.h"
+#include "core/store/WorkspaceStore.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/RandrDisplaySource.h"
+#include "platform/x11/X11KeyGrabs.h"
+#include "platform/x11/X11WindowBackend.h"
+#include "tests/fakes/ManualMainQueue.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
 #include <nlohmann/json.hpp>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +37,8 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <variant>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,8 +178,8 @@ void listingBench(Bench& bench)
                 mean(ours), oursListed);
     std::printf("  %-34s median %7.2f  mean %7.2f  (%zu windows)\n", "wmctrl -lGpx", median(theirs), mean(theirs),
                 theirsListed);
-    const bool goal = median(ours) <= median(theirs);
-    std::printf("  goal: not slower than wmctrl ........ %s (%.2fx wmctrl's time)\n", goal ? "met" : "MISSED",
+    const bool goal = median(ours) <= median(theirs) / 2;
+    std::printf("  goal: at most half of wmctrl's time .. %s (%.2fx wmctrl's time)\n", goal ? "met" : "MISSED",
                 median(ours) / median(theirs));
     if (!goal || oursListed != static_cast<std::size_t>(windowCount))
         bench.failed = true;
@@ -236,6 +251,135 @@ void applyBench(Bench& bench)
         bench.failed = true;
 }
 
+// The figure users feel in the tray application: a shortcut is pressed, and every window of a
+// 20-window layout is in place. Runs the application's own path in this process — key grab,
+// hot-key manager, controller, asynchronous apply driven by the connection's events and the main
+// queue's timers — on the real clock. Against it: the window manager's own time for the same 20
+// moves, sent as bare requests and watched until every window is there.
+void shortcutBench(Bench& bench)
+{
+    namespace core = vantrel::core;
+    namespace x11 = vantrel::x11;
+    constexpr std::size_t layoutSize = 20; // windows 0..19: one of each application
+    x11::Connection connection(bench.desktop.displayName());
+    vantrel::fakes::ManualMainQueue queue;
+    x11::X11WindowBackend backend(connection, &queue);
+    x11::CurrentDesktop current(connection);
+    x11::RandrDisplaySource displaySource(connection);
+    x11::X11KeyGrabs grabs(connection);
+    core::HotKeyManager hotKeys(grabs, queue);
+    core::WorkspaceStore store(bench.home / "data" / "shortcut.json");
+    core::WorkspaceController controller(
+        store, backend, hotKeys, [] { return core::DesktopScope::currentOnly; }, core::PermissionState::ready,
+        [&] { return displaySource.currentDisplays(); }, [&] { return current.onScreenWindows(); });
+
+    const auto displays = displaySource.currentDisplays();
+    core::Workspace layout;
+    layout.name = "Twenty";
+    for (std::size_t i = 0; i < layoutSize; ++i) {
+        layout.windows.push_back({"BenchApp" + std::to_string(i), "", "window " + std::to_string(i),
+                                  displays.front().uuid, bench.frames[i].offsetBy(-displays.front().frame.x,
+                                                                                   -displays.front().frame.y)});
+    }
+    store.save(layout);
+    // Ctrl+Shift+F9 (with Alt, the X server would take F9 for switching consoles).
+    const core::KeyCombo combo{101, core::KeyCombo::control | core::KeyCombo::shift};
+    controller.assignHotKey(combo, "Twenty");
+    if (!controller.refusedShortcuts().empty() || !store.workspaces().front().hotKey) {
+        std::fprintf(stderr, "the shortcut could not be registered\n");
+        bench.failed = true;
+        return;
+    }
+
+    std::optional<Clock::time_point> finished;
+    std::int64_t moved = 0;
+    hotKeys.onTrigger = [&](const std::string& name) {
+        if (name != layout.name)
+            return;
+        controller.applyAsync(store.workspaces().front(), [&](const core::ApplyOutcome& outcome) {
+            finished = Clock::now();
+            if (const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value))
+                moved = applied->moved;
+        });
+    };
+
+    // Another client presses the keys, as the user's keyboard would.
+    x11::Connection keyboard(bench.desktop.displayName());
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(keyboard.raw());
+    const auto keycode = [&](xcb_keysym_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t first = codes ? codes[0] : 0;
+        std::free(codes);
+        return first;
+    };
+    const std::vector<xcb_keycode_t> keys{keycode(XK_Control_L), keycode(XK_Shift_L), keycode(XK_F9)};
+
+    std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + layoutSize);
+    const auto displace = [&] {
+        for (std::size_t i = 0; i < layoutSize; ++i)
+            bench.desktop.moveTo(bench.windows[i], bench.displaced[i]);
+    };
+    const auto allInPlace = [&] {
+        const auto placements = x11::readPlacements(connection, ids);
+        for (std::size_t i = 0; i < layoutSize; ++i) {
+            if (placements[i].frame != bench.frames[i])
+                return false;
+        }
+        return true;
+    };
+
+    std::vector<double> ours;
+    std::vector<double> manager;
+    for (int run = 0; run < applyRuns; ++run) {
+        displace();
+        finished.reset();
+        const auto start = Clock::now();
+        for (const xcb_keycode_t key : keys)
+            xcb_test_fake_input(keyboard.raw(), XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            xcb_test_fake_input(keyboard.raw(), XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        keyboard.flush();
+        // The application's event loop: the connection's events and the queue's timers.
+        auto last = start;
+        while (!finished && Clock::now() - start < std::chrono::seconds(10)) {
+            if (connection.waitForEvent(2))
+                connection.dispatchPendingEvents();
+            const auto now = Clock::now();
+            queue.advance(std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        ours.push_back(finished ? std::chrono::duration<double, std::milli>(*finished - start).count() : 10000.0);
+        if (!finished || moved != static_cast<std::int64_t>(layoutSize) || !allInPlace()) {
+            std::fprintf(stderr, "run %d: the shortcut left windows out of place (count %lld)\n", run,
+                         static_cast<long long>(moved));
+            bench.failed = true;
+        }
+
+        // The window manager's own time for the same moves: bare requests, then watch.
+        displace();
+        const auto bare = Clock::now();
+        for (std::size_t i = 0; i < layoutSize; ++i) {
+            const Rect& f = bench.frames[i];
+            const Rect& c = bench.clientSize[i];
+            connection.sendRootMessage(ids[i], x11::Atom::netMoveresizeWindow,
+                                       {XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
+                                        static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(c.width),
+                                        static_cast<std::uint32_t>(c.height)});
+        }
+        connection.flush();
+        while (!allInPlace() && Clock::now() - bare < std::chrono::seconds(10)) {
+        }
+        manager.push_back(millisecondsSince(bare));
+    }
+    xcb_key_symbols_free(symbols);
+
+    std::printf("\nShortcut pressed -> every window of a %zu-window layout in place (tray application's path, "
+                "%d runs, ms)\n", layoutSize, applyRuns);
+    std::printf("  %-34s median %7.1f  mean %7.1f\n", "shortcut to outcome reported", median(ours), mean(ours));
+    std::printf("  %-34s median %7.1f  mean %7.1f\n", "window manager alone, same moves", median(manager),
+                mean(manager));
+}
+
 void roundTripBench(Bench& bench)
 {
     vantrel::x11::Connection connection(bench.desktop.displayName());
@@ -285,6 +429,7 @@ int main()
                     bench.desktop.displayName().c_str(), windowCount, applications, millisecondsSince(start));
         listingBench(bench);
         applyBench(bench);
+        shortcutBench(bench);
         roundTripBench(bench);
         std::printf("\n%s\n", bench.failed ? "RESULT: FAILED (see above)" : "RESULT: all goals met");
         return bench.failed ? 1 : 0;

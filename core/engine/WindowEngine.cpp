@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -138,11 +139,6 @@ std::set<std::string> bundleSet(const Workspace& workspace)
     return bundles;
 }
 
-std::int64_t moveAll(WindowBackend& backend, const std::vector<WindowMove>& moves)
-{
-    return std::max<std::int64_t>(0, backend.setFrames(moves));
-}
-
 } // namespace
 
 Workspace capture(std::string name, WindowBackend& backend, DesktopScope scope,
@@ -262,22 +258,44 @@ Rect clamp(const Rect& r, const Rect& into)
     return Rect{x, y, width, height};
 }
 
-std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                   const OnScreenProvider& onScreen, const DisplaysProvider& displays)
+namespace {
+
+// Hands a batch of moves to the backend and continues with its count.
+using Mover = std::function<void(const std::vector<WindowMove>&, MovesDone)>;
+
+// The apply, step by step, over any way of moving: the synchronous one answers at once, the
+// asynchronous one from the caller's event loop. The state lives in a shared block so that the
+// continuation outlives the call that started it.
+void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+              const OnScreenProvider& onScreen, const DisplaysProvider& displays, const Mover& move,
+              MovesDone done)
 {
-    const std::set<std::string> bundles = bundleSet(workspace);
-    const std::vector<DisplayInfo> connected = displays ? displays() : std::vector<DisplayInfo>{};
-    const std::vector<LiveWindow> listing = backend.liveWindows(bundles);
+    struct State {
+        Workspace workspace;
+        std::set<std::string> bundles;
+        std::vector<DisplayInfo> connected;
+        Mover move;
+        MovesDone done;
+    };
+    auto state = std::make_shared<State>();
+    state->workspace = workspace;
+    state->bundles = bundleSet(workspace);
+    state->connected = displays ? displays() : std::vector<DisplayInfo>{};
+    state->move = move;
+    state->done = std::move(done);
+    const auto finishWith = [state](std::int64_t moved) { state->done(std::max<std::int64_t>(0, moved)); };
+
+    const std::vector<LiveWindow> listing = backend.liveWindows(state->bundles);
     const std::optional<std::vector<OnScreenWindow>> onScreenNow =
         onScreen ? onScreen() : std::nullopt;
 
     // Without an on-screen list nothing can be told apart: every listed window takes part.
     if (!onScreenNow || onScreenNow->empty())
-        return moveAll(backend, plan(workspace, listing, connected, {}));
+        return state->move(plan(state->workspace, listing, state->connected, {}), finishWith);
 
     const std::vector<LiveWindow> visible = onCurrentDesktop(listing, *onScreenNow);
     if (scope == DesktopScope::currentOnly)
-        return moveAll(backend, plan(workspace, visible, connected, {}));
+        return state->move(plan(state->workspace, visible, state->connected, {}), finishWith);
 
     std::unordered_set<std::string> visibleIds;
     for (const LiveWindow& window : visible)
@@ -288,24 +306,47 @@ std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopSc
             offDesktopIds.insert(window.id);
     }
     if (offDesktopIds.empty())
-        return moveAll(backend, plan(workspace, listing, connected, {}));
+        return state->move(plan(state->workspace, listing, state->connected, {}), finishWith);
 
     // Off-desktop windows are first pulled onto the current desktop one point off their target:
     // the move that follows then always differs from where they stand, even for windows that were
     // already in place on their own desktop.
     std::vector<WindowMove> pull;
-    for (WindowMove& move : plan(workspace, listing, connected, offDesktopIds)) {
-        if (visibleIds.count(move.window.id) != 0)
+    for (WindowMove& m : plan(state->workspace, listing, state->connected, offDesktopIds)) {
+        if (visibleIds.count(m.window.id) != 0)
             continue;
-        move.frame = move.frame.offsetBy(1, 1);
-        pull.push_back(std::move(move));
+        m.frame = m.frame.offsetBy(1, 1);
+        pull.push_back(std::move(m));
     }
-    const std::int64_t pulled = moveAll(backend, pull);
+    WindowBackend* backendPtr = &backend;
+    state->move(pull, [state, backendPtr, finishWith](std::int64_t pulled) {
+        // The earlier ids are no longer valid for moving: list again before the final pass.
+        const std::vector<LiveWindow> fresh = backendPtr->liveWindows(state->bundles);
+        state->move(plan(state->workspace, fresh, state->connected, {}),
+                    [pulled, finishWith](std::int64_t placed) { finishWith(std::max(pulled, placed)); });
+    });
+}
 
-    // The earlier ids are no longer valid for moving: list again before the final pass.
-    const std::vector<LiveWindow> fresh = backend.liveWindows(bundles);
-    const std::int64_t placed = moveAll(backend, plan(workspace, fresh, connected, {}));
-    return std::max(pulled, placed);
+} // namespace
+
+std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+                   const OnScreenProvider& onScreen, const DisplaysProvider& displays)
+{
+    std::int64_t moved = 0;
+    runApply(workspace, backend, scope, onScreen, displays,
+             [&backend](const std::vector<WindowMove>& moves, MovesDone done) { done(backend.setFrames(moves)); },
+             [&moved](std::int64_t n) { moved = n; });
+    return moved;
+}
+
+void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, MovesDone done)
+{
+    runApply(workspace, backend, scope, onScreen, displays,
+             [&backend](const std::vector<WindowMove>& moves, MovesDone next) {
+                 backend.setFramesAsync(moves, std::move(next));
+             },
+             std::move(done));
 }
 
 } // namespace vantrel::core::WindowEngine

@@ -40,8 +40,15 @@ bool sameFrame(const Rect& a, const Rect& b);
 Rect clamp(const Rect& r, const Rect& into);
 
 // Lists the windows of the workspace's applications, filters them by desktop scope and moves
-// them; returns how many windows were moved.
+// them; returns how many windows were moved. Waits for the backend's moves.
 std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
                    const OnScreenProvider& onScreen, const DisplaysProvider& displays);
+
+// The same steps with the backend's moves carried out without waiting (`setFramesAsync`): the
+// listings and callbacks run within the call and after each batch of moves, and `done` receives
+// the count when the last batch has settled. The workspace is copied; the backend and the
+// callbacks must outlive the run.
+void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, MovesDone done);
 
 } // namespace vantrel::core::WindowEngine

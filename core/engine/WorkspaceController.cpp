@@ -66,6 +66,56 @@ ApplyOutcome WorkspaceController::apply(const Workspace& workspace)
     return {ApplyOutcome::Applied{workspace.name, moved}};
 }
 
+void WorkspaceController::applyAsync(const Workspace& workspace, ApplyDone done)
+{
+    queuedApplies_.push_back({workspace, std::move(done)});
+    if (!applying_)
+        startNextApply();
+}
+
+void WorkspaceController::startNextApply()
+{
+    while (!queuedApplies_.empty()) {
+        QueuedApply next = std::move(queuedApplies_.front());
+        queuedApplies_.pop_front();
+        if (const auto state = ensureReady(); state != PermissionState::ready) {
+            if (next.done)
+                next.done({ApplyOutcome::NeedsPermission{state}});
+            continue;
+        }
+        applying_ = true;
+        auto finished = std::make_shared<bool>(false);
+        std::weak_ptr<bool> alive = alive_;
+        const std::string name = next.workspace.name;
+        ApplyDone done = std::move(next.done);
+        WindowEngine::applyAsync(next.workspace, backend_, scope_(), onScreen_, displays_,
+                                 [this, alive, name, done, finished](std::int64_t moved) {
+                                     if (alive.expired() || *finished)
+                                         return;
+                                     *finished = true;
+                                     applying_ = false;
+                                     if (done)
+                                         done({ApplyOutcome::Applied{name, moved}});
+                                     if (!alive.expired() && !applying_)
+                                         startNextApply();
+                                 });
+        // A backend that answers within the call has already started the next one.
+        return;
+    }
+}
+
+bool WorkspaceController::applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays,
+                                                       bool autoApplyEnabled, ApplyDone done)
+{
+    if (!autoApplyEnabled)
+        return false;
+    const auto workspace = store_.match(signature(displays));
+    if (!workspace)
+        return false;
+    applyAsync(*workspace, std::move(done));
+    return true;
+}
+
 std::optional<ApplyOutcome>
 WorkspaceController::applyAfterDisplayChange(const std::vector<DisplayInfo>& displays,
                                              bool autoApplyEnabled)
@@ -98,6 +148,14 @@ void WorkspaceController::deleteWorkspace(std::string_view name)
 {
     store_.deleteWorkspace(name);
     refreshHotKeys();
+}
+
+bool WorkspaceController::restoreWorkspace(Workspace workspace, std::size_t index)
+{
+    if (!store_.restore(std::move(workspace), index))
+        return false;
+    refreshHotKeys();
+    return true;
 }
 
 HotKeyOutcome WorkspaceController::assignHotKey(std::optional<KeyCombo> combo, std::string_view name)

@@ -9,6 +9,8 @@
 #include "core/windows/WindowBackend.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -95,13 +97,27 @@ public:
     SaveOutcome save(std::string_view name);
 
     ApplyOutcome apply(const Workspace& workspace);
+
+    using ApplyDone = std::function<void(const ApplyOutcome&)>;
+    // The same without waiting for the window system: `done` receives the outcome once the moves
+    // have settled (at once when the permission is missing). An apply asked for while another is
+    // under way runs after it, so that two never move the same windows at the same time.
+    void applyAsync(const Workspace& workspace, ApplyDone done);
+    // True while an asynchronous apply is under way.
+    bool isApplying() const { return applying_; }
     // The automatic apply after a display change or wake: the workspace saved for exactly these
     // displays, if any (the latest in the list wins).
     std::optional<ApplyOutcome> applyAfterDisplayChange(const std::vector<DisplayInfo>& displays,
                                                         bool autoApplyEnabled);
+    // The same through `applyAsync`; false when nothing is applied (`done` is then not called).
+    bool applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays, bool autoApplyEnabled,
+                                      ApplyDone done);
 
     WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
     void deleteWorkspace(std::string_view name);
+    // Undoes a delete: the layout returns at `index` with its shortcut registered again (see
+    // WorkspaceStore::restore). False when its name is taken by now.
+    bool restoreWorkspace(Workspace workspace, std::size_t index);
     HotKeyOutcome assignHotKey(std::optional<KeyCombo> combo, std::string_view name);
 
     // Renews every shortcut registration; returns (and keeps) the names the system refused.
@@ -125,6 +141,16 @@ private:
     ScopeProvider scope_;
     DisplaysProvider displays_;
     OnScreenProvider onScreen_;
+    struct QueuedApply {
+        Workspace workspace;
+        ApplyDone done;
+    };
+    std::deque<QueuedApply> queuedApplies_;
+    bool applying_ = false;
+    // Cleared when the controller goes, so that a late completion does not touch it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    void startNextApply();
 };
 
 } // namespace vantrel::core

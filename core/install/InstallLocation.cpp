@@ -30,6 +30,21 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.starts_with(prefix);
 }
 
+// `path` lies inside one of `folders`.
+bool insideAny(const std::string& path, const std::vector<std::string>& folders, const std::string& home)
+{
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        const std::string f = standardized(folder);
+        if (f == "/" || f == home)
+            continue;
+        if (startsWith(path, f + "/"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string standardized(const std::string& path)
@@ -48,6 +63,11 @@ std::string standardized(const std::string& path)
 
 InstallStatus evaluate(const std::string& appPath, const std::string& home)
 {
+    return evaluate(appPath, home, UserFolders::standard(home));
+}
+
+InstallStatus evaluate(const std::string& appPath, const std::string& home, const UserFolders& folders)
+{
     const std::string p = standardized(appPath);
     const std::string r = resolvingSymlinks(p);
     const std::string h = standardized(home);
@@ -60,9 +80,9 @@ InstallStatus evaluate(const std::string& appPath, const std::string& home)
         return InstallStatus::ok();
     if (startsWith(p, "/Volumes/"))
         return InstallStatus::offerMove(MoveSource::mountedImage);
-    if (startsWith(p, h + "/Downloads/"))
+    if (insideAny(p, folders.downloads, h))
         return InstallStatus::offerMove(MoveSource::downloads);
-    if (startsWith(p, h + "/Desktop/"))
+    if (insideAny(p, folders.desktop, h))
         return InstallStatus::offerMove(MoveSource::desktop);
     return InstallStatus::ok();
 }
@@ -81,3 +101,13 @@ std::optional<std::string> volumeRoot(const std::string& path)
 }
 
 } // namespace vantrel::core::InstallLocation
+
+namespace vantrel::core {
+
+UserFolders UserFolders::standard(const std::string& home)
+{
+    const std::string h = InstallLocation::standardized(home);
+    return {{h + "/Downloads"}, {h + "/Desktop"}};
+}
+
+} // namespace vantrel::core

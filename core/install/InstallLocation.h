@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::core {
 
@@ -35,11 +36,25 @@ private:
     std::optional<MoveSource> source_;
 };
 
+// The user's download and desktop folders. Desktops name them in the user's language
+// (~/ダウンロード, ~/デスクトップ in xdg-user-dirs); every folder listed counts.
+struct UserFolders {
+    std::vector<std::string> downloads;
+    std::vector<std::string> desktop;
+
+    // ~/Downloads and ~/Desktop.
+    static UserFolders standard(const std::string& home);
+};
+
 namespace InstallLocation {
 
 // Judges the location of the application at `appPath`; `home` is the user's home folder. All
 // comparisons are case-sensitive prefixes on whole, lexically normalised paths.
 InstallStatus evaluate(const std::string& appPath, const std::string& home);
+// The same with the user's own download and desktop folders. A folder that is not absolute, or
+// is the home folder itself or the root (how xdg-user-dirs marks a folder the user turned off),
+// is ignored, so that it never makes the whole home a place to move from.
+InstallStatus evaluate(const std::string& appPath, const std::string& home, const UserFolders& folders);
 
 // The mount point directly below /Volumes that contains `path` ("/Volumes/Disk"), or nothing.
 std::optional<std::string> volumeRoot(const std::string& path);

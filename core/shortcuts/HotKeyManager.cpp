@@ -3,6 +3,7 @@
 #include "core/text/Text.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace vantrel::core {
@@ -23,6 +24,8 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
 {
     // Start clean, so that a removed shortcut stops working and ids can be reused.
     unregisterAll();
+    if (suspended)
+        return {};
 
     if (!installed) {
         // A failed installation is simply tried again on the next call.
@@ -41,9 +44,14 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
 
     std::vector<std::string> refused;
     std::uint32_t counter = 1;
+    // X lets one client grab a key twice, so a shortcut already taken by an earlier workspace of
+    // this call (a hand-edited file can hold two) is refused here, as the system refuses a
+    // shortcut taken by another program.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> taken;
     for (const auto& [name, combo] : sorted) {
         const HotKeyId id{signature, counter};
-        if (const auto ref = grabs.registerHotKey(combo.keyCode, combo.modifiers, id)) {
+        const bool free = taken.emplace(combo.keyCode, combo.modifiers).second;
+        if (const auto ref = free ? grabs.registerHotKey(combo.keyCode, combo.modifiers, id) : std::nullopt) {
             refs.push_back(*ref);
             names[counter] = name;
         } else {
@@ -61,6 +69,13 @@ void HotKeyManager::unregisterAll()
         grabs.unregisterHotKey(ref);
     refs.clear();
     names.clear();
+}
+
+void HotKeyManager::setSuspended(bool on)
+{
+    suspended = on;
+    if (suspended)
+        unregisterAll();
 }
 
 std::optional<std::string> HotKeyManager::nameFor(std::uint32_t id) const

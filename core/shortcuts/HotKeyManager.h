@@ -34,8 +34,15 @@ public:
 
     // Ids are the 1-based positions of the names in the standard text ordering, so they are
     // reassigned on every call.
+    // While suspended nothing is grabbed and this only unregisters (and refuses nothing); the
+    // owner registers again after resuming.
     std::vector<std::string> registerBindings(const HotKeyBindings& bindings) override;
     void unregisterAll() override;
+
+    // Suspending releases every grab, so that the application itself receives the keys (the
+    // shortcut recorder must see a combination a layout already holds instead of firing it).
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended; }
 
     // The layout name registered under `id`, if any.
     std::optional<std::string> nameFor(std::uint32_t id) const;
@@ -51,6 +58,7 @@ private:
     std::vector<KeyGrabSystem::Ref> refs;
     std::map<std::uint32_t, std::string> names;
     bool installed = false;
+    bool suspended = false;
     // The installed handler and posted deliveries hold this weakly: the grab system offers no way
     // to remove the handler, so it must be harmless once the manager is gone.
     std::shared_ptr<HotKeyManager*> self;

@@ -435,6 +435,23 @@ void WorkspaceStore::deleteWorkspace(std::string_view name)
     });
 }
 
+bool WorkspaceStore::restore(Workspace workspace, std::size_t index)
+{
+    bool inserted = false;
+    commit([&] {
+        if (existingName(workspace.name))
+            return false;
+        if (workspace.hotKey && conflict(*workspace.hotKey, workspace.name))
+            workspace.hotKey.reset();
+        const auto at = workspaces_.begin() + static_cast<std::ptrdiff_t>(std::min(index, workspaces_.size()));
+        workspaces_.insert(at, std::move(workspace));
+        inserted = true;
+        return true;
+    });
+    // A write that failed took the change back.
+    return inserted && lastWriteError_ == WriteError::none;
+}
+
 std::optional<Workspace> WorkspaceStore::conflict(const KeyCombo& combo, std::string_view excludingName) const
 {
     for (const auto& workspace : workspaces_) {

@@ -102,6 +102,11 @@ public:
     // Removes every layout named exactly `name`; writes the file even when none was.
     void deleteWorkspace(std::string_view name);
 
+    // Puts a deleted layout back at position `index` of the list (at the end when the list is
+    // shorter now). False, and nothing changes, when a layout of that name ignoring case exists
+    // again. The shortcut comes back only while no other layout has taken it meanwhile.
+    bool restore(Workspace workspace, std::size_t index);
+
     // The first layout other than `excludingName` whose shortcut is `combo`.
     std::optional<Workspace> conflict(const KeyCombo& combo, std::string_view excludingName) const;
 

@@ -6,8 +6,10 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vantrel::core::WordSafeBreaks {
 namespace {
@@ -37,18 +39,30 @@ struct UTextCloser {
 };
 using UTextPtr = std::unique_ptr<UText, UTextCloser>;
 
-// A break iterator of `kind` over the UTF-8 bytes of `text`; its boundaries are byte offsets.
+enum class Unit { character, word, japanesePhrase };
+
+// A break iterator of `unit` over the UTF-8 bytes of `text`; its boundaries are byte offsets.
 // Nothing when ICU cannot provide one. The UText must outlive the iterator's use.
-std::unique_ptr<icu::BreakIterator> iteratorOver(std::string_view text, bool words, UTextPtr& holder)
+std::unique_ptr<icu::BreakIterator> iteratorOver(std::string_view text, Unit unit, UTextPtr& holder)
 {
     UErrorCode status = U_ZERO_ERROR;
     holder.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     if (U_FAILURE(status))
         return nullptr;
-    // The root locale still segments Japanese with ICU's dictionary; no language is assumed.
-    std::unique_ptr<icu::BreakIterator> it(
-        words ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
-              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> it;
+    switch (unit) {
+    case Unit::character:
+        it.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        break;
+    case Unit::word:
+        // The root locale still segments Japanese with ICU's dictionary; no language is assumed.
+        it.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        break;
+    case Unit::japanesePhrase:
+        // Line breaks between Japanese phrases (bunsetsu), e.g. 他の|デスクトップの|ウィンドウも.
+        it.reset(icu::BreakIterator::createLineInstance(icu::Locale("ja@lw=phrase"), status));
+        break;
+    }
     if (U_FAILURE(status) || !it)
         return nullptr;
     it->setText(holder.get(), status);
@@ -61,7 +75,7 @@ std::unique_ptr<icu::BreakIterator> iteratorOver(std::string_view text, bool wor
 std::string joinCharacters(std::string_view token)
 {
     UTextPtr holder;
-    auto it = iteratorOver(token, false, holder);
+    auto it = iteratorOver(token, Unit::character, holder);
     if (!it)
         return std::string(token);
     std::string joined;
@@ -75,6 +89,20 @@ std::string joinCharacters(std::string_view token)
     return joined;
 }
 
+// The byte offsets where a line may break between Japanese phrases, ascending; empty when ICU
+// has no phrase breaking.
+std::vector<int32_t> phraseBoundaries(std::string_view text)
+{
+    UTextPtr holder;
+    auto it = iteratorOver(text, Unit::japanesePhrase, holder);
+    std::vector<int32_t> boundaries;
+    if (!it)
+        return boundaries;
+    for (int32_t at = it->first(); at != icu::BreakIterator::DONE; at = it->next())
+        boundaries.push_back(at);
+    return boundaries;
+}
+
 } // namespace
 
 std::string apply(std::string_view text)
@@ -83,24 +111,38 @@ std::string apply(std::string_view text)
         return {};
 
     UTextPtr holder;
-    auto it = iteratorOver(text, true, holder);
+    auto it = iteratorOver(text, Unit::word, holder);
     if (!it)
         return std::string(text);
+
+    // Japanese lines break between phrases rather than between any two words ("デスクトップの"
+    // stays whole): two neighbouring Japanese words are glued too unless a phrase ends between
+    // them. Every phrase boundary is also a word boundary, so lines still break only between words.
+    const std::vector<int32_t> phrases = holdsJapanese(text) ? phraseBoundaries(text) : std::vector<int32_t>();
+    const auto endsPhrase = [&phrases](int32_t at) {
+        return phrases.empty() || std::binary_search(phrases.begin(), phrases.end(), at);
+    };
 
     std::string result;
     result.reserve(text.size() * 2);
     // Segments between consecutive boundaries cover the text in order without overlap; a segment
     // whose rule status is "none" is not a word (spaces, punctuation) and is copied as it is.
+    bool previousJapaneseWord = false;
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
         const auto segment =
             text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
         const int32_t rule = it->getRuleStatus();
         const bool isWord = !(rule >= UBRK_WORD_NONE && rule < UBRK_WORD_NONE_LIMIT);
-        if (isWord && holdsJapanese(segment))
+        const bool japaneseWord = isWord && holdsJapanese(segment);
+        if (japaneseWord) {
+            if (previousJapaneseWord && !endsPhrase(start))
+                result += joiner;
             result += joinCharacters(segment);
-        else
+        } else {
             result.append(segment);
+        }
+        previousJapaneseWord = japaneseWord;
     }
     return result;
 }

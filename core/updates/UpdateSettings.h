@@ -24,6 +24,8 @@ public:
     // Asked afresh from the updater each time.
     bool canCheckNow() const;
     void checkNow();
+    // Whether the build has an update source at all.
+    bool hasUpdateSource() const { return updater_.hasUpdateSource(); }
 
 private:
     UpdaterControlling& updater_;

@@ -14,6 +14,9 @@ public:
     virtual bool canCheckForUpdates() const = 0;
     // Starts a check with the updater's own user interface.
     virtual void checkForUpdates() = 0;
+    // Whether this build names a place to look for updates at all; without one the update
+    // controls are shown switched off.
+    virtual bool hasUpdateSource() const { return true; }
 };
 
 } // namespace vantrel::core

@@ -4,6 +4,7 @@
 #include "core/text/Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,12 +41,16 @@ struct WindowMove {
 
 using BundleIdSet = std::set<std::string>;
 
+// Receives the count of a `setFramesAsync` once it is known.
+using MovesDone = std::function<void(std::int64_t moved)>;
+
 // Lists and moves other applications' windows.
 //
 // Promises: a listing keeps the windows of one application together, applications in the
 // platform's order, windows in the application's own order; `setFrames` moves only windows of
-// the most recent listing of the same backend and counts a window when at least part of its move
-// was accepted. Nothing throws: unreadable windows are left out, refused moves are not counted.
+// the most recent listing of the same backend and counts a window only when its frame really
+// changed and it stands where it was asked to. Nothing throws: unreadable windows are left out,
+// refused moves are not counted.
 class WindowBackend {
 public:
     virtual ~WindowBackend() = default;
@@ -59,8 +64,17 @@ public:
     virtual std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) = 0;
     std::vector<LiveWindow> liveWindows() { return liveWindows(std::nullopt); }
 
-    // Moves each window to its frame, in order; returns how many were moved.
+    // Moves each window to its frame, in order; returns how many were moved once the window
+    // system has settled them. May wait for the window system.
     virtual std::int64_t setFrames(const std::vector<WindowMove>& moves) = 0;
+
+    // The same moves without waiting: returns at once and calls `done` with the count later,
+    // from the caller's event loop (a backend that cannot do that calls it before returning).
+    // The windows must come from the most recent listing at the time of the call.
+    virtual void setFramesAsync(const std::vector<WindowMove>& moves, MovesDone done)
+    {
+        done(setFrames(moves));
+    }
 };
 
 } // namespace vantrel::core

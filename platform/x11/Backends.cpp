@@ -4,9 +4,9 @@
 
 namespace vantrel::x11::Backends {
 
-std::unique_ptr<core::WindowBackend> makeDefault(Connection& connection)
+std::unique_ptr<core::WindowBackend> makeDefault(Connection& connection, core::MainQueue* queue)
 {
-    return std::make_unique<X11WindowBackend>(connection);
+    return std::make_unique<X11WindowBackend>(connection, queue);
 }
 
 } // namespace vantrel::x11::Backends

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/MainQueue.h"
 #include "core/windows/WindowBackend.h"
 #include "platform/x11/Connection.h"
 
@@ -10,7 +11,8 @@ namespace vantrel::x11 {
 namespace Backends {
 
 // The window backend of this platform, working through `connection` (which must outlive it).
-std::unique_ptr<core::WindowBackend> makeDefault(Connection& connection);
+// With a main queue, moves can also be carried out without blocking it (`setFramesAsync`).
+std::unique_ptr<core::WindowBackend> makeDefault(Connection& connection, core::MainQueue* queue = nullptr);
 
 } // namespace Backends
 } // namespace vantrel::x11

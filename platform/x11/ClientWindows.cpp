@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <utility>
 
 namespace vantrel::x11 {
 namespace {
 
-constexpr std::uint32_t iconicState = 3; // ICCCM WM_STATE
+constexpr std::uint32_t resizeIncrementsFlag = 1u << 6; // PResizeInc of WM_NORMAL_HINTS
 
 // The properties read for every client, in request order.
 enum Property : std::size_t {
@@ -19,7 +21,6 @@ enum Property : std::size_t {
     netWmWindowType,
     wmTransientFor,
     netWmState,
-    wmState,
     netWmName,
     wmName,
     netFrameExtents,
@@ -43,7 +44,6 @@ xcb_atom_t propertyAtom(const Connection& c, Property p)
     case netWmWindowType: return c.atom(Atom::netWmWindowType);
     case wmTransientFor: return XCB_ATOM_WM_TRANSIENT_FOR;
     case netWmState: return c.atom(Atom::netWmState);
-    case wmState: return c.atom(Atom::wmState);
     case netWmName: return c.atom(Atom::netWmName);
     case wmName: return XCB_ATOM_WM_NAME;
     case netFrameExtents: return c.atom(Atom::netFrameExtents);
@@ -95,7 +95,7 @@ std::string textOf(const Connection& c, const xcb_get_property_reply_t* reply)
     if (reply->type == XCB_ATOM_STRING)
         return TextProperty::latin1ToUtf8(bytes);
     if (reply->type == c.atom(Atom::compoundText))
-        return TextProperty::compoundTextToUtf8(bytes);
+        return TextProperty::sanitizeUtf8(c.compoundTextToUtf8(bytes));
     return TextProperty::sanitizeUtf8(bytes);
 }
 
@@ -138,6 +138,11 @@ bool isNormalWindow(const Connection& c, const std::vector<std::uint32_t>& types
 
 } // namespace
 
+core::Rect clientWithBorder(double originX, double originY, double width, double height, double border)
+{
+    return {originX - border, originY - border, width + 2 * border, height + 2 * border};
+}
+
 core::Rect outerFrame(const core::Rect& clientInRoot, const Extents& decorations, const Extents& shadows)
 {
     return {
@@ -148,14 +153,37 @@ core::Rect outerFrame(const core::Rect& clientInRoot, const Extents& decorations
     };
 }
 
-core::Rect moveRequestGeometry(const core::Rect& frame, const Extents& decorations, const Extents& shadows)
+core::Rect moveRequestGeometry(const core::Rect& frame, const Extents& decorations, const Extents& shadows,
+                               double border)
 {
     return {
         frame.x - shadows.left,
         frame.y - shadows.top,
-        frame.width - decorations.left - decorations.right + shadows.left + shadows.right,
-        frame.height - decorations.top - decorations.bottom + shadows.top + shadows.bottom,
+        frame.width - decorations.left - decorations.right + shadows.left + shadows.right - 2 * border,
+        frame.height - decorations.top - decorations.bottom + shadows.top + shadows.bottom - 2 * border,
     };
+}
+
+bool landed(const core::Rect& frame, const core::Rect& target, const SizeSteps& steps)
+{
+    const auto whole = [](double v) { return std::round(v); };
+    const auto within = [&](double a, double b, double step) {
+        return std::abs(whole(a) - whole(b)) < std::max(1.0, step);
+    };
+    return whole(frame.x) == whole(target.x) && whole(frame.y) == whole(target.y)
+        && within(frame.width, target.width, steps.width) && within(frame.height, target.height, steps.height);
+}
+
+static SizeSteps sizeStepsOf(const xcb_get_property_reply_t* reply)
+{
+    const auto v = cardinalsOf(reply);
+    SizeSteps steps;
+    // flags, 4 obsolete, min, max, then the increments.
+    if (v.size() >= 11 && (v[0] & resizeIncrementsFlag) != 0) {
+        const auto step = [](std::uint32_t x) { return x == 0 || x > 0xFFFF ? 1.0 : static_cast<double>(x); };
+        steps = {step(v[9]), step(v[10])};
+    }
+    return steps;
 }
 
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property)
@@ -165,21 +193,57 @@ std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t wi
     return cardinalsOf(reply.get());
 }
 
-RootState readRootState(Connection& connection)
+namespace {
+
+RootState readRoot(Connection& connection, bool withClients)
 {
     xcb_connection_t* c = connection.raw();
-    const auto clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
-                                                XCB_ATOM_WINDOW, 0, 1u << 16);
+    std::optional<xcb_get_property_cookie_t> clientsCookie;
+    if (withClients)
+        clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
+                                         XCB_ATOM_WINDOW, 0, 1u << 16);
     const auto desktopCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
                                                 XCB_ATOM_CARDINAL, 0, 1);
+    const auto viewportCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netDesktopViewport),
+                                                 XCB_ATOM_CARDINAL, 0, 2 * 64);
     RootState state;
-    const auto clients = connection.collect<xcb_get_property_reply_t>(clientsCookie);
-    if (clients && clients->type != XCB_ATOM_NONE)
-        state.clients = cardinalsOf(clients.get());
+    if (clientsCookie) {
+        const auto clients = connection.collect<xcb_get_property_reply_t>(*clientsCookie);
+        if (clients && clients->type != XCB_ATOM_NONE)
+            state.clients = cardinalsOf(clients.get());
+    }
     const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(desktopCookie).get());
     if (!desktop.empty())
         state.currentDesktop = desktop.front();
+    state.viewports = cardinalsOf(connection.collect<xcb_get_property_reply_t>(viewportCookie).get());
     return state;
+}
+
+} // namespace
+
+RootState readRootState(Connection& connection)
+{
+    return readRoot(connection, true);
+}
+
+RootState readDesktopState(Connection& connection)
+{
+    return readRoot(connection, false);
+}
+
+bool RootState::isShown(std::optional<std::uint32_t> desktop) const
+{
+    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+    if (!currentDesktop || !desktop || *desktop == *currentDesktop || *desktop == allDesktops)
+        return true;
+    const auto viewportOf = [&](std::uint32_t d) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+        if (2 * static_cast<std::size_t>(d) + 1 >= viewports.size())
+            return std::nullopt;
+        return std::pair{viewports[2 * d], viewports[2 * d + 1]};
+    };
+    const auto own = viewportOf(*desktop);
+    const auto current = viewportOf(*currentDesktop);
+    return own && current && *own != *current;
 }
 
 std::vector<ClientWindow> readClientWindows(Connection& connection, const std::vector<xcb_window_t>& windows)
@@ -245,20 +309,19 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
         w.isNormal = isNormalWindow(connection, cardinalsOf(props[netWmWindowType].get()), transient);
 
         const auto state = cardinalsOf(props[netWmState].get());
-        const auto icccmState = cardinalsOf(props[wmState].get());
-        w.isHidden = contains(state, connection.atom(Atom::netWmStateHidden))
-            || (!icccmState.empty() && icccmState.front() == iconicState);
+        w.isHidden = contains(state, connection.atom(Atom::netWmStateHidden));
         w.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))
             || contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        w.isFullscreen = contains(state, connection.atom(Atom::netWmStateFullscreen));
         w.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (const auto desktop = cardinalsOf(props[netWmDesktop].get()); !desktop.empty())
             w.desktop = desktop.front();
 
         w.decorations = extentsOf(props[netFrameExtents].get());
         w.shadows = extentsOf(props[gtkFrameExtents].get());
-        const core::Rect client{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
-                                static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
-        w.frame = outerFrame(client, w.decorations, w.shadows);
+        w.border = geometry->border_width;
+        w.frame = outerFrame(clientWithBorder(origin->dst_x, origin->dst_y, geometry->width, geometry->height, w.border),
+                             w.decorations, w.shadows);
     }
     return result;
 }
@@ -277,6 +340,7 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
         xcb_get_property_cookie_t state;
         xcb_get_property_cookie_t decorations;
         xcb_get_property_cookie_t shadows;
+        xcb_get_property_cookie_t hints;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
@@ -285,7 +349,8 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
                            xcb_get_property(c, 0, w, connection.atom(Atom::netWmDesktop), XCB_ATOM_CARDINAL, 0, 1),
                            xcb_get_property(c, 0, w, connection.atom(Atom::netWmState), XCB_ATOM_ATOM, 0, 64),
                            xcb_get_property(c, 0, w, connection.atom(Atom::netFrameExtents), XCB_ATOM_CARDINAL, 0, 4),
-                           xcb_get_property(c, 0, w, connection.atom(Atom::gtkFrameExtents), XCB_ATOM_CARDINAL, 0, 4)});
+                           xcb_get_property(c, 0, w, connection.atom(Atom::gtkFrameExtents), XCB_ATOM_CARDINAL, 0, 4),
+                           xcb_get_property(c, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18)});
     }
     std::vector<Placement> result(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -295,19 +360,22 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
         const auto state = cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookies[i].state).get());
         const auto decorations = connection.collect<xcb_get_property_reply_t>(cookies[i].decorations);
         const auto shadows = connection.collect<xcb_get_property_reply_t>(cookies[i].shadows);
+        const auto hints = connection.collect<xcb_get_property_reply_t>(cookies[i].hints);
         if (!geometry || !origin)
             continue;
         Placement& p = result[i];
         p.exists = true;
         p.decorations = extentsOf(decorations.get());
         p.shadows = extentsOf(shadows.get());
-        const core::Rect client{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),
-                                static_cast<double>(geometry->width), static_cast<double>(geometry->height)};
-        p.frame = outerFrame(client, p.decorations, p.shadows);
+        p.border = geometry->border_width;
+        p.steps = sizeStepsOf(hints.get());
+        p.frame = outerFrame(clientWithBorder(origin->dst_x, origin->dst_y, geometry->width, geometry->height, p.border),
+                             p.decorations, p.shadows);
         if (!desktop.empty())
             p.desktop = desktop.front();
         p.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))
             || contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        p.isFullscreen = contains(state, connection.atom(Atom::netWmStateFullscreen));
     }
     return result;
 }

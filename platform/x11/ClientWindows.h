@@ -20,14 +20,33 @@ struct Extents {
     friend bool operator==(const Extents&, const Extents&) = default;
 };
 
-// The frame the user sees: the client's rectangle in root coordinates, grown by the window
-// manager's decorations and shrunk by client-side shadows. Listing and on-screen reading both
-// use this one computation so that their frames pair exactly.
+// The client's own rectangle in root coordinates with its X border: the origin X reports is
+// inside the border, and the border is part of what the user sees (i3 keeps the 1-point border of
+// Xt clients).
+core::Rect clientWithBorder(double originX, double originY, double width, double height, double border);
+
+// The frame the user sees: the client's rectangle (border included) in root coordinates, grown
+// by the window manager's decorations and shrunk by client-side shadows. Listing and on-screen
+// reading both use this one computation so that their frames pair exactly.
 core::Rect outerFrame(const core::Rect& clientInRoot, const Extents& decorations, const Extents& shadows);
 
 // The inverse for a move request with NorthWest gravity: x, y of the window manager's frame and
-// width, height of the client that put the visible frame at `frame`.
-core::Rect moveRequestGeometry(const core::Rect& frame, const Extents& decorations, const Extents& shadows);
+// width, height of the client (without its border) that put the visible frame at `frame`.
+core::Rect moveRequestGeometry(const core::Rect& frame, const Extents& decorations, const Extents& shadows,
+                               double border);
+
+// How a client wants its size stepped (WM_NORMAL_HINTS): a terminal only takes whole cells, so
+// it lands within one step of the size asked for.
+struct SizeSteps {
+    double width = 1;
+    double height = 1;
+
+    friend bool operator==(const SizeSteps&, const SizeSteps&) = default;
+};
+
+// True when a window whose frame is `frame` stands where `target` asked: the same position to
+// the whole point, and the same size up to the client's own size steps.
+bool landed(const core::Rect& frame, const core::Rect& target, const SizeSteps& steps);
 
 // What one window of _NET_CLIENT_LIST says about itself, read in one batch with all others.
 struct ClientWindow {
@@ -39,21 +58,34 @@ struct ClientWindow {
     std::string wmClass; // class part of WM_CLASS
     std::string title;   // _NET_WM_NAME, else WM_NAME, as UTF-8
     bool isNormal = false; // type NORMAL, or untyped and not transient
-    bool isHidden = false; // _NET_WM_STATE_HIDDEN or ICCCM Iconic
+    // _NET_WM_STATE_HIDDEN: minimised. ICCCM Iconic alone is not: several window managers set it
+    // on every window of another desktop.
+    bool isHidden = false;
     bool isMaximized = false; // either _NET_WM_STATE_MAXIMIZED_* is set
+    bool isFullscreen = false;
     bool isViewable = false;
     std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop
     Extents decorations;
     Extents shadows;
-    core::Rect frame; // outerFrame of the client
+    double border = 0; // the client's own X border width
+    core::Rect frame;  // outerFrame of the client
 };
 
 // What the root window says about the desktop, read in one flight of requests.
 struct RootState {
     std::optional<std::vector<xcb_window_t>> clients; // _NET_CLIENT_LIST; nothing without one
     std::optional<std::uint32_t> currentDesktop;      // _NET_CURRENT_DESKTOP
+    std::vector<std::uint32_t> viewports;             // _NET_DESKTOP_VIEWPORT: x, y of each desktop
+
+    // Whether windows of `desktop` are shown now: the current desktop, every desktop, no desktop
+    // named, or — where the window manager shows one desktop per monitor (i3) — a desktop whose
+    // viewport is another monitor's than the current desktop's. Managers that keep windows of
+    // other desktops mapped (KWin) give every desktop the same viewport.
+    bool isShown(std::optional<std::uint32_t> desktop) const;
 };
 RootState readRootState(Connection& connection);
+// The same without the client list: the current desktop and the viewports only.
+RootState readDesktopState(Connection& connection);
 
 // Reads every window with one batch of requests: all are sent first, then the replies are
 // collected. The result has one entry per window, in the given order.
@@ -65,11 +97,15 @@ struct Placement {
     core::Rect frame; // outerFrame, as in a listing
     std::optional<std::uint32_t> desktop;
     bool isMaximized = false;
+    bool isFullscreen = false;
     Extents decorations;
     Extents shadows;
+    double border = 0;
+    SizeSteps steps;
 };
 
-// Reads the placement of every window in one flight: geometry, origin, extents, desktop, state.
+// Reads the placement of every window in one flight: geometry, origin, extents, desktop, state,
+// size hints.
 std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows);
 
 // Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.

@@ -1,5 +1,7 @@
 #include "platform/x11/Connection.h"
 
+#include "platform/x11/XlibTextConverter.h"
+
 #include <xcb/xcbext.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
     "_NET_SUPPORTED",
     "_NET_CLIENT_LIST",
     "_NET_CURRENT_DESKTOP",
+    "_NET_DESKTOP_VIEWPORT",
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_WM_PID",
     "_NET_WM_NAME",
@@ -35,6 +38,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_DESKTOP",
     "_NET_FRAME_EXTENTS",
     "_NET_MOVERESIZE_WINDOW",
@@ -50,6 +54,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
 } // namespace
 
 Connection::Connection(const std::string& displayName)
+    : texts(std::make_unique<XlibTextConverter>(displayName))
 {
     int screenNumber = 0;
     conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
@@ -70,6 +75,11 @@ Connection::Connection(const std::string& displayName)
         const auto reply = collect<xcb_intern_atom_reply_t>(cookies[i]);
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
+}
+
+std::string Connection::compoundTextToUtf8(std::string_view bytes) const
+{
+    return texts->compoundTextToUtf8(bytes);
 }
 
 Connection::~Connection()

@@ -11,9 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::x11 {
+
+class XlibTextConverter;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -29,6 +32,7 @@ enum class Atom : std::size_t {
     netSupported,
     netClientList,
     netCurrentDesktop,
+    netDesktopViewport,
     netSupportingWmCheck,
     netWmPid,
     netWmName,
@@ -51,6 +55,7 @@ enum class Atom : std::size_t {
     netWmStateHidden,
     netWmStateMaximizedVert,
     netWmStateMaximizedHorz,
+    netWmStateFullscreen,
     netWmDesktop,
     netFrameExtents,
     netMoveresizeWindow,
@@ -112,6 +117,9 @@ public:
     // Sends an EWMH client message to the root window on behalf of `window`.
     void sendRootMessage(xcb_window_t window, Atom type, const std::array<std::uint32_t, 5>& data);
 
+    // COMPOUND_TEXT bytes as UTF-8, converted by Xlib (on a display of its own, opened on first use).
+    std::string compoundTextToUtf8(std::string_view bytes) const;
+
     std::uint64_t roundTrips() const { return roundTripCount; }
     std::uint64_t replies() const { return replyCount; }
 
@@ -137,6 +145,7 @@ private:
     std::map<ListenerId, Listener> listeners;
     ListenerId nextListener = 1;
     std::deque<Reply<xcb_generic_event_t>> waiting; // events read by waitForEvent, not yet dispatched
+    std::unique_ptr<XlibTextConverter> texts;
 };
 
 } // namespace vantrel::x11

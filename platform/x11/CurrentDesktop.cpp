@@ -16,15 +16,26 @@ std::optional<std::vector<core::OnScreenWindow>> CurrentDesktop::onScreenWindows
     const RootState root = readRootState(connection);
     if (!root.clients)
         return std::nullopt;
-    const auto& list = root.clients;
-    const auto& current = root.currentDesktop;
+    return onScreenWindows(root, readClientWindows(connection, *root.clients));
+}
+
+std::vector<core::OnScreenWindow> CurrentDesktop::onScreenWindows(const RootState& root,
+                                                                  const std::vector<ClientWindow>& clients) const
+{
+    // What is on screen is what is viewable now — the client and every window above it (its
+    // frame) mapped — on a desktop shown now. _NET_CURRENT_DESKTOP alone is not enough: i3 shows
+    // one workspace per monitor and names only the focused one; KWin keeps windows of other
+    // desktops mapped.
+    const xcb_screen_t* screen = connection.screen();
+    const core::Rect rootArea{0, 0, screen ? static_cast<double>(screen->width_in_pixels) : 0,
+                              screen ? static_cast<double>(screen->height_in_pixels) : 0};
     std::vector<core::OnScreenWindow> result;
-    for (const ClientWindow& w : readClientWindows(connection, *list)) {
-        if (!w.exists || !w.pid || !w.isNormal || w.isHidden || !w.isViewable)
+    for (const ClientWindow& w : clients) {
+        if (!w.exists || !w.pid || !w.isNormal || w.isHidden || !w.isViewable || !root.isShown(w.desktop))
             continue;
-        const bool onCurrent = !current || !w.desktop || *w.desktop == *current || *w.desktop == 0xFFFFFFFFu;
-        if (onCurrent)
-            result.push_back({*w.pid, w.frame});
+        if (screen && !(rootArea.intersectionArea(w.frame) > 0))
+            continue; // parked outside every monitor
+        result.push_back({*w.pid, w.frame});
     }
     return result;
 }

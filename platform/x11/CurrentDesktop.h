@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/windows/DesktopFilter.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/Connection.h"
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 namespace vantrel::x11 {
 
-// The windows on screen on the current desktop, for pairing listed windows with what the user
-// sees: viewable normal windows on _NET_CURRENT_DESKTOP (or on every desktop), not hidden, with
+// The windows on screen now, for pairing listed windows with what the user sees: normal windows
+// that are viewable on any monitor, on a desktop shown now (RootState::isShown), not hidden, with
 // their pid and the same frame the window backend reports.
 class CurrentDesktop {
 public:
@@ -17,6 +18,9 @@ public:
 
     // Nothing when there is no display or the window manager keeps no client list.
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows();
+    // The same from windows read already (one read serves a listing and this).
+    std::vector<core::OnScreenWindow> onScreenWindows(const RootState& root,
+                                                      const std::vector<ClientWindow>& clients) const;
 
 private:
     Connection& connection;

@@ -7,7 +7,7 @@ namespace vantrel::x11 {
 
 // Conversions of X text properties to UTF-8. Titles come in three encodings: UTF8_STRING
 // (_NET_WM_NAME and modern WM_NAME), STRING (Latin-1) and COMPOUND_TEXT (ISO 2022, what xterm
-// and other Xlib clients set).
+// and other Xlib clients set), which Xlib converts (XlibTextConverter).
 namespace TextProperty {
 
 // Valid UTF-8 kept as it is; every invalid byte becomes U+FFFD.
@@ -15,10 +15,6 @@ std::string sanitizeUtf8(std::string_view bytes);
 
 // Latin-1 (ISO 8859-1) to UTF-8.
 std::string latin1ToUtf8(std::string_view bytes);
-
-// COMPOUND_TEXT to UTF-8: ASCII and Latin-1 are converted, as are UTF-8 segments (ESC % G);
-// each run of text in any other character set becomes one U+FFFD.
-std::string compoundTextToUtf8(std::string_view bytes);
 
 } // namespace TextProperty
 } // namespace vantrel::x11

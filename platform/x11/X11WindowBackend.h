@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/common/MainQueue.h"
+#include "core/windows/DesktopFilter.h"
 #include "core/windows/WindowBackend.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/Connection.h"
+#include "platform/x11/MoveBatch.h"
 
-#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vantrel::x11 {
 
@@ -17,29 +22,41 @@ namespace vantrel::x11 {
 // in the list, skipped ones included; without a pid "0x<client id>:position", which carries no
 // pid. Windows of this process are left out.
 //
-// Moving: _NET_MOVERESIZE_WINDOW with NorthWest gravity, after un-maximising and after bringing
-// a window of another desktop to the current one; then a bounded wait until the window manager
-// has applied the moves, so that a listing right after sees the new frames.
+// Moving: one MoveBatch per call (_NET_MOVERESIZE_WINDOW with NorthWest gravity, after releasing
+// maximised and fullscreen windows and bringing windows of other desktops to the current one),
+// finished when every window has settled, so that a listing right after sees the new frames.
+// `setFrames` waits for that on the connection; `setFramesAsync` returns at once and reports
+// from the event loop (it needs the main queue given at construction).
 class X11WindowBackend : public core::WindowBackend {
 public:
-    explicit X11WindowBackend(Connection& connection);
+    explicit X11WindowBackend(Connection& connection, core::MainQueue* queue = nullptr);
+    ~X11WindowBackend() override;
 
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
 
-    // How long `setFrames` waits at most for the window manager to apply the moves: the base,
-    // and as much again for every moved window (window managers apply them one by one).
-    static constexpr std::chrono::milliseconds applyWait{500};
-    static constexpr std::chrono::milliseconds perMoveWait{20};
-    // How long a window that moved but missed its target (a terminal rounding its size to its
-    // character grid) must stay put to count as done.
-    static constexpr std::chrono::milliseconds restTime{60};
+    // Every window and the windows on screen now, from one reading of the window list.
+    struct Snapshot {
+        std::vector<core::LiveWindow> windows;
+        std::vector<core::OnScreenWindow> onScreen;
+    };
+    Snapshot snapshot();
 
 private:
+    struct AsyncRun;
+
+    std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
+                                          const std::optional<core::BundleIdSet>& onlyBundleIDs);
+    std::vector<MoveBatch::Request> requestsFor(const std::vector<core::WindowMove>& moves) const;
+    void advanceRun(const std::shared_ptr<AsyncRun>& run);
+
     Connection& connection;
+    core::MainQueue* queue;
     std::map<std::string, xcb_window_t> windows; // ids of the latest listing
+    std::vector<std::shared_ptr<AsyncRun>> runs;
 };
 
 } // namespace vantrel::x11

@@ -113,6 +113,20 @@ TEST_F(HotKeyManagerTest, RefusedShortcutsAreReturnedInOrderAndKeepTheirPosition
     EXPECT_TRUE(grabs.live().empty());
 }
 
+// X lets one client grab the same key twice; a hand-edited file can give two workspaces the same
+// shortcut. The second in order is refused like a shortcut another program holds, so a press has
+// one meaning.
+TEST_F(HotKeyManagerTest, ASecondWorkspaceWithTheSameShortcutIsRefused)
+{
+    const auto refused = manager.registerBindings({{"b", cmd1}, {"a", cmd1}, {"c", cmd2}, {"d", cmd1}});
+    EXPECT_EQ(refused, (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(manager.registeredNames(), (std::map<std::uint32_t, std::string>{{1, "a"}, {3, "c"}}));
+    EXPECT_EQ(grabs.live().size(), 2u);
+
+    // The same key with other modifiers is another shortcut.
+    EXPECT_TRUE(manager.registerBindings({{"a", cmd1}, {"b", KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}}}).empty());
+}
+
 TEST_F(HotKeyManagerTest, ModifiersAreHandedOverUnchanged)
 {
     const KeyCombo all{111, KeyCombo::cmd | KeyCombo::shift | KeyCombo::option | KeyCombo::control};
@@ -174,6 +188,28 @@ TEST_F(HotKeyManagerTest, ChangedBindingsReassignIdsSoAnOldPressFindsTheNewName)
     EXPECT_FALSE(grabs.press(cmd1.keyCode, cmd1.modifiers)) << "a's grab was not released";
     queue.runPending();
     EXPECT_EQ(triggered, (std::vector<std::string>{"b"}));
+}
+
+TEST_F(HotKeyManagerTest, SuspendedNothingIsGrabbedUntilRegisteredAgain)
+{
+    manager.registerBindings({{"a", cmd1}, {"b", cmd2}});
+    manager.setSuspended(true);
+    EXPECT_TRUE(manager.isSuspended());
+    EXPECT_TRUE(grabs.live().empty());
+    EXPECT_FALSE(grabs.press(cmd1.keyCode, cmd1.modifiers)) << "the key goes to the focused window";
+
+    // A change while suspended grabs nothing and refuses nothing.
+    EXPECT_TRUE(manager.registerBindings({{"a", cmd1}, {"c", cmd3}}).empty());
+    EXPECT_TRUE(grabs.live().empty());
+    EXPECT_TRUE(manager.registeredNames().empty());
+
+    manager.setSuspended(false);
+    EXPECT_TRUE(grabs.live().empty()) << "the owner registers again";
+    manager.registerBindings({{"a", cmd1}, {"c", cmd3}});
+    EXPECT_EQ(liveById(), (std::map<std::uint32_t, KeyCombo>{{1, cmd1}, {2, cmd3}}));
+    EXPECT_TRUE(grabs.press(cmd3.keyCode, cmd3.modifiers));
+    queue.runPending();
+    EXPECT_EQ(triggered, (std::vector<std::string>{"c"}));
 }
 
 TEST_F(HotKeyManagerTest, EmptyBindingsClearEverything)

@@ -59,6 +59,43 @@ TEST(InstallLocationTest, EvaluatesThePathByTheFirstRuleThatHolds)
     }
 }
 
+// The user's own folders, as the desktop names them, replace the English names.
+TEST(InstallLocationTest, UsesTheUsersOwnDownloadAndDesktopFolders)
+{
+    struct Case {
+        std::string app;
+        UserFolders folders;
+        InstallStatus expected;
+    };
+    const auto ok = InstallStatus::ok();
+    const auto offer = InstallStatus::offerMove;
+    const UserFolders japanese{{"/home/u/ダウンロード", "/home/u/Downloads"}, {"/home/u/デスクトップ", "/home/u/Desktop"}};
+    const std::vector<Case> cases = {
+        {"/home/u/ダウンロード/A.app", japanese, offer(MoveSource::downloads)},
+        {"/home/u/デスクトップ/A.app", japanese, offer(MoveSource::desktop)},
+        {"/home/u/Downloads/A.app", japanese, offer(MoveSource::downloads)},
+        {"/home/u/ダウンロード済み/A.app", japanese, ok},
+        {"/home/u/Applications/A.app", japanese, ok},
+        // A folder elsewhere than in the home folder, written with a trailing slash.
+        {"/data/dl/A.app", {{"/data/dl/"}, {}}, offer(MoveSource::downloads)},
+        // Only the folders given count: without the English name, ~/Downloads is an ordinary place.
+        {"/home/u/Downloads/A.app", {{"/home/u/ダウンロード"}, {}}, ok},
+        // A folder turned off (the home itself), the root and relative names never match.
+        {"/home/u/Documents/A.app", {{"/home/u"}, {"/home/u/"}}, ok},
+        {"/home/u/Documents/A.app", {{"/"}, {}}, ok},
+        {"/home/u/Documents/A.app", {{"Documents"}, {""}}, ok},
+        // The Applications folders still come first.
+        {"/home/u/ダウンロード/Applications/A.app", japanese, offer(MoveSource::downloads)},
+        {"/home/u/Applications/A.app", {{"/home/u/Applications"}, {}}, ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        EXPECT_EQ(InstallLocation::evaluate(c.app, "/home/u", c.folders), c.expected);
+    }
+    EXPECT_EQ(InstallLocation::evaluate("/home/u/Downloads/A.app", "/home/u"), offer(MoveSource::downloads))
+        << "without the user's folders the English names count";
+}
+
 // A symbolic link counts as installed when it points into an Applications folder; otherwise it
 // is judged by where the link itself lives.
 TEST(InstallLocationTest, SymbolicLinksIntoApplicationsAreOk)

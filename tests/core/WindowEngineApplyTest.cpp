@@ -244,3 +244,89 @@ TEST_F(WindowEngineApplyTest, NoDisplaysMoveNothing)
 
 } // namespace
 } // namespace vantrel::core
+
+namespace vantrel::core {
+namespace {
+
+// The asynchronous apply takes the same steps, each batch of moves finishing when the backend
+// reports it (from the event loop, in the application).
+class WindowEngineApplyAsyncTest : public WindowEngineApplyTest {
+protected:
+    void applyAsync(const Workspace& workspace, DesktopScope scope)
+    {
+        WindowEngine::applyAsync(workspace, backend, scope, backend.onScreenProvider(),
+                                 [] { return std::vector<DisplayInfo>{mainDisplay}; },
+                                 [this](std::int64_t n) { moved = n; });
+    }
+
+    std::optional<std::int64_t> moved;
+};
+
+TEST_F(WindowEngineApplyAsyncTest, ReportsWhenTheLastBatchHasSettled)
+{
+    backend.setDeferredMoves(true);
+    auto& app = backend.addApp(10, "a", "A");
+    auto& away = app.addWindow("doc", {10, 10, 300, 200}, {.desktop = 3});
+    auto& here = app.addWindow("notes", {500, 500, 300, 200});
+    const Workspace workspace{"Desk", {},
+                              {entry("a", "doc", {10, 10, 300, 200}), entry("a", "notes", {400, 10, 300, 200})},
+                              std::nullopt};
+
+    applyAsync(workspace, DesktopScope::acrossDesktops);
+    EXPECT_FALSE(moved.has_value());
+    EXPECT_EQ(backend.movesInFlight(), 1u);
+    EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200})) << "nothing moves before the backend says so";
+
+    // The pull onto this desktop settles; the engine lists again and sends the final batch.
+    ASSERT_TRUE(backend.completeMoves());
+    EXPECT_FALSE(moved.has_value());
+    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
+                                                 CallKind::liveWindows));
+    ASSERT_TRUE(backend.completeMoves());
+
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200}));
+    EXPECT_EQ(here.frame, (Rect{400, 10, 300, 200}));
+    EXPECT_EQ(away.desktop, backend.currentDesktop());
+}
+
+TEST_F(WindowEngineApplyAsyncTest, GivesTheSameCountsAsTheWaitingApply)
+{
+    struct Case {
+        std::string label;
+        DesktopScope scope;
+        bool onScreenList;
+    };
+    const std::vector<Case> cases = {
+        {"current desktop", DesktopScope::currentOnly, true},
+        {"across desktops", DesktopScope::acrossDesktops, true},
+        {"no on-screen list", DesktopScope::acrossDesktops, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::int64_t counts[2] = {};
+        for (int run = 0; run < 2; ++run) {
+            ScriptedWindowBackend local;
+            local.setOnScreenListAvailable(c.onScreenList);
+            auto& app = local.addApp(10, "a", "A");
+            app.addWindow("doc", {10, 10, 300, 200}, {.desktop = 2});
+            app.addWindow("stuck", {50, 50, 300, 200}, {.refusesMove = true, .refusesResize = true});
+            app.addWindow("notes", {500, 500, 300, 200});
+            const Workspace workspace{"Desk", {},
+                                      {entry("a", "doc", {20, 20, 300, 200}), entry("a", "stuck", {0, 0, 10, 10}),
+                                       entry("a", "notes", {400, 10, 300, 200})},
+                                      std::nullopt};
+            const auto displays = [] { return std::vector<DisplayInfo>{mainDisplay}; };
+            if (run == 0) {
+                counts[run] = WindowEngine::apply(workspace, local, c.scope, local.onScreenProvider(), displays);
+            } else {
+                WindowEngine::applyAsync(workspace, local, c.scope, local.onScreenProvider(), displays,
+                                         [&](std::int64_t n) { counts[run] = n; });
+            }
+        }
+        EXPECT_EQ(counts[0], counts[1]);
+    }
+}
+
+} // namespace
+} // namespace vantrel::core

@@ -24,8 +24,8 @@ TEST(WordSafeBreaksTest, GluesCharactersInsideJapaneseWordsOnly)
     const std::vector<Case> cases = {
         {"", ""},
         {"Save the current layout, then apply it.", "Save the current layout, then apply it."},
-        // 配置|を|保存: joiners inside the two-character words, none around the one-character を.
-        {"配置を保存", "配" + J + "置を保" + J + "存"},
+        // Phrases 配置を|保存: the words 配置 and を are glued into one phrase, none between phrases.
+        {"配置を保存", "配" + J + "置" + J + "を保" + J + "存"},
         // The English word stays untouched; only the Japanese token is glued.
         {"Mission Controlで", "Mission Controlで"},
         {"Mission Control で保存", "Mission Control で保" + J + "存"},
@@ -37,6 +37,41 @@ TEST(WordSafeBreaksTest, GluesCharactersInsideJapaneseWordsOnly)
         {"ハ\u309Aン", "ハ\u309A" + J + "ン"},
         // Half-width katakana lies outside the ranges that are glued.
         {"\uFF76\uFF80\uFF76\uFF85", "\uFF76\uFF80\uFF76\uFF85"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(WordSafeBreaks::apply(c.input), c.expected);
+    }
+}
+
+// The characters of `phrase` glued with word joiners.
+std::string glued(const std::vector<std::string>& characters)
+{
+    std::string result;
+    for (const auto& c : characters)
+        result += (result.empty() ? "" : J) + c;
+    return result;
+}
+
+TEST(WordSafeBreaksTest, JapaneseBreaksOnlyBetweenPhrases)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // Mid-word splits seen before: デスク|トップ, 外|したとき, 整|えて.
+        {"他のデスクトップのウィンドウも集めます",
+         glued({"他", "の"}) + glued({"デ", "ス", "ク", "ト", "ッ", "プ", "の"})
+             + glued({"ウ", "ィ", "ン", "ド", "ウ", "も"}) + glued({"集", "め", "ま", "す"})},
+        {"整えて、保存。崩れたら、適用。",
+         glued({"整", "え", "て"}) + "、" + glued({"保", "存"}) + "。" + glued({"崩", "れ", "た", "ら"}) + "、"
+             + glued({"適", "用"}) + "。"},
+        {"外部ディスプレイをつないだり外したりしたときに",
+         glued({"外", "部"}) + glued({"デ", "ィ", "ス", "プ", "レ", "イ", "を", "つ", "な", "い", "だ", "り"})
+             + glued({"外", "し", "た", "り", "し", "た"}) + glued({"と", "き", "に"})},
+        // Mixed text: the English words and the spaces stay as they are.
+        {"Mission Control で保存", "Mission Control で保" + J + "存"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

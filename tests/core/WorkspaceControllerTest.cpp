@@ -149,6 +149,57 @@ TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
     EXPECT_EQ(controller().apply(store->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
 }
 
+// The application's path: the outcome arrives once the moves have settled, and a second apply
+// asked for meanwhile waits for the first instead of moving the same windows at the same time.
+TEST_F(WorkspaceControllerTest, ApplyAsyncReportsWhenSettledAndRunsApplicationsOneAfterTheOther)
+{
+    controller().save("Desk");
+    backend.setDeferredMoves(true);
+    backend.app(100)->window(0).frame = {300, 300, 500, 500};
+    std::vector<ApplyOutcome> outcomes;
+    const auto record = [&](const ApplyOutcome& outcome) { outcomes.push_back(outcome); };
+
+    controller().applyAsync(store->workspaces()[0], record);
+    controller().applyAsync(store->workspaces()[0], record);
+    EXPECT_TRUE(controller().isApplying());
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(backend.movesInFlight(), 1u) << "the second apply waits for the first";
+
+    ASSERT_TRUE(backend.completeMoves());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
+    EXPECT_EQ(backend.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
+
+    // The second one starts now, finds everything in place and moves nothing.
+    EXPECT_EQ(backend.movesInFlight(), 1u);
+    ASSERT_TRUE(backend.completeMoves());
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
+    EXPECT_FALSE(controller().isApplying());
+}
+
+TEST_F(WorkspaceControllerTest, ApplyAsyncWithoutPermissionAnswersAtOnce)
+{
+    initialPermission = PermissionState::needsAccessibility;
+    backend.setPermission(PermissionState::needsAccessibility);
+    std::optional<ApplyOutcome> outcome;
+    controller().applyAsync(Workspace{"Desk", {}, {}, {}}, [&](const ApplyOutcome& o) { outcome = o; });
+    EXPECT_EQ(outcome, (ApplyOutcome{ApplyOutcome::NeedsPermission{PermissionState::needsAccessibility}}));
+    EXPECT_FALSE(controller().isApplying());
+}
+
+TEST_F(WorkspaceControllerTest, ACompletionAfterTheControllerIsGoneIsDropped)
+{
+    controller().save("Desk");
+    backend.setDeferredMoves(true);
+    backend.app(100)->window(0).frame = {300, 300, 500, 500};
+    bool called = false;
+    controller().applyAsync(store->workspaces()[0], [&](const ApplyOutcome&) { called = true; });
+    made.reset();
+    EXPECT_TRUE(backend.completeMoves());
+    EXPECT_FALSE(called);
+}
+
 TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDisplays)
 {
     controller().save("Old");
@@ -218,6 +269,24 @@ TEST_F(WorkspaceControllerTest, RefusedShortcutsAreKeptFromTheLastRegistration)
     controller().deleteWorkspace("A");
     EXPECT_TRUE(controller().refusedShortcuts().empty());
     EXPECT_TRUE(hotKeys.registrations.back().empty());
+}
+
+TEST_F(WorkspaceControllerTest, RestoringADeletedLayoutRegistersItsShortcutAgain)
+{
+    controller().save("A");
+    controller().save("B");
+    controller().assignHotKey(cmdShift1, "B");
+    const Workspace deleted = store->workspaces()[1];
+    controller().deleteWorkspace("B");
+    EXPECT_TRUE(hotKeys.registrations.back().empty());
+
+    EXPECT_TRUE(controller().restoreWorkspace(deleted, 1));
+    EXPECT_EQ(store->workspaces()[1], deleted);
+    EXPECT_EQ(hotKeys.registrations.back(), (HotKeyBindings{{"B", cmdShift1}}));
+
+    const auto registrations = hotKeys.registrations.size();
+    EXPECT_FALSE(controller().restoreWorkspace(deleted, 1)) << "the name is there again";
+    EXPECT_EQ(hotKeys.registrations.size(), registrations);
 }
 
 } // namespace

@@ -196,6 +196,55 @@ TEST_F(WorkspaceStoreTest, DeleteRemovesExactNamesAndAlwaysWrites)
     EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"A", "C"}));
 }
 
+TEST_F(WorkspaceStoreTest, RestorePutsADeletedLayoutBackInItsPlace)
+{
+    const KeyCombo cmd1{18, KeyCombo::cmd};
+    struct Case {
+        const char* label;
+        std::size_t index;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"first", 0, {"B", "A", "C"}},
+        {"middle", 1, {"A", "B", "C"}},
+        {"last", 2, {"A", "C", "B"}},
+        {"past the end of a list that shrank", 7, {"A", "C", "B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(file);
+        WorkspaceStore store(file);
+        store.save(layout("A"));
+        store.save(layout("B", {}, cmd1));
+        store.save(layout("C"));
+        const Workspace deleted = store.workspaces()[1];
+        store.deleteWorkspace("B");
+
+        EXPECT_TRUE(store.restore(deleted, c.index));
+        EXPECT_EQ(names(store.workspaces()), c.expected);
+        EXPECT_EQ(names(reloaded()), c.expected);
+        EXPECT_EQ(store.hotKeyBindings(), (HotKeyBindings{{"B", cmd1}}));
+    }
+
+    // Meanwhile its name came back (ignoring case), or another layout took its shortcut.
+    WorkspaceStore store(file);
+    const Workspace a = store.workspaces()[0];
+    store.deleteWorkspace("A");
+    store.save(layout("a"));
+    const ino_t before = inode();
+    EXPECT_FALSE(store.restore(a, 0));
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"C", "B", "a"}));
+
+    const Workspace b = store.workspaces()[1];
+    store.deleteWorkspace("B");
+    EXPECT_TRUE(store.setHotKey(cmd1, "C"));
+    EXPECT_TRUE(store.restore(b, 1));
+    EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"C", "B", "a"}));
+    EXPECT_FALSE(store.workspaces()[1].hotKey) << "C holds its shortcut now";
+    EXPECT_EQ(store.workspaces()[1].windows, b.windows);
+}
+
 TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
 {
     const KeyCombo cmd1{18, KeyCombo::cmd};

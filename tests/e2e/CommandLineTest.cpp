@@ -197,6 +197,17 @@ TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
     EXPECT_FALSE(host.storeObject) << "help must not load the store";
 }
 
+TEST_F(CommandLineTest, VersionWithoutTouchingTheStore)
+{
+    const CommandResult version = host.run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vantrelctl " VANTREL_VERSION "\n");
+    EXPECT_TRUE(needsNoHost({"--version"}));
+    // The version belongs to the program, not to a command.
+    EXPECT_EQ(host.run({"list", "--version"}).exitCode, ExitCode::usage);
+    EXPECT_FALSE(host.storeObject) << "the version must not load the store";
+}
+
 TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
 {
     host.run({"save", "Desk"});

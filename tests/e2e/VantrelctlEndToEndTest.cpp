@@ -232,8 +232,12 @@ TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
         SCOPED_TRACE(c.name);
         setCrossDesktop(c.setting);
         const auto stay = window({.wmClass = "Stay", .pid = 4301, .title = "stay", .frame = here});
-        const auto gather =
-            window({.wmClass = "Gather", .pid = 4302, .title = "gather", .frame = there, .desktop = other});
+        // Sent away after it was mapped, as a user does (`wmctrl -i -r WIN -t N`): Openbox then
+        // marks it Iconic without _NET_WM_STATE_HIDDEN, which is not minimised.
+        const auto gather = window({.wmClass = "Gather", .pid = 4302, .title = "gather", .frame = there});
+        desktop->sendToDesktop(gather, other);
+        const auto listed = ctl(with({"windows"}, c.across));
+        EXPECT_NE(listed.out.find("\tGather\t"), std::string::npos) << describe(listed);
 
         const auto saved = ctl(with({"save", "All-" + c.name}, c.across));
         ASSERT_EQ(saved.out, "All-" + c.name + ": 2ウィンドウを保存\n") << describe(saved);

@@ -163,6 +163,25 @@ std::int64_t ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove
     return moved;
 }
 
+void ScriptedWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
+{
+    if (!m_deferMoves) {
+        done(setFrames(moves));
+        return;
+    }
+    m_inFlight.emplace_back(moves, std::move(done));
+}
+
+bool ScriptedWindowBackend::completeMoves()
+{
+    if (m_inFlight.empty())
+        return false;
+    auto [moves, done] = std::move(m_inFlight.front());
+    m_inFlight.pop_front();
+    done(setFrames(moves));
+    return true;
+}
+
 std::optional<std::vector<core::OnScreenWindow>> ScriptedWindowBackend::onScreenWindows()
 {
     std::optional<std::vector<core::OnScreenWindow>> result;

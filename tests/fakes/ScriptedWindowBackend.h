@@ -5,6 +5,7 @@
 #include "core/windows/WindowBackend.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <optional>
@@ -148,6 +149,15 @@ public:
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    // Like `setFrames`, or, with deferred moves, kept until `completeMoves` (as a window system
+    // that answers from the event loop later).
+    void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+
+    // Asynchronous moves wait for `completeMoves` instead of finishing within the call.
+    void setDeferredMoves(bool deferred) { m_deferMoves = deferred; }
+    std::size_t movesInFlight() const { return m_inFlight.size(); }
+    // Carries out the oldest batch in flight and reports its count; false when there is none.
+    bool completeMoves();
 
     // Record of calls, oldest first: every call, the kinds in call order, and each kind's calls.
     const std::vector<Call>& calls() const { return m_calls; }
@@ -176,6 +186,8 @@ private:
     std::vector<OnScreenCall> m_onScreenCalls;
     std::vector<SetFramesCall> m_setFramesCalls;
     std::int64_t m_totalMoved = 0;
+    bool m_deferMoves = false;
+    std::deque<std::pair<std::vector<core::WindowMove>, core::MovesDone>> m_inFlight;
 
     template <typename T>
     void record(CallKind kind, std::vector<T>& ofKind, T call);

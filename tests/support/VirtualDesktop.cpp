@@ -55,8 +55,10 @@ enum Atom : std::size_t {
     netWmStateHidden,
     netWmStateMaxVert,
     netWmStateMaxHorz,
+    netWmStateFullscreen,
     netWmDesktop,
     netCurrentDesktop,
+    netDesktopViewport,
     netFrameExtents,
     gtkApplicationId,
     kdeDesktopFile,
@@ -78,8 +80,10 @@ constexpr std::array<const char*, atomCount> atomNames = {
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_STATE_MAXIMIZED_VERT",
     "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
     "_NET_WM_DESKTOP",
     "_NET_CURRENT_DESKTOP",
+    "_NET_DESKTOP_VIEWPORT",
     "_NET_FRAME_EXTENTS",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
@@ -213,12 +217,13 @@ struct VirtualDesktop::Impl {
         return env;
     }
 
-    void startServer()
+    void startServer(int width, int height)
     {
         int fds[2];
         if (pipe(fds) != 0)
             throw std::runtime_error("VirtualDesktop: pipe failed");
-        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24",
+        xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24",
                       "+extension", "RANDR", "-nolisten", "tcp", "-noreset"},
                      environment(), -1, -1, fds[1]);
         close(fds[1]);
@@ -383,6 +388,9 @@ struct VirtualDesktop::Impl {
         case TitleKind::wmNameCompoundText:
             setText(XCB_ATOM_WM_NAME, atoms[compoundText], toLatin1(wanted.title));
             break;
+        case TitleKind::wmNameCompoundTextBytes:
+            setText(XCB_ATOM_WM_NAME, atoms[compoundText], wanted.title);
+            break;
         case TitleKind::none:
             break;
         }
@@ -414,6 +422,10 @@ struct VirtualDesktop::Impl {
         xcb_icccm_size_hints_set_position(&sizeHints, 1, x, y);
         xcb_icccm_size_hints_set_size(&sizeHints, 1, width, height);
         xcb_icccm_size_hints_set_win_gravity(&sizeHints, XCB_GRAVITY_NORTH_WEST);
+        if (wanted.fixedSize) {
+            xcb_icccm_size_hints_set_min_size(&sizeHints, width, height);
+            xcb_icccm_size_hints_set_max_size(&sizeHints, width, height);
+        }
         xcb_icccm_set_wm_normal_hints(c, w, &sizeHints);
         xcb_icccm_wm_hints_t hints{};
         xcb_icccm_wm_hints_set_input(&hints, 1);
@@ -489,13 +501,18 @@ struct VirtualDesktop::Impl {
 };
 
 VirtualDesktop::VirtualDesktop()
+    : VirtualDesktop(1920, 1080)
+{
+}
+
+VirtualDesktop::VirtualDesktop(int width, int height)
     : d(std::make_unique<Impl>())
 {
     char pattern[] = "/tmp/vantrel-desktop-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("VirtualDesktop: cannot create a temporary folder");
     d->tempDir = pattern;
-    d->startServer();
+    d->startServer(width, height);
     d->connect();
     d->startWindowManager();
 }
@@ -534,8 +551,22 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
             const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
             d->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
         }
-        if (!wanted.maximized && frameOf(windows[i]) != wanted.frame)
+        if (!wanted.maximized && frameOf(windows[i]) != wanted.frame) {
+            if (wanted.fixedSize) {
+                // Mapped before the decorations were known: fix the size the frame now asks for.
+                const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+                const auto width = static_cast<std::int32_t>(wanted.frame.width - (e.size() == 4 ? e[0] + e[1] : 0));
+                const auto height = static_cast<std::int32_t>(wanted.frame.height - (e.size() == 4 ? e[2] + e[3] : 0));
+                xcb_size_hints_t sizeHints{};
+                xcb_icccm_size_hints_set_win_gravity(&sizeHints, XCB_GRAVITY_NORTH_WEST);
+                xcb_icccm_size_hints_set_min_size(&sizeHints, width, height);
+                xcb_icccm_size_hints_set_max_size(&sizeHints, width, height);
+                xcb_connection_t* c = d->owners.at(windows[i]);
+                xcb_icccm_set_wm_normal_hints(c, windows[i], &sizeHints);
+                xcb_flush(c);
+            }
             d->requestFrame(windows[i], wanted.frame);
+        }
     }
     // All corrections are on their way; now wait for each.
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -592,6 +623,78 @@ bool VirtualDesktop::isMaximized(WindowId window) const
     const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
     auto has = [&](xcb_atom_t a) { return std::find(state.begin(), state.end(), a) != state.end(); };
     return has(d->atoms[netWmStateMaxVert]) && has(d->atoms[netWmStateMaxHorz]);
+}
+
+bool VirtualDesktop::isFullscreen(WindowId window) const
+{
+    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), d->atoms[netWmStateFullscreen]) != state.end();
+}
+
+bool VirtualDesktop::isViewable(WindowId window) const
+{
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+namespace {
+
+void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                     const std::array<std::uint32_t, 5>& data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+} // namespace
+
+void VirtualDesktop::sendToDesktop(WindowId window, std::uint32_t desktop)
+{
+    sendRootMessage(d->conn, d->root, window, d->atoms[netWmDesktop], {desktop, 2, 0, 0, 0});
+    const bool shown = desktop == currentDesktop() || desktop == 0xFFFFFFFFu;
+    if (!waitUntil([&] { return desktopOf(window) == desktop && isViewable(window) == shown; }))
+        throw std::runtime_error("VirtualDesktop: the window did not go to the other desktop");
+}
+
+void VirtualDesktop::makeFullscreen(WindowId window)
+{
+    sendRootMessage(d->conn, d->root, window, d->atoms[netWmState], {1, d->atoms[netWmStateFullscreen], 0, 2, 0});
+    const core::Rect screen{0, 0, 1920, 1080}; // the whole Xvfb screen: one monitor unless a test adds more
+    if (!waitUntil([&] { return isFullscreen(window) && frameOf(window) == screen; }))
+        throw std::runtime_error("VirtualDesktop: the window did not become fullscreen");
+}
+
+void VirtualDesktop::writeDesktopProperty(WindowId window, std::uint32_t desktop)
+{
+    const auto it = d->owners.find(window);
+    if (it == d->owners.end())
+        return;
+    xcb_change_property(it->second, XCB_PROP_MODE_REPLACE, window, d->atoms[netWmDesktop], XCB_ATOM_CARDINAL, 32, 1,
+                        &desktop);
+    xcb_flush(it->second);
+    if (!waitUntil([&] { return desktopOf(window) == desktop; }))
+        throw std::runtime_error("VirtualDesktop: the desktop property was not written");
+}
+
+std::vector<std::uint32_t> VirtualDesktop::writeDesktopViewports(const std::vector<std::uint32_t>& viewports)
+{
+    const xcb_atom_t atom = d->atoms[netDesktopViewport];
+    const auto before = d->cardinals(d->root, atom, XCB_ATOM_CARDINAL);
+    xcb_change_property(d->conn, XCB_PROP_MODE_REPLACE, d->root, atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(viewports.size()), viewports.data());
+    xcb_flush(d->conn);
+    if (!waitUntil([&] { return d->cardinals(d->root, atom, XCB_ATOM_CARDINAL) == viewports; }))
+        throw std::runtime_error("VirtualDesktop: the viewports were not written");
+    return before;
 }
 
 bool VirtualDesktop::isHidden(WindowId window) const

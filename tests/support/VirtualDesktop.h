@@ -17,6 +17,7 @@ enum class TitleKind {
     netWmName,          // UTF-8 _NET_WM_NAME (and the same bytes as a UTF8_STRING WM_NAME)
     wmNameLatin1,       // only WM_NAME, type STRING, the title converted to Latin-1
     wmNameCompoundText, // only WM_NAME, type COMPOUND_TEXT (what xterm sets), Latin-1 bytes
+    wmNameCompoundTextBytes, // only WM_NAME, type COMPOUND_TEXT, the title's bytes as they are
     none,               // no title at all
 };
 
@@ -34,6 +35,7 @@ struct WindowSpec {
     std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP at map time; nothing: the current one
     bool hidden = false;                  // mapped iconic (minimised)
     bool maximized = false;               // both _NET_WM_STATE_MAXIMIZED_* at map time
+    bool fixedSize = false;               // WM_NORMAL_HINTS minimum = maximum = its first size
     std::optional<std::uint32_t> transientFor; // WM_TRANSIENT_FOR
     std::string gtkApplicationId;              // _GTK_APPLICATION_ID when not empty
     std::string kdeDesktopFile;                // _KDE_NET_WM_DESKTOP_FILE when not empty
@@ -41,9 +43,10 @@ struct WindowSpec {
 };
 
 // A private X display for one test suite: Xvfb started with -displayfd on a free display
-// (1920x1080x24, RandR on), Openbox managing it with a minimal configuration (4 desktops), and
-// test windows created on request. Every wait is bounded polling of the server's state; nothing
-// sleeps blindly. The destructor closes the windows and ends Openbox and Xvfb.
+// (1920x1080x24 unless told otherwise, RandR on), Openbox managing it with a minimal
+// configuration (4 desktops), and test windows created on request. Every wait is bounded polling
+// of the server's state; nothing sleeps blindly. The destructor closes the windows and ends
+// Openbox and Xvfb.
 //
 //   VirtualDesktop desktop;                       // throws std::runtime_error when it cannot start
 //   setenv("DISPLAY", desktop.displayName().c_str(), 1);
@@ -56,6 +59,8 @@ public:
     using WindowId = std::uint32_t;
 
     VirtualDesktop();
+    // A screen of this size instead of 1920x1080 (a laptop's 1366x768, for instance).
+    VirtualDesktop(int width, int height);
     ~VirtualDesktop();
     VirtualDesktop(const VirtualDesktop&) = delete;
     VirtualDesktop& operator=(const VirtualDesktop&) = delete;
@@ -81,7 +86,21 @@ public:
     bool moveTo(WindowId window, const core::Rect& frame);
 
     bool isMaximized(WindowId window) const;
+    bool isFullscreen(WindowId window) const;
     bool isHidden(WindowId window) const;
+    // Mapped, and every window above it too.
+    bool isViewable(WindowId window) const;
+    // Sends a managed window to another desktop through the window manager, as a user or a
+    // pager does (`wmctrl -i -r WIN -t N`), and waits until the manager has done it.
+    void sendToDesktop(WindowId window, std::uint32_t desktop);
+    // Asks the window manager to make the window fullscreen and waits until it covers the screen.
+    void makeFullscreen(WindowId window);
+    // Writes _NET_WM_DESKTOP on the window itself, behind the window manager's back: the window
+    // stays where it is and visible but names another desktop (as under i3, where a workspace
+    // shown on a second monitor is not _NET_CURRENT_DESKTOP).
+    void writeDesktopProperty(WindowId window, std::uint32_t desktop);
+    // Replaces the root's _NET_DESKTOP_VIEWPORT (x, y per desktop) and returns what it held.
+    std::vector<std::uint32_t> writeDesktopViewports(const std::vector<std::uint32_t>& viewports);
     std::optional<std::uint32_t> desktopOf(WindowId window) const;
     std::uint32_t currentDesktop() const;
     // Switches the desktop through the window manager and waits until it is done.

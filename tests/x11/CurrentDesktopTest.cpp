@@ -78,6 +78,66 @@ TEST_F(CurrentDesktopTest, FramesPairExactlyWithTheListedWindows)
     }
 }
 
+// What is on screen is what is viewable now on a desktop shown now: a window the user sent to
+// another desktop is not; a visible window of a workspace shown on a second monitor is (i3 names
+// only the focused workspace _NET_CURRENT_DESKTOP, and gives each monitor's workspaces their
+// monitor's viewport); a window another desktop keeps mapped on the same viewport is not (KWin
+// keeps them mapped while compositing).
+TEST_F(CurrentDesktopTest, OnScreenIsWhatIsViewableNowOnADesktopShownNow)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    ASSERT_LE(current + 2, 3u);
+    const auto ws = desktop->createWindows({
+        {.pid = 31, .frame = {100, 100, 300, 200}},
+        {.pid = 32, .frame = {1000, 100, 300, 200}},
+        {.pid = 33, .frame = {500, 500, 300, 200}},
+        {.pid = 34, .frame = {900, 600, 300, 200}},
+    });
+    std::vector<std::uint32_t> viewports(8, 0);
+    viewports[2 * (current + 2)] = 960; // a second monitor's workspace
+    const auto before = desktop->writeDesktopViewports(viewports);
+    desktop->writeDesktopProperty(ws[1], current + 2);
+    desktop->writeDesktopProperty(ws[2], current + 1);
+    desktop->sendToDesktop(ws[3], current + 1);
+    ASSERT_TRUE(desktop->isViewable(ws[1]));
+    ASSERT_TRUE(desktop->isViewable(ws[2]));
+
+    EXPECT_EQ(pidsOnScreen(31, 39), (std::vector<std::int32_t>{31, 32}));
+
+    // Without viewports nothing but the current desktop is known to be shown.
+    desktop->writeDesktopViewports({});
+    EXPECT_EQ(pidsOnScreen(31, 39), (std::vector<std::int32_t>{31}));
+    desktop->writeDesktopViewports(before);
+}
+
+// One reading of the window list serves a listing and the on-screen list.
+TEST_F(CurrentDesktopTest, ASnapshotListsAndTellsWhatIsOnScreenInOneReading)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Snap", .pid = 41, .frame = {100, 100, 300, 200}},
+        {.wmClass = "Snap", .pid = 42, .frame = {500, 100, 300, 200}},
+    });
+    desktop->sendToDesktop(ws[1], current + 1);
+    X11WindowBackend backend(*connection);
+
+    const auto before = connection->roundTrips();
+    const auto snapshot = backend.snapshot();
+    EXPECT_LE(connection->roundTrips() - before, 4u);
+
+    std::vector<std::int32_t> listed, shown;
+    for (const auto& w : snapshot.windows)
+        if (w.bundleID == "Snap")
+            listed.push_back(*w.pid());
+    for (const auto& w : snapshot.onScreen)
+        if (w.pid == 41 || w.pid == 42)
+            shown.push_back(w.pid);
+    EXPECT_EQ(listed, (std::vector<std::int32_t>{41, 42}));
+    EXPECT_EQ(shown, (std::vector<std::int32_t>{41}));
+    EXPECT_EQ(snapshot.windows, backend.liveWindows());
+    EXPECT_EQ(snapshot.onScreen, onScreen.onScreenWindows());
+}
+
 TEST_F(CurrentDesktopTest, GivesNothingWithoutADisplay)
 {
     Connection nowhere(":65001");

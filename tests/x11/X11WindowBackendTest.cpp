@@ -1,6 +1,10 @@
+#include "core/engine/WindowEngine.h"
 #include "platform/x11/Backends.h"
+#include "platform/x11/ClientWindows.h"
 #include "platform/x11/Connection.h"
+#include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/X11WindowBackend.h"
+#include "tests/fakes/ManualMainQueue.h"
 #include "tests/support/VirtualDesktop.h"
 #include "tests/x11/SharedDesktopTest.h"
 
@@ -10,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 namespace vantrel::x11 {
 namespace {
@@ -143,6 +149,12 @@ TEST_F(X11WindowBackendTest, ReadsTitlesInEveryEncoding)
         {"日本語のメモ — 編集", TitleKind::netWmName, "日本語のメモ — 編集"},
         {"Café crème", TitleKind::wmNameLatin1, "Café crème"},
         {"xterm: Résumé", TitleKind::wmNameCompoundText, "xterm: Résumé"},
+        // What xterm sets for a Japanese title: JIS X 0208 designated to the right half.
+        {"\x1B$)B\xA5\xD9\xA1\xBC\xA5\xBF", TitleKind::wmNameCompoundTextBytes, "ベータ"},
+        {"x \x1B$(B\x46\x7C\x4B\x5C\x1B(B y", TitleKind::wmNameCompoundTextBytes, "x 日本 y"},
+        {"\x1B$)A\xC4\xE3\xBA\xC3!", TitleKind::wmNameCompoundTextBytes, "你好!"},
+        {"\x1B$)C\xC7\xD1\xB1\xDB", TitleKind::wmNameCompoundTextBytes, "한글"},
+        {"a \x1B%G\xE6\x97\xA5\xE6\x9C\xAC\x1B%@ b", TitleKind::wmNameCompoundTextBytes, "a 日本 b"},
         {"", TitleKind::none, ""},
     };
     std::int32_t pid = 220;
@@ -377,6 +389,250 @@ TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
     const Rect back{120, 90, after[0].frame.width, after[0].frame.height};
     EXPECT_EQ(backend.setFrames({{after[0], back}}), 1);
     EXPECT_EQ(list("XTerm").at(0).frame, back);
+}
+
+} // namespace
+} // namespace vantrel::x11
+
+namespace vantrel::x11 {
+namespace {
+
+// The workspace of one window of `bundle` at `frame` on the whole Xvfb screen.
+core::Workspace layoutOf(const std::string& bundle, const Rect& frame)
+{
+    core::Workspace workspace;
+    workspace.name = bundle;
+    workspace.windows.push_back({bundle, bundle, "", "screen", frame});
+    return workspace;
+}
+
+std::vector<core::DisplayInfo> wholeScreen()
+{
+    return {{"screen", {0, 0, 1920, 1080}, true, "screen"}};
+}
+
+// Several window managers mark every window of another desktop with the ICCCM Iconic state and no
+// _NET_WM_STATE_HIDDEN. Such a window is not minimised: it is listed, and an apply across desktops
+// gathers it. The window is sent away after it was mapped, as a user does.
+TEST_F(X11WindowBackendTest, ListsAndGathersAWindowTheUserSentToAnotherDesktop)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto w = desktop->createWindow({.wmClass = "SentAway", .pid = 401, .frame = {100, 100, 400, 300}});
+    desktop->sendToDesktop(w, current + 1);
+    ASSERT_FALSE(desktop->isViewable(w));
+    ASSERT_FALSE(desktop->isHidden(w));
+
+    ASSERT_EQ(list("SentAway").size(), 1u) << "a window of another desktop is not minimised";
+
+    CurrentDesktop onScreen(*connection);
+    const Rect target{300, 200, 500, 400};
+    const auto moved = core::WindowEngine::apply(layoutOf("SentAway", target), backend,
+                                                 core::DesktopScope::acrossDesktops,
+                                                 [&] { return onScreen.onScreenWindows(); }, wholeScreen);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(desktop->desktopOf(w), current);
+    EXPECT_TRUE(desktop->isViewable(w));
+    EXPECT_EQ(desktop->frameOf(w), target);
+}
+
+// i3 shows one workspace per monitor: a window of the workspace on the other monitor is moved where
+// it is, not pulled onto the focused workspace.
+TEST_F(X11WindowBackendTest, LeavesAWindowOfAWorkspaceShownOnAnotherMonitorOnItsWorkspace)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto w = desktop->createWindow({.wmClass = "OtherMonitor", .pid = 405, .frame = {1000, 100, 400, 300}});
+    std::vector<std::uint32_t> viewports(8, 0);
+    viewports[2 * (current + 2)] = 960;
+    const auto before = desktop->writeDesktopViewports(viewports);
+    desktop->writeDesktopProperty(w, current + 2);
+    const auto windows = list("OtherMonitor");
+    ASSERT_EQ(windows.size(), 1u);
+    const Rect target{1100, 200, 500, 350};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(desktop->desktopOf(w), current + 2);
+    EXPECT_EQ(desktop->frameOf(w), target);
+    desktop->writeDesktopViewports(before);
+}
+
+// Window managers ignore moves of a fullscreen window; it is released first, like a maximised one.
+TEST_F(X11WindowBackendTest, ReleasesAFullscreenWindowToMoveIt)
+{
+    const auto w = desktop->createWindow({.wmClass = "Fullscreen", .pid = 411, .frame = {100, 100, 400, 300}});
+    desktop->makeFullscreen(w);
+    const auto windows = list("Fullscreen");
+    ASSERT_EQ(windows.size(), 1u);
+    const Rect target{250, 150, 600, 450};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+
+    EXPECT_FALSE(desktop->isFullscreen(w));
+    EXPECT_EQ(desktop->frameOf(w), target);
+    EXPECT_EQ(list("Fullscreen").at(0).frame, target);
+}
+
+// Only a window whose frame really changed, and that stands where it was asked to, counts.
+TEST_F(X11WindowBackendTest, CountsOnlyWindowsThatReallyMovedToTheirTarget)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Honest", .pid = 421, .title = "free", .frame = {100, 100, 400, 300}},
+        {.wmClass = "Honest", .pid = 422, .title = "in place", .frame = {600, 100, 400, 300}},
+        {.wmClass = "Honest", .pid = 423, .title = "fixed size", .frame = {100, 500, 400, 300}, .fixedSize = true},
+    });
+    const auto windows = list("Honest");
+    ASSERT_EQ(windows.size(), 3u);
+    const Rect free{150, 120, 420, 320};
+    const Rect inPlace = windows[1].frame;
+    const Rect grown{200, 520, 600, 450}; // the manager keeps the fixed size
+
+    EXPECT_EQ(backend.setFrames({{windows[0], free}, {windows[1], inPlace}, {windows[2], grown}}), 1);
+    EXPECT_EQ(desktop->frameOf(ws[0]), free);
+    EXPECT_EQ(desktop->frameOf(ws[1]), inPlace);
+    EXPECT_NE(desktop->frameOf(ws[2]), grown);
+}
+
+// GTK header-bar windows change _GTK_FRAME_EXTENTS in steps after leaving the maximised state
+// (0, then 21, then 61). The move follows them and places the window against the final ones, in
+// one call.
+TEST_F(X11WindowBackendTest, PlacesAWindowAgainstShadowsThatGrowInStepsAfterUnmaximizing)
+{
+    const int pid = desktop->launch({VANTREL_STEPPING_CLIENT, "Stepping", "100", "100", "500", "400"});
+    std::vector<LiveWindow> windows;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+        windows = list("Stepping");
+        return windows.size() == 1 && windows[0].frame.width == 1920;
+    }, std::chrono::seconds(10))) << "the stepping client did not come up maximised";
+    ASSERT_EQ(windows[0].pid(), pid);
+    const Rect target{300, 200, 700, 500};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+
+    EXPECT_EQ(list("Stepping").at(0).frame, target);
+}
+
+// The client's own X border is part of the frame the user sees (i3 keeps the 1-point border of
+// Xt clients), both when reading a frame and when asking for one.
+TEST(ClientWindowsGeometry, CountsTheClientsOwnBorderInTheFrame)
+{
+    const Extents decorations{2, 2, 20, 2};
+    const Extents none{};
+    struct Case {
+        std::string label;
+        double border;
+        Extents shadows;
+    };
+    const std::vector<Case> cases = {
+        {"no border", 0, none},
+        {"1-point border", 1, none},
+        {"border and shadows", 3, {10, 10, 8, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Rect client = clientWithBorder(100, 80, 300, 200, c.border);
+        EXPECT_EQ(client, (Rect{100 - c.border, 80 - c.border, 300 + 2 * c.border, 200 + 2 * c.border}));
+        const Rect frame = outerFrame(client, decorations, c.shadows);
+        const Rect request = moveRequestGeometry(frame, decorations, c.shadows, c.border);
+        // NorthWest gravity: x, y are the outer corner of the manager's frame; the size is the
+        // client's without its border.
+        EXPECT_EQ(request.x, client.x - decorations.left);
+        EXPECT_EQ(request.y, client.y - decorations.top);
+        EXPECT_EQ(request.width, 300);
+        EXPECT_EQ(request.height, 200);
+    }
+}
+
+TEST(ClientWindowsGeometry, LandsWithinTheClientsOwnSizeSteps)
+{
+    const Rect target{100, 100, 703, 409};
+    EXPECT_TRUE(landed(target, target, {}));
+    EXPECT_TRUE(landed({100, 100, 700, 400}, target, {6, 13}));
+    EXPECT_FALSE(landed({100, 100, 697, 409}, target, {6, 13}));
+    EXPECT_FALSE(landed({101, 100, 703, 409}, target, {6, 13}));
+    EXPECT_FALSE(landed({100, 100, 702, 409}, target, {}));
+}
+
+} // namespace
+} // namespace vantrel::x11
+
+namespace vantrel::x11 {
+namespace {
+
+// The tray application's path: the moves are carried out from the event loop, and the call
+// returns before the window manager has done anything.
+class X11WindowBackendAsyncTest : public SharedDesktopTest {
+protected:
+    // Runs the "event loop" — the connection's events and the queue's timers, on the real clock —
+    // until `condition` holds or `timeout` passes.
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (!condition()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start > timeout)
+                return false;
+            if (connection->waitForEvent(5))
+                connection->dispatchPendingEvents();
+            const auto after = std::chrono::steady_clock::now();
+            queue.advance(std::chrono::duration<double>(after - last).count());
+            last = after;
+        }
+        return true;
+    }
+
+    fakes::ManualMainQueue queue;
+    X11WindowBackend backend{*connection, &queue};
+};
+
+TEST_F(X11WindowBackendAsyncTest, ReportsTheCountFromTheEventLoopOnceTheWindowsSettled)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Async", .pid = 431, .frame = {100, 100, 400, 300}},
+        {.wmClass = "Async", .pid = 432, .frame = {600, 100, 400, 300}, .maximized = true},
+    });
+    const auto windows = backend.liveWindows(core::BundleIdSet{"Async"});
+    ASSERT_EQ(windows.size(), 2u);
+    const Rect first{200, 300, 500, 350};
+    const Rect second{800, 400, 450, 300};
+
+    std::optional<std::int64_t> moved;
+    backend.setFramesAsync({{windows[0], first}, {windows[1], second}}, [&](std::int64_t n) { moved = n; });
+    EXPECT_FALSE(moved.has_value()) << "the call must not wait for the window manager";
+
+    ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(desktop->frameOf(ws[0]), first);
+    EXPECT_EQ(desktop->frameOf(ws[1]), second);
+    EXPECT_FALSE(desktop->isMaximized(ws[1]));
+}
+
+TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto w = desktop->createWindow({.wmClass = "AsyncAway", .pid = 441, .frame = {100, 100, 400, 300}});
+    desktop->sendToDesktop(w, current + 1);
+    CurrentDesktop onScreen(*connection);
+    const Rect target{640, 360, 500, 300};
+
+    std::optional<std::int64_t> moved;
+    core::WindowEngine::applyAsync(layoutOf("AsyncAway", target), backend, core::DesktopScope::acrossDesktops,
+                                   [&] { return onScreen.onScreenWindows(); }, wholeScreen,
+                                   [&](std::int64_t n) { moved = n; });
+    EXPECT_FALSE(moved.has_value());
+
+    ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(desktop->desktopOf(w), current);
+    EXPECT_EQ(desktop->frameOf(w), target);
+}
+
+TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn)
+{
+    std::optional<std::int64_t> moved;
+    backend.setFramesAsync({}, [&](std::int64_t n) { moved = n; });
+    EXPECT_FALSE(moved.has_value());
+    queue.runPending();
+    EXPECT_EQ(moved, 0);
 }
 
 } // namespace

@@ -11,13 +11,17 @@ Item {
     required property var appModel
     // The new-layout name; owned by the application so it survives closing the panel.
     property string newName
-    // Closed again each time the panel is hidden: "autoApply" and/or "crossDesktop".
+    // Closed again each time the panel is hidden: "autoApply", "crossDesktop", "autostart".
     property var openInfo: []
     property string renameText
     // The update section of the first-run module; nothing is shown when it cannot be loaded.
     property url updateSectionUrl: "qrc:/qt/qml/Vantrel/FirstRun/UpdateSection.qml"
 
-    readonly property real listMaxHeight: (appModel.previewing || appModel.renaming) ? 460 : 240
+    // The height the whole panel may take; the list takes at most half of a short screen, so
+    // that the rest of the panel stays in reach.
+    property real panelMaxHeight: Infinity
+    readonly property real listMaxHeight: Math.min((appModel.previewing || appModel.renaming) ? 460 : 240,
+                                                   Math.max(120, panelMaxHeight / 2))
 
     implicitWidth: Theme.panelWidth
     implicitHeight: column.implicitHeight + 20
@@ -121,9 +125,12 @@ Item {
                         shortcut: group.modelData.shortcut
                         onRenameChosen: name => menu.beginRename(name)
                     }
+                    // An inactive Loader keeps the height of what it showed; hidden, the column
+                    // leaves no gap for it.
                     Loader {
                         width: group.width
                         active: !!menu.appModel.renaming && menu.appModel.renaming.name === group.modelData.name
+                        visible: active
                         sourceComponent: RenamePanel {
                             name: group.modelData.name
                             text: menu.renameText
@@ -135,9 +142,15 @@ Item {
                     Loader {
                         width: group.width
                         active: !!menu.appModel.previewing && menu.appModel.previewing.name === group.modelData.name
+                        visible: active
                         sourceComponent: PreviewView {
+                            objectName: "previewView"
                             name: group.modelData.name
-                            displays: menu.appModel.previewDisplays(group.modelData.name)
+                            // Computed again when the displays change while it is open.
+                            displays: {
+                                menu.appModel.displayRevision
+                                return menu.appModel.previewDisplays(group.modelData.name)
+                            }
                             onApplyClicked: {
                                 menu.appModel.apply(group.modelData.name)
                                 menu.appModel.closePreview()
@@ -226,6 +239,18 @@ Item {
             color: Theme.secondary
         }
 
+        InfoSwitch {
+            objectName: "autostartSwitch"
+            visible: !!menu.appModel.autostart
+            Layout.fillWidth: true
+            label: qsTr("ログイン時に起動")
+            explanation: qsTr("ログインしたときに Layout Vantrel を自動で起動します。起動していないあいだは、ディスプレイをつないだ・外したときの自動の復元やショートカットは働きません。")
+            checked: !!menu.appModel.autostart && menu.appModel.autostart.enabled
+            infoOpen: menu.infoOpen("autostart")
+            onToggled: checked => menu.appModel.autostart.enabled = checked
+            onInfoToggled: menu.toggleInfo("autostart")
+        }
+
         Divider { visible: updateSection.status === Loader.Ready }
 
         Loader {
@@ -242,10 +267,10 @@ Item {
             }
         }
 
-        Divider { visible: menu.appModel.status.length > 0 }
+        Divider { visible: menu.appModel.status.length > 0 || menu.appModel.deletion.available }
         Text {
             objectName: "statusLine"
-            visible: menu.appModel.status.length > 0
+            visible: menu.appModel.status.length > 0 && !menu.appModel.deletion.available
             Layout.fillWidth: true
             text: menu.appModel.status
             textFormat: Text.PlainText
@@ -253,6 +278,28 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.captionSize
             color: Theme.primary
+        }
+        // For a few seconds after a delete: the way back.
+        RowLayout {
+            objectName: "undoDelete"
+            visible: menu.appModel.deletion.available
+            Layout.fillWidth: true
+            spacing: 6
+            Text {
+                Layout.fillWidth: true
+                text: "「" + menu.appModel.deletion.name + TextRules.wordSafe(qsTr("」を削除しました"))
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                color: Theme.primary
+            }
+            Button {
+                objectName: "undoDeleteButton"
+                text: qsTr("元に戻す")
+                font.family: Theme.fontFamily
+                onClicked: menu.appModel.deletion.undo()
+            }
         }
 
         Divider {}
@@ -269,6 +316,14 @@ Item {
             font.family: Theme.fontFamily
             onClicked: menu.appModel.quit()
         }
+    }
+
+    // "上書きする" is the default action while the question is open, wherever the focus is.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        context: Qt.WindowShortcut
+        enabled: menu.appModel.confirmingOverwrite != null
+        onActivated: menu.confirmOverwrite()
     }
 
     Shortcut {

@@ -43,7 +43,11 @@ Rectangle {
             font.family: Theme.fontFamily
             onTextEdited: panel.textEdited(text)
             onAccepted: panel.submitted()
-            Component.onCompleted: forceActiveFocus()
+            // The current name selected: typing replaces it, an arrow key keeps it.
+            Component.onCompleted: {
+                forceActiveFocus()
+                selectAll()
+            }
         }
         RowLayout {
             Layout.fillWidth: true

@@ -27,13 +27,26 @@ RowLayout {
             radius: 4
             color: applyButton.hovered ? Theme.cardFill : "transparent"
         }
+        // A name cut short is shown whole on hover.
+        ToolTip {
+            objectName: "nameTip"
+            visible: applyButton.hovered && nameLabel.truncated
+            delay: 500
+            text: row.name
+        }
         contentItem: RowLayout {
             spacing: 6
 
+            // Only the name gives way when the row is short of room: the shortcut, the gap and
+            // the pill keep their widths, so the pill never runs into the "…" button.
             Text {
-                Layout.fillWidth: false
-                Layout.maximumWidth: applyButton.availableWidth - pill.implicitWidth - 8
-                    - (shortcutLabel.visible ? shortcutLabel.implicitWidth + 6 : 0)
+                id: nameLabel
+                objectName: "nameLabel"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                // Whole pixels: the layout rounds, and a fraction short would elide a short name.
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
                 text: row.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -44,6 +57,7 @@ RowLayout {
             }
             Text {
                 id: shortcutLabel
+                Layout.minimumWidth: implicitWidth
                 visible: row.shortcut.length > 0
                 text: row.shortcut
                 textFormat: Text.PlainText
@@ -57,6 +71,8 @@ RowLayout {
             }
             ApplyPill {
                 id: pill
+                objectName: "applyPill"
+                Layout.minimumWidth: implicitWidth
             }
         }
         onClicked: row.appModel.apply(row.name)

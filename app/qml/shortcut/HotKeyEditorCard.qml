@@ -13,6 +13,8 @@ Rectangle {
     property var assign: function(keyCode, modifiers) { return true }
     property var clear: function() { return true }
     signal cancelled()
+    // The display text of the last combination refused because another layout holds it.
+    property string taken
 
     implicitHeight: column.implicitHeight + 20
     radius: Theme.cardRadius
@@ -51,9 +53,13 @@ Rectangle {
                 anchors.fill: parent
                 focus: true
                 onComboReady: (keyCode, modifiers) => {
-                    if (!card.assign(keyCode, modifiers))
+                    const captured = recorder.captured
+                    if (!card.assign(keyCode, modifiers)) {
+                        card.taken = captured
                         recorder.reset()
+                    }
                 }
+                onHeldChanged: if (held.length > 0) card.taken = ""
                 onCancelled: card.cancelled()
             }
             Text {
@@ -75,6 +81,19 @@ Rectangle {
             TapHandler {
                 onTapped: recorder.forceActiveFocus()
             }
+        }
+
+        Text {
+            objectName: "takenNote"
+            visible: card.taken.length > 0
+            Layout.fillWidth: true
+            text: qsTr("%1 は他で使用中").arg(card.taken)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.calloutSize
+            font.weight: Font.DemiBold
+            color: Theme.orange
         }
 
         SafeText {

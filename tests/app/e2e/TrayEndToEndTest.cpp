@@ -16,6 +16,7 @@
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -310,6 +311,174 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         tray.reset();
     }
 }
+
+TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
+{
+    const Rect editorFrame{60, 80, 700, 500};
+    const Rect movedFrame{400, 300, 500, 400};
+    const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5201, .title = "notes.txt", .frame = editorFrame});
+    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                            "--widthtype", "request", "--height", "24",
+                                                            "--SetDockType", "true"},
+                                   environment, (*home / "trayer.log").string());
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                          (*home / "app.log").string());
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+        << "no tray icon";
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {VANTRELCTL_PATH, "save", "Desk"},
+             {VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+1"},
+             {VANTRELCTL_PATH, "save", "Other"}}) {
+        const ProcessResult done = run(command);
+        ASSERT_EQ(done.exitCode, 0) << done.out << done.err;
+    }
+    ASSERT_TRUE(desktop->moveTo(editor, movedFrame));
+
+    // Open the panel and, from the keyboard, the shortcut editor of the last layout: back from the
+    // name field to its "…" button, open the menu and choose "ショートカットを設定…".
+    run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+         std::to_string(icon->y + icon->height / 2), "click", "1"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    run({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Down", "Down", "Down", "Return"});
+
+    // Desk's combination reaches the recorder, which shows it as taken; Desk is not applied.
+    run({"xdotool", "key", "--delay", "150", "ctrl+alt+1"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        return run({STATUS_CLIENT_PATH, "--status"}).out == "⌃⌥1 は他で使用中\n";
+    }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
+    EXPECT_EQ(desktop->frameOf(editor), movedFrame) << "the layout was applied while recording";
+
+    // Escape leaves the editor, a second one the panel: the shortcut works again.
+    run({"xdotool", "key", "--delay", "150", "Escape", "Escape"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+    run({"xdotool", "key", "ctrl+alt+1"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(editor) == editorFrame; },
+                                          std::chrono::seconds(10)));
+}
+
+// A 1366x768 laptop screen at scale 1 and 2 (QT_SCALE_FACTOR), a 24-pixel tray at the top that
+// reserves its strip: the onboarding window and the panel stay inside the rest of the screen.
+class TrayOnALaptopScreen : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int screenWidth = 1366;
+    static constexpr int screenHeight = 768;
+    static constexpr int trayHeight = 24;
+
+    void SetUp() override
+    {
+        desktop = std::make_unique<VirtualDesktop>(screenWidth, screenHeight);
+        home.emplace("vantrel-laptop");
+        // A first run (the onboarding opens), without the offer to move the application.
+        fs::create_directories(*home / "config/Vantrel");
+        std::ofstream(*home / "config/Vantrel/Vantrel.conf") << "[General]\nsuppressMoveToApplications=true\n";
+        environment = withVariables(home->environment(desktop->environment()), {
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+            {"LANG", "C.UTF-8"},
+            {"QT_SCALE_FACTOR", std::to_string(GetParam())},
+        });
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        tray.reset();
+        desktop.reset();
+        if (HasFailure())
+            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
+        home.reset();
+    }
+
+    std::optional<Geometry> windowOfWidth(int width)
+    {
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+            if (g.width == width && g.height > 100)
+                return g;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<VirtualDesktop> desktop;
+    std::optional<PrivateHome> home;
+    std::vector<std::string> environment;
+    std::unique_ptr<ChildProcess> tray;
+    std::unique_ptr<ChildProcess> app;
+};
+
+TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
+{
+    const int scale = GetParam();
+    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                                   "--widthtype", "request", "--height",
+                                                                   std::to_string(trayHeight), "--SetDockType",
+                                                                   "true", "--SetPartialStrut", "true"},
+                                          environment, (*home / "trayer.log").string());
+    // Many layouts make a panel that is taller than the screen at scale 2.
+    for (int i = 0; i < 8; ++i) {
+        const ProcessResult saved = runProcess({VANTRELCTL_PATH, "save", "Layout " + std::to_string(i)}, environment);
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    }
+    // A first run: the onboarding window opens by itself.
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                          (*home / "app.log").string());
+
+    const Rect freeArea{0, trayHeight, screenWidth, screenHeight - trayHeight};
+    const auto inside = [&](const Rect& r) {
+        return r.x >= freeArea.x && r.y >= freeArea.y && r.x + r.width <= freeArea.x + freeArea.width
+            && r.y + r.height <= freeArea.y + freeArea.height;
+    };
+
+    std::optional<Geometry> onboarding;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (onboarding = windowOfWidth(560 * scale)).has_value(); },
+                                          std::chrono::seconds(20)))
+        << "no onboarding window";
+    // The window manager's frame, title bar included, lies in the free area once it has settled.
+    const auto id = static_cast<VirtualDesktop::WindowId>(std::stoul(onboarding->id));
+    std::optional<Rect> frame;
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        frame = desktop->frameOf(id);
+        return frame && inside(*frame);
+    }, std::chrono::seconds(10)))
+        << "onboarding frame " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " "
+        << (frame ? frame->width : -1) << "x" << (frame ? frame->height : -1);
+
+    // The panel opened from the icon stays in the free area too.
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+            if (g.width > 0 && g.width <= 64 && g.height <= 64)
+                icon = g;
+        return icon.has_value();
+    }, std::chrono::seconds(20))) << "no tray icon";
+    runProcess({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+                std::to_string(icon->y + icon->height / 2), "click", "1"}, environment);
+    std::optional<Geometry> panel;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (panel = windowOfWidth(280 * scale)).has_value(); },
+                                          std::chrono::seconds(10)))
+        << "the panel did not open";
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        panel = windowOfWidth(280 * scale);
+        return panel && inside(Rect{double(panel->x), double(panel->y), double(panel->width), double(panel->height)});
+    }, std::chrono::seconds(5)))
+        << "panel " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+    EXPECT_GE(panel->y, icon->y + icon->height) << "the panel covers the icon";
+
+    // The last layout's preview opened from the keyboard ("…", then "プレビュー") makes the
+    // menu taller than the screen at any scale: the panel grows (at scale 2 it is at its limit
+    // already) and still stays in the free area.
+    const int before = panel->height;
+    runProcess({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Return"}, environment);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
+        panel = windowOfWidth(280 * scale);
+        return panel && (scale > 1 || panel->height > before)
+            && inside(Rect{double(panel->x), double(panel->y), double(panel->width), double(panel->height)});
+    }, std::chrono::seconds(5)))
+        << "panel with the preview " << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TrayOnALaptopScreen, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "scale" + std::to_string(info.param);
+                         });
 
 } // namespace
 } // namespace vantrel::testing

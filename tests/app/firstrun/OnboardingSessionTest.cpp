@@ -124,6 +124,11 @@ private slots:
         session.tutorialForward(); // "はじめる"
         QVERIFY(flow.isCompleted());
         QCOMPARE(close.count(), 1);
+        QVERIFY(session.property("firstRun").toBool()); // as it was when the window opened
+
+        // The introduction shown again later is no first run: nothing is said about login.
+        OnboardingSession again(host, flow);
+        QVERIFY(!again.property("firstRun").toBool());
     }
 
     void everyTargetHasItsExplanation()
@@ -196,10 +201,42 @@ private slots:
         QTRY_VERIFY(!first);
 
         controller.show(host, flow);
-        QVERIFY(controller.window());
+        QPointer<QQuickWindow> second = controller.window();
+        QVERIFY(second);
         QCOMPARE(controller.session()->tutorialIndex(), 0);
         controller.session()->finishTutorial(); // "はじめる" closes the window as well
         QVERIFY(!controller.window());
+        // Gone before the flow it observes is.
+        QTRY_VERIFY(!second);
+    }
+
+    // The window with its frame inside the free area of the screen it opens on.
+    void theWindowFitsTheFreeAreaFrameIncluded()
+    {
+        struct Case {
+            const char* label;
+            QRect area;
+            QMargins frame;
+            QRect expected;
+        };
+        const Case cases[] = {
+            {"large screen", {0, 0, 1920, 1080}, {1, 25, 1, 1}, {680, 182, 560, 740}},
+            {"1366x768 under a tray", {0, 24, 1366, 744}, {1, 25, 1, 1}, {403, 49, 560, 718}},
+            {"1366x768 at scale 2", {0, 12, 683, 372}, {1, 25, 1, 1}, {61, 37, 560, 346}},
+            {"second screen", {1920, 0, 1366, 768}, {0, 0, 0, 0}, {2323, 14, 560, 740}},
+            {"narrower than the window", {0, 0, 500, 900}, {4, 20, 4, 4}, {4, 88, 492, 740}},
+        };
+        for (const Case& c : cases) {
+            const QRect got = OnboardingWindowController::fittedGeometry(c.area, c.frame);
+            QVERIFY2(got == c.expected, qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
+                                                        .arg(QLatin1String(c.label))
+                                                        .arg(got.x())
+                                                        .arg(got.y())
+                                                        .arg(got.width())
+                                                        .arg(got.height())));
+            const QRect outer = got.marginsAdded(c.frame);
+            QVERIFY2(c.area.contains(outer), c.label);
+        }
     }
 
     void helpAddressesResolveToShippedPages()

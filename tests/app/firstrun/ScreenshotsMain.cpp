@@ -1,5 +1,7 @@
 // Renders every onboarding page and tutorial step of the real onboarding window into PNG files:
 //     firstrun_screenshots <folder>
+// or, on a small screen, only the first page and the first tutorial step, named with `suffix`:
+//     firstrun_screenshots <folder> <suffix>
 #include "FirstRunTestSupport.h"
 
 #include "app/firstrun/OnboardingSession.h"
@@ -57,11 +59,12 @@ int main(int argc, char** argv)
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP")));
     // In the user's language, as the application shows them.
     installTranslation(application);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<suffix>]\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString suffix = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);
 
     testing::MemoryDefaults defaults;
@@ -73,6 +76,15 @@ int main(int argc, char** argv)
     QQuickWindow* window = controller.window();
     if (!window)
         return 1;
+
+    if (!suffix.isEmpty()) {
+        bool ok = save(window, folder, QStringLiteral("onboarding-1-welcome") + suffix);
+        host.setPermission(core::PermissionState::ready);
+        flow.next(host.state);
+        flow.next(host.state);
+        ok = save(window, folder, QStringLiteral("onboarding-3-tutorial-1-save") + suffix) && ok;
+        return ok ? 0 : 1;
+    }
 
     bool ok = save(window, folder, QStringLiteral("onboarding-1-welcome"));
     flow.next(host.state);

@@ -1,6 +1,7 @@
 // The move into ~/Applications on the real file system and real processes, in a temporary home:
 // copying a bundle, the freedesktop Trash, ending a running older copy, starting the new copy,
-// and a destination that cannot be written (revealed through a file manager on a private bus).
+// a destination that cannot be written (revealed through a file manager on a private bus), the
+// user's own folder names from user-dirs.dirs, and the menu entry of the moved copy.
 #include "FirstRunTestSupport.h"
 
 #include "app/firstrun/FileManager.h"
@@ -8,6 +9,8 @@
 #include "app/firstrun/MoveToApplications.h"
 #include "app/firstrun/SystemInstall.h"
 #include "app/firstrun/SystemInstallFileSystem.h"
+#include "app/firstrun/UserMenuEntry.h"
+#include "core/install/InstallLocation.h"
 #include "core/install/MovePromptSettings.h"
 
 #include <QDBusConnection>
@@ -328,6 +331,113 @@ private slots:
         QCOMPARE(opened, QStringList({QFileInfo(source).absolutePath(), locked}));
         if (readOnlyFolder)
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The user's download and desktop folders as xdg-user-dirs writes them, read through Qt.
+    void userDirsNameTheFoldersMovedFrom_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("expected");
+        const QByteArray japanese = "# This file is written by xdg-user-dirs-update\n"
+                                    "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n"
+                                    "XDG_DOWNLOAD_DIR=\"$HOME/ダウンロード\"\n"
+                                    "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\n";
+        QTest::newRow("ja downloads") << japanese << "~/ダウンロード/Layout Vantrel.app" << "downloads";
+        QTest::newRow("ja desktop") << japanese << "~/デスクトップ/sub/Layout Vantrel.app" << "desktop";
+        QTest::newRow("ja, English folder left over") << japanese << "~/Downloads/Layout Vantrel.app" << "downloads";
+        QTest::newRow("ja documents") << japanese << "~/ドキュメント/Layout Vantrel.app" << "ok";
+        QTest::newRow("ja applications") << japanese << "~/Applications/Layout Vantrel.app" << "ok";
+        QTest::newRow("no file") << QByteArray() << "~/Downloads/Layout Vantrel.app" << "downloads";
+        QTest::newRow("no file, Japanese name") << QByteArray() << "~/ダウンロード/Layout Vantrel.app" << "ok";
+        QTest::newRow("absolute path") << QByteArray("XDG_DOWNLOAD_DIR=\"/tmp/vantrel-dl\"\n")
+                                       << "/tmp/vantrel-dl/Layout Vantrel.app" << "downloads";
+        QTest::newRow("trailing slash") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n")
+                                        << "~/Schreibtisch/Layout Vantrel.app" << "desktop";
+        // A folder set to the home itself is turned off: the home does not become Downloads.
+        QTest::newRow("turned off") << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME\"\n")
+                                    << "~/Projects/Layout Vantrel.app" << "ok";
+        QTest::newRow("commented out") << QByteArray("#XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n")
+                                       << "~/Incoming/Layout Vantrel.app" << "ok";
+    }
+    void userDirsNameTheFoldersMovedFrom()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, app);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QTemporaryDir config;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        if (!userDirs.isEmpty())
+            writeFile(config.filePath("user-dirs.dirs"), userDirs);
+
+        const core::UserFolders folders = MoveToApplications::desktopUserFolders(home.path());
+        const QString path = app.startsWith('~') ? home.path() + app.mid(1) : app;
+        const core::InstallStatus status =
+            core::InstallLocation::evaluate(path.toStdString(), home.path().toStdString(), folders);
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+        const QString actual = status.isOk() ? "ok"
+            : *status.moveSource() == core::MoveSource::downloads ? "downloads"
+            : *status.moveSource() == core::MoveSource::desktop   ? "desktop"
+                                                                   : "other";
+        QCOMPARE(actual, expected);
+    }
+
+    // Moved out of the localized Downloads folder, the new copy gets its menu entry and icon.
+    void theMovedCopyIsInTheMenu()
+    {
+        const QString downloads = home_.filePath("ダウンロード");
+        const QString source = downloads + "/Layout Vantrel.app";
+        makeBundle(source);
+        QVERIFY(QDir().mkpath(source + "/share/applications"));
+        QVERIFY(QFile::copy(VANTREL_DESKTOP_ENTRY_FILE, source + "/share/applications/layout-vantrel.desktop"));
+        writeFile(source + "/share/icons/hicolor/scalable/apps/layout-vantrel.svg", "<svg/>");
+        writeFile(source + "/share/icons/hicolor/16x16/apps/layout-vantrel.png", "png");
+        const QString applications = home_.filePath("Applications");
+        QDir(applications).removeRecursively();
+        const QString menuData = home_.filePath("menu-data");
+
+        MemoryDefaults defaults;
+        SystemInstallFileSystem files(dataHome_.toStdString());
+        SystemInstall system("layout-vantrel", FileManager(QDBusConnection(QString()), [](const QUrl&) { return true; }));
+        ScriptedPrompt prompt({.move = true});
+        QStringList movedTo;
+        QVERIFY(MoveToApplications::runIfNeeded({
+            .bundlePath = source,
+            .home = home_.path(),
+            .destinationFolder = applications,
+            .appName = "Layout Vantrel",
+            .defaults = defaults,
+            .fileSystem = files,
+            .system = system,
+            .prompt = prompt,
+            .userFolders = core::UserFolders{{downloads.toStdString()}, {}},
+            .moved = [&](const QString& bundle) {
+                movedTo << bundle;
+                QVERIFY(UserMenuEntry::install(bundle, "layout-vantrel", menuData));
+            },
+        }));
+        const QString bundle = applications + "/Layout Vantrel.app";
+        QCOMPARE(movedTo, QStringList{bundle});
+        QVERIFY(!QFileInfo::exists(source));
+
+        const QString entryPath = menuData + "/applications/layout-vantrel.desktop";
+        const QByteArray entry = readFile(entryPath);
+        QVERIFY2(entry.contains("\nExec=\"" + bundle.toUtf8() + "/bin/layout-vantrel\"\n"), entry.constData());
+        QVERIFY(entry.contains("\nIcon=layout-vantrel\n"));
+        QCOMPARE(readFile(menuData + "/icons/hicolor/scalable/apps/layout-vantrel.svg"), QByteArray("<svg/>"));
+        QCOMPARE(readFile(menuData + "/icons/hicolor/16x16/apps/layout-vantrel.png"), QByteArray("png"));
+        QProcess validate;
+        validate.start("desktop-file-validate", {entryPath});
+        QVERIFY(validate.waitForFinished(30'000));
+        QCOMPARE(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
+        QCOMPARE(validate.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(bundle + "/started"), QByteArray("started\n"), 10'000);
     }
 
     void theUnmountScriptTakesThePathOnlyAsAnArgument()

@@ -5,6 +5,7 @@
 #include "app/firstrun/FirstRunQml.h"
 #include "app/firstrun/OnboardingSession.h"
 #include "app/firstrun/UpdaterBridge.h"
+#include "app/model/UpdateSettingsObject.h"
 #include "core/onboarding/OnboardingFlow.h"
 
 #include <QFont>
@@ -99,6 +100,16 @@ public:
         return updater;
     }
 
+    // The panel's update settings over such an updater, as the application builds them.
+    Q_INVOKABLE QObject* createUnconfiguredUpdateSettings()
+    {
+        auto* updater = qobject_cast<UpdaterBridge*>(createUnconfiguredUpdater());
+        settingsCores_.push_back(std::make_unique<core::UpdateSettings>(*updater));
+        auto* settings = new UpdateSettingsObject(*settingsCores_.back(), this);
+        QQmlEngine::setObjectOwnership(settings, QQmlEngine::CppOwnership);
+        return settings;
+    }
+
     Q_INVOKABLE QObject* createUpdateSettings()
     {
         auto* settings = new FakeUpdateSettings;
@@ -110,6 +121,7 @@ private:
     SessionParts& parts(QObject* session) { return *sessions_.at(session); }
 
     std::map<QObject*, std::unique_ptr<SessionParts>> sessions_;
+    std::vector<std::unique_ptr<core::UpdateSettings>> settingsCores_;
     QTemporaryDir settings_;
 };
 

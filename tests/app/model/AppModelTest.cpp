@@ -56,6 +56,7 @@ private slots:
     void overwriteQuestionAndConfirmation();
     void refusedShortcutReplacesSavedText();
     void applyWithEverythingInPlaceShowsZero();
+    void applyShowsItsOutcomeWhenTheMovesHaveSettled();
     void renameKeepsThePreviewOnTheRenamedLayout();
     void renameOutcomes();
     void conflictKeepsEditorOpen();
@@ -214,6 +215,26 @@ void AppModelTest::applyWithEverythingInPlaceShowsZero()
 
     f.backend.app(100)->window(0).frame = {500, 500, 300, 300};
     model.apply(QStringLiteral("Desk"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+}
+
+// The window manager carries out the moves while the event loop runs on; the status line tells the
+// outcome once it is known.
+void AppModelTest::applyShowsItsOutcomeWhenTheMovesHaveSettled()
+{
+    ModelFixture f;
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(model.requestSave(QStringLiteral("Desk")));
+    const QString saved = model.status();
+    f.backend.setDeferredMoves(true);
+    f.backend.app(100)->window(0).frame = {500, 500, 300, 300};
+
+    model.apply(QStringLiteral("Desk"));
+    QCOMPARE(model.status(), saved);
+    QCOMPARE(f.backend.movesInFlight(), std::size_t(1));
+
+    QVERIFY(f.backend.completeMoves());
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
 }
 

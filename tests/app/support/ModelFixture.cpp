@@ -5,7 +5,10 @@
 namespace vantrel::app::testing {
 
 ModelFixture::ModelFixture()
+    : autostart(dir.filePath(QStringLiteral("autostart")), QStringLiteral(VANTREL_DESKTOP_ENTRY_FILE),
+                QStringLiteral("/usr/bin/layout-vantrel"))
 {
+    launchServices.autostartSwitch = &autostart;
     displays.displays = {{"MAIN", {0, 0, 1920, 1080}, true, "Built-in"}};
 }
 

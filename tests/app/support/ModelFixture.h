@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/AppModel.h"
+#include "app/platform/Autostart.h"
 #include "tests/app/support/RecordingLaunchServices.h"
 #include "tests/fakes/FakeDisplaySource.h"
 #include "tests/fakes/ManualMainQueue.h"
@@ -16,8 +17,8 @@
 
 namespace vantrel::app::testing {
 
-// An application model on the core's fakes, with a workspace file in a temporary folder.
-// Seed the file with `seed` before calling `build`.
+// An application model on the core's fakes, with a workspace file in a temporary folder and the
+// start at login in a folder beside it. Seed the file with `seed` before calling `build`.
 struct ModelFixture {
     ModelFixture();
 
@@ -36,6 +37,7 @@ struct ModelFixture {
     fakes::ScriptedWindowBackend backend;
     fakes::FakeDisplaySource displays;
     fakes::RecordingKeyGrabSystem keyGrabs;
+    Autostart autostart;
     std::unique_ptr<AppModel> model;
 };
 

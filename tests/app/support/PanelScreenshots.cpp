@@ -1,6 +1,7 @@
 // Renders the tray panel in its main states to PNG files, on models over the core's fakes:
-//   vantrel_panel_screenshots <output folder>
-// Run offscreen (QT_QPA_PLATFORM=offscreen); scripts/screenshots does this.
+//   vantrel_panel_screenshots <output folder> [--scale2]
+// Run offscreen (QT_QPA_PLATFORM=offscreen); scripts/screenshots does this. With --scale2 (and
+// QT_SCALE_FACTOR=2) only the panel on a 1366×768 screen at scale 2 is rendered.
 
 #include "app/model/AppModel.h"
 #include "app/tray/MenuBarIcon.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace vantrel;
 using app::testing::ModelFixture;
@@ -57,7 +59,16 @@ struct Shot {
     const char* file;
     std::vector<core::Workspace> layouts;
     std::function<void(ModelFixture&, QQuickItem& root)> setUp;
+    // The free height of the screen the panel opens on; unlimited when absent.
+    std::optional<double> screenHeight = std::nullopt;
+    // Before the model is built.
+    std::function<void(ModelFixture&)> before = {};
 };
+
+// A 1366×768 screen under a 24-pixel tray, less the 2-point gap to the icon (as the tray places
+// the panel): 742 points, or 370 at scale 2.
+constexpr double laptopFreeHeight = 768 - 24 - 2;
+constexpr double laptopFreeHeightAtScale2 = 768 / 2 - 12 - 2;
 
 } // namespace
 
@@ -85,7 +96,14 @@ int main(int argc, char* argv[])
     const core::KeyCombo shiftCmd1{18, core::KeyCombo::cmd | core::KeyCombo::shift};
     const std::vector<core::Workspace> three{layout("仕事（デュアル）", shiftCmd1), layout("Desk"), layout("プレゼン")};
 
-    const std::vector<Shot> shots{
+    const bool scale2 = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--scale2");
+    const auto openPreview = [](ModelFixture& f, QQuickItem&) {
+        f.model->showPreview(QStringLiteral("仕事（デュアル）"));
+    };
+    const std::vector<Shot> scale2Shots{
+        {"panel-1366x768-scale2-preview.png", three, openPreview, laptopFreeHeightAtScale2},
+    };
+    const std::vector<Shot> normalShots{
         {"panel-empty.png", {}, [](ModelFixture&, QQuickItem&) {}},
         {"panel-layouts.png", three,
          [](ModelFixture& f, QQuickItem&) { f.model->apply(QStringLiteral("Desk")); }},
@@ -110,7 +128,21 @@ int main(int argc, char* argv[])
              f.model->requestPermission();
              f.model->apply(QStringLiteral("Desk"));
          }},
+        // Started at login, in a build without an update source.
+        {"panel-settings.png", {layout("Desk")}, [](ModelFixture&, QQuickItem&) {}, std::nullopt,
+         [](ModelFixture& f) {
+             f.launchServices.updaterDouble.source = false;
+             f.autostart.setEnabled(true);
+         }},
+        {"panel-1366x768-preview.png", three, openPreview, laptopFreeHeight},
+        {"panel-long-name.png",
+         {layout("とても長い名前の配置：作業用のデュアルディスプレイとノートパソコン", shiftCmd1), layout("Desk"),
+          layout("A-very-long-layout-name-without-any-spaces-at-all")},
+         [](ModelFixture&, QQuickItem&) {}},
+        {"panel-undo-delete.png", three,
+         [](ModelFixture& f, QQuickItem&) { f.model->deleteWorkspace(QStringLiteral("Desk")); }},
     };
+    const std::vector<Shot>& shots = scale2 ? scale2Shots : normalShots;
 
     int failures = 0;
     for (const Shot& shot : shots) {
@@ -122,6 +154,8 @@ int main(int argc, char* argv[])
             {"SIDE", {1920, 0, 1080, 1920}, false, ""},
         };
         fixture.defaults.setBoolValue("onboardingCompleted", true);
+        if (shot.before)
+            shot.before(fixture);
         fixture.build();
         fixture.launch();
 
@@ -137,6 +171,8 @@ int main(int argc, char* argv[])
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))
             std::fprintf(stderr, "%s: the window was not exposed\n", shot.file);
+        if (shot.screenHeight)
+            view.rootObject()->setProperty("maxHeight", *shot.screenHeight);
         shot.setUp(fixture, *view.rootObject());
         // Let layouts settle (the list measures its content on the next pass).
         for (int i = 0; i < 5; ++i)
@@ -150,6 +186,8 @@ int main(int argc, char* argv[])
         }
         std::printf("%s\n", qPrintable(path));
     }
+    if (scale2)
+        return failures == 0 ? 0 : 1;
     // The tray icon at the sizes trays ask for, on a light and a dark strip, magnified 4× without
     // smoothing so that the pixels can be judged.
     {

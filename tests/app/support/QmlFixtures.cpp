@@ -2,6 +2,7 @@
 
 #include "core/shortcuts/KeyCombo.h"
 
+#include <QFile>
 #include <QQmlEngine>
 
 namespace vantrel::app::testing {
@@ -50,6 +51,14 @@ void QmlFixtures::useTwoDisplays()
     };
 }
 
+void QmlFixtures::plugSecondDisplay()
+{
+    useTwoDisplays();
+    latest().displays.emit(core::DisplayEvent::reconfigured);
+    latest().queue.runPending();
+    latest().queue.advance(AppModel::displayDebounce);
+}
+
 void QmlFixtures::setPermissionMissing(bool missing)
 {
     latest().backend.setPermission(missing ? core::PermissionState::needsAccessibility
@@ -70,6 +79,12 @@ bool QmlFixtures::pressHotKey(int keyCode, int modifiers)
     const bool pressed = latest().keyGrabs.press(static_cast<std::uint32_t>(keyCode), static_cast<std::uint32_t>(modifiers));
     latest().queue.runPending();
     return pressed;
+}
+
+QString QmlFixtures::autostartEntry()
+{
+    QFile file(latest().autostart.entryPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace vantrel::app::testing

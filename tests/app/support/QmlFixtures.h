@@ -22,12 +22,17 @@ public:
     Q_INVOKABLE QObject* createModel(const QStringList& names, int shortcuts = 0);
     // The displays of the latest model: a main display and a second one to its right.
     Q_INVOKABLE void useTwoDisplays();
+    // As if the second display were plugged in while the application runs: the displays change,
+    // the platform reports it and the debounce passes.
+    Q_INVOKABLE void plugSecondDisplay();
     // The latest model's backend loses (or regains) the permission; the model checks at once.
     Q_INVOKABLE void setPermissionMissing(bool missing);
     // Runs what the latest model's main queue holds that is due within `seconds`.
     Q_INVOKABLE void advance(double seconds);
     // Key presses of the latest model's grab system.
     Q_INVOKABLE bool pressHotKey(int keyCode, int modifiers);
+    // The text of the latest model's autostart entry; empty while there is none.
+    Q_INVOKABLE QString autostartEntry();
 
     ModelFixture& latest() { return *fixtures.back(); }
 

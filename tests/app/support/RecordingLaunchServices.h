@@ -15,8 +15,10 @@ public:
     void setAutomaticallyChecksForUpdates(bool enabled) override { automatic = enabled; }
     bool canCheckForUpdates() const override { return true; }
     void checkForUpdates() override { ++checks; }
+    bool hasUpdateSource() const override { return source; }
 
     bool automatic = true;
+    bool source = true;
     int checks = 0;
 };
 
@@ -35,6 +37,7 @@ public:
     void showOnboarding(AppModel&, core::OnboardingFlow&) override { calls.push_back("showOnboarding"); }
     void revealApp() override { calls.push_back("revealApp"); }
     void openUrl(const char* url) override { calls.push_back(std::string("openUrl ") + url); }
+    Autostart* autostart() override { return autostartSwitch; }
 
     int count(const std::string& call) const
     {
@@ -46,6 +49,7 @@ public:
 
     RecordingUpdater updaterDouble;
     bool movedOnOffer = false;
+    Autostart* autostartSwitch = nullptr;
     std::vector<std::string> calls;
 };
 

@@ -29,12 +29,43 @@ TestCase {
         }
     }
 
+    Component {
+        id: rootWindow
+        Window {
+            id: host
+            property alias root: panelRoot
+            property var appModel
+            property real maxHeight: Infinity
+            width: 280
+            height: 1600
+            visible: true
+            PanelRoot {
+                id: panelRoot
+                appModel: host.appModel
+                maxHeight: host.maxHeight
+                menu.updateSectionUrl: ""
+            }
+        }
+    }
+
     function openPanel(names, shortcuts) {
         const model = fixtures.createModel(names, shortcuts || 0)
         const window = createTemporaryObject(panelWindow, testCase, { appModel: model })
         verify(window)
         waitForRendering(window.menu)
         return window
+    }
+
+    // Every item named `name` under `parent`, in the order of the visual tree.
+    function findAll(parent, name) {
+        let found = []
+        for (let i = 0; i < parent.children.length; ++i) {
+            const child = parent.children[i]
+            if (child.objectName === name)
+                found.push(child)
+            found = found.concat(findAll(child, name))
+        }
+        return found
     }
 
     function find(window, name) {
@@ -172,6 +203,32 @@ TestCase {
         verify(!findChild(find(window, "autoApplySwitch"), "explanation").visible)
     }
 
+    function test_autostartSwitchWritesTheLoginEntry() {
+        const window = openPanel([])
+        const block = find(window, "autostartSwitch")
+        verify(block.visible)
+        const toggle = findChild(block, "toggle")
+        compare(toggle.text, "ログイン時に起動")
+        verify(!toggle.checked)
+        compare(fixtures.autostartEntry(), "")
+
+        mouseClick(toggle)
+        verify(window.appModel.autostart.enabled)
+        const entry = fixtures.autostartEntry()
+        verify(entry.indexOf("\nExec=/usr/bin/layout-vantrel\n") >= 0, entry)
+        verify(entry.indexOf("Name[ja]=") >= 0, entry)
+        verify(toggle.checked)
+
+        mouseClick(toggle)
+        verify(!window.appModel.autostart.enabled)
+        compare(fixtures.autostartEntry(), "")
+        verify(!toggle.checked)
+
+        // Turned on elsewhere (the end of onboarding): the switch follows.
+        window.appModel.autostart.enabled = true
+        verify(toggle.checked)
+    }
+
     function test_scopeLineFollowsTheSwitch() {
         const window = openPanel(["Desk"])
         const line = find(window, "scopeLine")
@@ -202,5 +259,197 @@ TestCase {
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => model.editingHotKey == null, 2000)
         compare(model.workspaces[0].shortcut, "Ctrl+A")
+    }
+
+    function test_closedPanelsLeaveNoGap() {
+        const window = openPanel(["Desk", "Home", "Work"])
+        const model = window.menu.appModel
+        const content = findChild(find(window, "workspaceList"), "scrolledContent")
+        tryVerify(() => content.height > 20)
+        const rowsOnly = content.height
+
+        model.showPreview("Desk")
+        tryVerify(() => content.height > rowsOnly + 100)
+        model.closePreview()
+        tryCompare(content, "height", rowsOnly)
+
+        window.menu.beginRename("Home")
+        tryVerify(() => content.height > rowsOnly + 40)
+        model.cancelRename()
+        tryCompare(content, "height", rowsOnly)
+        tryCompare(find(window, "workspaceList"), "height", rowsOnly)
+    }
+
+    // The panel's height against a 1366×768 screen (742 free under a 24-pixel tray and the gap
+    // to the icon) and the same screen at scale 2; without a limit it takes its content's height.
+    function test_panelFitsTheScreenAndEverythingStaysReachable() {
+        const cases = [
+            { tag: "1366x768", maxHeight: 742 },
+            { tag: "1366x768 at scale 2", maxHeight: 370 },
+        ]
+        for (const c of cases) {
+            const model = fixtures.createModel(["Desk", "Home", "Work"])
+            fixtures.useTwoDisplays()
+            const window = createTemporaryObject(rootWindow, testCase, { appModel: model, maxHeight: c.maxHeight })
+            const root = window.root
+            model.showPreview("Desk")
+            root.menu.toggleInfo("autoApply")
+            root.menu.toggleInfo("crossDesktop")
+            waitForRendering(root)
+            tryVerify(() => root.menu.implicitHeight > c.maxHeight, 2000, c.tag + ": the content is taller")
+            compare(root.height, c.maxHeight, c.tag)
+            verify(root.scrolls, c.tag)
+
+            // Scrolled to its end, "終了" is inside the panel.
+            const scroll = findChild(root, "panelScroll")
+            scroll.contentY = scroll.contentHeight - scroll.height
+            const quit = findChild(root.menu, "quitButton")
+            const at = quit.mapToItem(root, 0, 0)
+            verify(at.y >= 0 && at.y + quit.height <= root.height, c.tag + ": quit at " + at.y)
+            // The list leaves room for the rest of the panel.
+            verify(findChild(root.menu, "workspaceList").height <= c.maxHeight / 2, c.tag)
+
+            // The item that takes the focus is scrolled into view.
+            scroll.contentY = 0
+            quit.forceActiveFocus()
+            const focusedAt = quit.mapToItem(root, 0, 0)
+            verify(focusedAt.y >= 0 && focusedAt.y + quit.height <= root.height, c.tag + ": focused at " + focusedAt.y)
+        }
+
+        const model = fixtures.createModel(["Desk"])
+        const window = createTemporaryObject(rootWindow, testCase, { appModel: model })
+        waitForRendering(window.root)
+        compare(window.root.height, window.root.menu.implicitHeight)
+        verify(!window.root.scrolls)
+    }
+
+    function test_returnConfirmsTheOverwriteWhereverTheFocusIs() {
+        const window = openPanel(["Desk"])
+        const model = window.menu.appModel
+        const field = find(window, "nameField")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_D); keyClick(Qt.Key_E); keyClick(Qt.Key_S); keyClick(Qt.Key_K)
+        const save = find(window, "saveButton")
+        mouseClick(save)
+        compare(model.confirmingOverwrite, "Desk")
+        verify(save.activeFocus, "the click moved the focus to the button")
+
+        keyClick(Qt.Key_Return)
+        verify(model.confirmingOverwrite == null)
+        compare(model.status, "Desk: 3ウィンドウを保存")
+        compare(window.menu.newName, "")
+
+        // Without the question Return on the button does nothing.
+        save.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(model.status, "Desk: 3ウィンドウを保存")
+    }
+
+    // ⌃A: key code 0 with control (4096).
+    function test_recordingReleasesTheGrabsAndShowsATakenCombination() {
+        const window = openPanel(["Desk", "Home"])
+        const model = window.menu.appModel
+        model.beginHotKeyEdit("Desk")
+        waitForRendering(window.menu)
+        let recorder = findChild(window.menu, "recorder")
+        recorder.forceActiveFocus()
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        tryVerify(() => model.editingHotKey == null, 2000)
+        verify(fixtures.pressHotKey(0, 4096), "Desk's shortcut is grabbed")
+        compare(model.status, "Desk: 0ウィンドウを移動（残りは配置済み）")
+
+        model.beginHotKeyEdit("Home")
+        waitForRendering(window.menu)
+        verify(!fixtures.pressHotKey(0, 4096), "no grab while recording")
+        recorder = findChild(window.menu, "recorder")
+        tryVerify(() => recorder.activeFocus)
+        const note = findChild(window.menu, "takenNote")
+        verify(!note.visible)
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        tryVerify(() => note.visible, 2000)
+        compare(note.text, "⌃A は他で使用中")
+        verify(model.editingHotKey != null, "the editor waits for another combination")
+        verify(!recorder.hasCaptured)
+        compare(model.workspaces[1].shortcut, "")
+
+        mouseClick(findChild(window.menu, "cancelShortcut"))
+        verify(model.editingHotKey == null)
+        verify(fixtures.pressHotKey(0, 4096), "grabbed again once the editor closed")
+    }
+
+    function test_previewFollowsDisplayChanges() {
+        const window = openPanel(["Desk"])
+        const model = window.menu.appModel
+        model.showPreview("Desk")
+        waitForRendering(window.menu)
+        let preview = findChild(window.menu, "previewView")
+        compare(preview.displays.length, 1)
+        compare(preview.displays[0].name, "Built-in")
+
+        fixtures.plugSecondDisplay()
+        preview = findChild(window.menu, "previewView")
+        compare(preview.displays.length, 2)
+        compare(preview.displays[0].name, "DELL U2720Q")
+    }
+
+    function test_longNameGivesWayAndShowsWholeOnHover() {
+        const longName = "とても長い名前の配置。作業用のデュアルディスプレイとノートパソコンの組み合わせ"
+        const window = openPanel([longName, "Desk"], 1)
+        const rows = findAll(window.menu, "applyRow")
+        const row = rows[0]
+        const name = findChild(row, "nameLabel")
+        const pill = findChild(row, "applyPill")
+        const more = findAll(window.menu, "moreButton")[0]
+        verify(name.truncated)
+        const nameRight = name.mapToItem(window.menu, name.width, 0).x
+        const pillLeft = pill.mapToItem(window.menu, 0, 0).x
+        const pillRight = pill.mapToItem(window.menu, pill.width, 0).x
+        const moreLeft = more.mapToItem(window.menu, 0, 0).x
+        verify(pillRight + 6 <= moreLeft + 0.5, "pill ends at " + pillRight + ", … starts at " + moreLeft)
+        verify(nameRight + 8 <= pillLeft + 0.5, "name ends at " + nameRight + ", pill starts at " + pillLeft)
+        compare(pill.width, pill.implicitWidth)
+
+        const tip = findChild(row, "nameTip")
+        compare(tip.text, longName)
+        mouseMove(row, 10, row.height / 2)
+        tryVerify(() => tip.visible, 3000)
+
+        // A short name is not cut and has no tooltip.
+        verify(!findChild(rows[1], "nameLabel").truncated)
+    }
+
+    function test_renameFieldSelectsTheName() {
+        const window = openPanel(["Desk"])
+        window.menu.beginRename("Desk")
+        const field = find(window, "renameField")
+        tryVerify(() => field.activeFocus)
+        compare(field.selectedText, "Desk")
+        keyClick(Qt.Key_H)
+        compare(window.menu.renameText, "h")
+    }
+
+    // ⇧⌘1 and ⇧⌘2: key codes 18 and 19 with cmd and shift (768).
+    function test_undoDeleteBringsTheLayoutBackInPlace() {
+        const window = openPanel(["Desk", "Home", "Work"], 2)
+        const model = window.menu.appModel
+        const offer = find(window, "undoDelete")
+        verify(!offer.visible)
+
+        model.deleteWorkspace("Home")
+        compare(model.workspaces.map(w => w.name), ["Desk", "Work"])
+        verify(!fixtures.pressHotKey(19, 768))
+        verify(offer.visible)
+        mouseClick(find(window, "undoDeleteButton"))
+        compare(model.workspaces.map(w => w.name), ["Desk", "Home", "Work"])
+        compare(model.workspaces[1].shortcut, "⇧⌘2")
+        verify(fixtures.pressHotKey(19, 768), "the shortcut works again")
+        verify(!offer.visible)
+
+        // The offer passes after a few seconds.
+        model.deleteWorkspace("Work")
+        verify(offer.visible)
+        fixtures.advance(6)
+        verify(!offer.visible)
+        compare(model.workspaces.map(w => w.name), ["Desk", "Home"])
     }
 }

@@ -52,6 +52,11 @@ Item {
             verify(next.enabled)
             verify(findChild(view, "readyLabel").visible)
             verify(!findChild(view, "permissionHelp").visible)
+            // A first run says that closing it turns on the start at login.
+            verify(session.firstRun)
+            const note = findChild(view, "autostartNote")
+            verify(note.visible)
+            verify(note.text.replace(/\u2060/g, "").indexOf("ログイン時") >= 0, note.text)
 
             keyClick(Qt.Key_Return)
             compare(session.step, 2)
@@ -102,6 +107,43 @@ Item {
             tryVerify(() => row.hovering)
             mouseMove(view, 2, 2)
             tryVerify(() => !row.hovering)
+        }
+
+        // The tray icon's drawing: three filled panels, each with a round hole near its top.
+        function test_welcomeIconIsTheTrayIcon() {
+            const view = makeView(true)
+            const glyph = findChild(view, "menuBarGlyph")
+            verify(glyph)
+            compare(glyph.width, 18)
+            compare(glyph.height, 18)
+            waitForRendering(view)
+            // Read from the whole view: a grab of the painted item alone comes out empty here.
+            const image = grabImage(view)
+            const at = glyph.mapToItem(view, 0, 0)
+            const pixel = (x, y) => image.pixel(at.x + x, at.y + y)
+            const filled = [[4, 10], [4, 14], [13, 7], [13, 15]]
+            const clear = [[4, 4], [13, 4], [13, 12], [8, 10], [13, 8], [0, 0]]
+            for (const [x, y] of filled)
+                verify(Qt.colorEqual(pixel(x, y), Style.primary), "filled at " + x + "," + y)
+            for (const [x, y] of clear)
+                verify(!Qt.colorEqual(pixel(x, y), Style.primary), "clear at " + x + "," + y)
+        }
+
+        // A window made smaller for a short screen scrolls its page and keeps "次へ" in view.
+        function test_shortWindowScrollsThePageAndKeepsTheButtons() {
+            const view = makeView(true)
+            view.height = 346
+            const area = findChild(view, "pageArea")
+            tryVerify(() => area.scrolls)
+            waitForRendering(view)
+            const next = findChild(view, "nextButton")
+            const at = next.mapToItem(view, 0, 0)
+            verify(at.y + next.height <= view.height, "next at " + at.y)
+            area.contentY = area.contentHeight - area.height
+            waitForRendering(view)
+            const last = findChild(view, "scopeNote")
+            const lastAt = last.mapToItem(view, 0, 0)
+            verify(lastAt.y + last.height <= at.y, "the last line scrolls into view above the buttons")
         }
     }
 }

@@ -35,6 +35,24 @@ Item {
             verify(button.enabled)
             mouseClick(button)
             compare(settings.calls, ["closeMenu", "check"])
+            verify(!findChild(section, "noUpdateSource").visible)
+        }
+
+        function test_withoutUpdateSourceBothAreOffAndItSaysWhy() {
+            const settings = bench.createUnconfiguredUpdateSettings()
+            verify(settings.automaticChecks) // the stored switch is on; the build has nowhere to look
+            const section = createTemporaryObject(sectionComponent, root, { settings: settings })
+            const toggle = findChild(section, "automaticChecksSwitch")
+            const button = findChild(section, "checkNowButton")
+            verify(!toggle.enabled)
+            verify(!toggle.checked)
+            verify(!button.enabled)
+            const line = findChild(section, "noUpdateSource")
+            verify(line.visible)
+            compare(line.text.replace(/[\u2060\u200b]/g, ""), "このビルドには更新の確認先が設定されていないため、更新は確認できません。")
+            mouseClick(toggle)
+            mouseClick(button)
+            verify(settings.automaticChecks)
         }
     }
 }

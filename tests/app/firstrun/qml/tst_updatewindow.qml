@@ -21,7 +21,10 @@ Item {
             updater.checkForUpdates()
             compare(updater.state, UpdaterBridge.Failed)
             compare(findChild(window.contentItem, "headline").text, "更新を確認できませんでした")
-            verify(findChild(window.contentItem, "detail").text.indexOf("UpdateFeedURL") >= 0)
+            // Said in Japanese, without the developer's note on the configuration.
+            const detail = findChild(window.contentItem, "detail").text
+            compare(detail, "このビルドには更新の確認先が設定されていません。")
+            verify(detail.indexOf("UpdateFeedURL") < 0)
             verify(!findChild(window.contentItem, "downloadButton").visible)
             verify(!findChild(window.contentItem, "downloadProgress").visible)
         }

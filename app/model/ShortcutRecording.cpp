@@ -1,0 +1,27 @@
+#include "app/model/ShortcutRecording.h"
+
+#include "app/model/AppModel.h"
+
+namespace vantrel::app {
+
+ShortcutRecording::ShortcutRecording(AppModel& model, QObject* parent)
+    : QObject(parent)
+    , model_(model)
+{
+    connect(&model_, &AppModel::editingHotKeyChanged, this, &ShortcutRecording::update);
+    update();
+}
+
+void ShortcutRecording::update()
+{
+    const bool recording = model_.editingHotKey().has_value();
+    if (recording == model_.hotKeys().isSuspended())
+        return;
+    model_.hotKeys().setSuspended(recording);
+    if (!recording) {
+        model_.controller().refreshHotKeys();
+        model_.reportRefusedShortcuts();
+    }
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,297 @@
+#include "platform/x11/MoveBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel::x11 {
+namespace {
+
+constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or similar tool
+constexpr std::uint32_t removeState = 0;
+// A window whose decorations keep changing is asked again at most this often.
+constexpr int maxRequests = 6;
+
+std::int32_t toCoordinate(double value)
+{
+    return static_cast<std::int32_t>(std::clamp(std::lround(value), -32768L, 32767L));
+}
+
+std::uint32_t toExtent(double value)
+{
+    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 1L, 32767L));
+}
+
+bool sameSize(const core::Rect& a, const core::Rect& b)
+{
+    return a.width == b.width && a.height == b.height;
+}
+
+} // namespace
+
+MoveBatch::MoveBatch(Connection& connection, std::vector<Request> requests)
+    : connection(connection)
+{
+    items.reserve(requests.size());
+    for (const Request& request : requests) {
+        // One window asked twice in a batch takes the later target.
+        if (const auto it = byWindow.find(request.window); it != byWindow.end()) {
+            items[it->second].request = request;
+            continue;
+        }
+        byWindow.emplace(request.window, items.size());
+        Item item;
+        item.request = request;
+        items.push_back(item);
+    }
+}
+
+MoveBatch::~MoveBatch()
+{
+    if (watching && connection.isOpen()) {
+        // Stop the events this batch asked for; a window that is gone answers with an error
+        // event, which listeners ignore.
+        constexpr std::uint32_t none = 0;
+        for (const Item& item : items)
+            xcb_change_window_attributes(connection.raw(), item.request.window, XCB_CW_EVENT_MASK, &none);
+        connection.flush();
+    }
+}
+
+void MoveBatch::start()
+{
+    if (items.empty() || !connection.isOpen())
+        return;
+    xcb_connection_t* c = connection.raw();
+    // Watch first, then read: a change that happens after the reading is then always reported.
+    constexpr std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::vector<xcb_window_t> windows;
+    windows.reserve(items.size());
+    for (const Item& item : items) {
+        xcb_change_window_attributes(c, item.request.window, XCB_CW_EVENT_MASK, &mask);
+        windows.push_back(item.request.window);
+    }
+    watching = true;
+    desktops = readDesktopState(connection);
+    const std::vector<Placement> placements = readPlacements(connection, windows);
+
+    const auto now = Clock::now();
+    bool anyReleased = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        const Placement& p = placements[i];
+        item.lastRead = item.lastChange = now;
+        if (!p.exists)
+            continue; // vanished: nothing is sent, and it is not counted
+        ++pending;
+        item.before = item.lastFrame = p.frame;
+        // A window of a desktop not shown now comes to the current one (a workspace shown on
+        // another monitor is left where it is).
+        if (!desktops.isShown(p.desktop))
+            connection.sendRootMessage(item.request.window, Atom::netWmDesktop,
+                                       {*desktops.currentDesktop, sourcePager, 0, 0, 0});
+        // Window managers ignore moves of a maximised or fullscreen window: release it first,
+        // and move it once its own geometry and decorations are back.
+        if (p.isMaximized || p.isFullscreen) {
+            if (p.isMaximized)
+                connection.sendRootMessage(item.request.window, Atom::netWmState,
+                                           {removeState, connection.atom(Atom::netWmStateMaximizedVert),
+                                            connection.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
+            if (p.isFullscreen)
+                connection.sendRootMessage(item.request.window, Atom::netWmState,
+                                           {removeState, connection.atom(Atom::netWmStateFullscreen), 0,
+                                            sourcePager, 0});
+            item.phase = Phase::releasing;
+            item.released = true;
+            item.releaseSent = now;
+            anyReleased = true;
+        } else {
+            item.phase = Phase::moving;
+            send(item, p);
+        }
+    }
+    deadline = now + baseWait + perMoveWait * static_cast<int>(pending) + (anyReleased ? baseWait : Clock::duration{});
+    connection.flush();
+}
+
+void MoveBatch::notice(const xcb_generic_event_t& event)
+{
+    xcb_window_t window = 0;
+    switch (event.response_type & 0x7F) {
+    case XCB_CONFIGURE_NOTIFY:
+        window = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        window = reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
+        break;
+    case XCB_MAP_NOTIFY:
+        window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        break;
+    case XCB_UNMAP_NOTIFY:
+        window = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        break;
+    case XCB_DESTROY_NOTIFY:
+        window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        break;
+    default:
+        return;
+    }
+    if (const auto it = byWindow.find(window); it != byWindow.end())
+        items[it->second].dirty = true;
+}
+
+bool MoveBatch::due(const Item& item, Clock::time_point now, bool news) const
+{
+    const bool timerDue = now >= deadline
+        || (item.phase == Phase::moving && now >= item.lastChange + (item.released ? extentsQuiet : restTime))
+        || (item.stateCleared && now >= *item.stateCleared + releaseGrace);
+    const bool polled = now >= item.lastRead + pollInterval;
+    const bool isLast = lastSent && &item == &items[*lastSent];
+    // Without news of the window asked last, only it is polled: reading every window while the
+    // manager is still busy with them would only slow it down.
+    return timerDue || (news ? item.dirty || polled : isLast && (item.dirty || polled));
+}
+
+MoveBatch::Clock::time_point MoveBatch::nextWakeup() const
+{
+    if (finished())
+        return Clock::time_point::max();
+    Clock::time_point next = deadline;
+    for (const Item& item : items) {
+        if (item.phase == Phase::done)
+            continue;
+        next = std::min(next, item.lastRead + pollInterval);
+        if (item.phase == Phase::moving)
+            next = std::min(next, item.lastChange + (item.released ? extentsQuiet : restTime));
+        if (item.phase == Phase::releasing && item.stateCleared)
+            next = std::min(next, *item.stateCleared + releaseGrace);
+    }
+    return next;
+}
+
+void MoveBatch::advance()
+{
+    if (finished())
+        return;
+    const auto now = Clock::now();
+    // Window managers carry out the requests in the order they came: while the window asked last
+    // has no news, the others' news is read together with it later, in one round (a hundred
+    // windows would otherwise cost a hundred rounds). Timers still read a window when due.
+    const bool news = !lastSent || items[*lastSent].phase == Phase::done || items[*lastSent].dirty;
+    std::vector<std::size_t> reading;
+    std::vector<xcb_window_t> windows;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].phase != Phase::done && due(items[i], now, news)) {
+            reading.push_back(i);
+            windows.push_back(items[i].request.window);
+        }
+    }
+    if (reading.empty())
+        return;
+    const std::vector<Placement> placements = readPlacements(connection, windows);
+    const bool late = Clock::now() >= deadline;
+    for (std::size_t k = 0; k < reading.size(); ++k) {
+        Item& item = items[reading[k]];
+        item.dirty = false;
+        item.lastRead = now;
+        step(item, placements[k], now);
+        if (late && item.phase != Phase::done)
+            finish(item, placements[k]); // what has not landed by now is not counted
+    }
+    connection.flush();
+}
+
+void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
+{
+    if (!p.exists) {
+        item.phase = Phase::done;
+        --pending;
+        return;
+    }
+    if (p.frame != item.lastFrame) {
+        item.lastFrame = p.frame;
+        item.lastChange = now;
+    }
+
+    if (item.phase == Phase::releasing) {
+        if (p.isMaximized || p.isFullscreen)
+            return;
+        if (!item.stateCleared)
+            item.stateCleared = now;
+        // The state is cleared before the geometry is restored: wait for the restored size.
+        if (sameSize(p.frame, item.before) && now < *item.stateCleared + releaseGrace)
+            return;
+        item.phase = Phase::moving;
+        item.lastChange = now;
+        send(item, p);
+        return;
+    }
+
+    // Decorations, shadows or border changed since the request was computed: ask again against
+    // the new ones (GTK grows its shadows in steps after leaving the maximised state).
+    if (p.decorations != item.decorations || p.shadows != item.shadows || p.border != item.border) {
+        if (item.requestsSent < maxRequests) {
+            item.lastChange = now;
+            send(item, p);
+            return;
+        }
+    }
+    if (p.isMaximized || p.isFullscreen)
+        return;
+
+    if (landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)) {
+        // A released window keeps changing its extents for a while: settle only when they rest.
+        if (item.released && now < item.lastChange + extentsQuiet)
+            return;
+        finish(item, p);
+        return;
+    }
+    const bool movedAway = p.frame != item.before;
+    if (movedAway && now >= item.lastChange + restTime) {
+        // At rest off its target (the manager adjusted it, a size hint arrived late): one more
+        // request, then it stays as it is.
+        if (!item.retried) {
+            item.retried = true;
+            item.lastChange = now;
+            send(item, p);
+            return;
+        }
+        finish(item, p);
+    }
+}
+
+void MoveBatch::finish(Item& item, const Placement& p)
+{
+    item.phase = Phase::done;
+    --pending;
+    item.counted = p.exists && p.frame != item.before && landed(p.frame, item.request.target, p.steps)
+        && !p.isMaximized && !p.isFullscreen;
+}
+
+void MoveBatch::send(Item& item, const Placement& p)
+{
+    constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
+    constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+    const core::Rect request = moveRequestGeometry(item.request.target, p.decorations, p.shadows, p.border);
+    connection.sendRootMessage(item.request.window, Atom::netMoveresizeWindow,
+                               {northWest | allFields | (sourcePager << 12),
+                                static_cast<std::uint32_t>(toCoordinate(request.x)),
+                                static_cast<std::uint32_t>(toCoordinate(request.y)), toExtent(request.width),
+                                toExtent(request.height)});
+    item.decorations = p.decorations;
+    item.shadows = p.shadows;
+    item.border = p.border;
+    ++item.requestsSent;
+    lastSent = static_cast<std::size_t>(&item - items.data());
+}
+
+bool MoveBatch::onCurrentDesktop(const Placement& p) const
+{
+    return desktops.isShown(p.desktop);
+}
+
+std::int64_t MoveBatch::moved() const
+{
+    return std::count_if(items.begin(), items.end(), [](const Item& item) { return item.counted; });
+}
+
+} // namespace vantrel::x11

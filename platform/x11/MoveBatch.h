@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/common/Rect.h"
+#include "platform/x11/ClientWindows.h"
+#include "platform/x11/Connection.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel::x11 {
+
+// One round of moves through the window manager, as a state machine that never waits by itself:
+// the owner feeds it the X events it reads (`notice`) and calls `advance` after them and at
+// `nextWakeup`, so the same machine serves a caller that may block (the command line waits on
+// the connection) and one that may not (the tray application's event loop).
+//
+// Per window: a maximised or fullscreen window is released first and moved once its own geometry
+// is back; a window of another desktop is brought to the current one with its move. The request
+// is computed from the decorations, client-side shadows and border the window has when it is
+// sent, and sent again whenever those change before the window has settled (GTK changes
+// _GTK_FRAME_EXTENTS in steps after leaving the maximised state). A window that comes to rest off
+// its target gets one more request. A window counts as moved only when its frame really changed
+// and it stands at its target (up to its own size steps) when it settles.
+class MoveBatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Request {
+        xcb_window_t window = 0;
+        core::Rect target;
+    };
+
+    // How long the whole batch may take: the base, and as much again for every window (window
+    // managers apply the requests one by one), and once more when windows must be released first.
+    static constexpr std::chrono::milliseconds baseWait{500};
+    static constexpr std::chrono::milliseconds perMoveWait{20};
+    // How long a window that moved but missed its target must stay put to count as at rest.
+    static constexpr std::chrono::milliseconds restTime{60};
+    // How long a released window's decorations and shadows must stay unchanged before it settles.
+    static constexpr std::chrono::milliseconds extentsQuiet{150};
+    // How long after its state was cleared a released window may keep its old size (a restored
+    // size that equals the maximised one changes nothing).
+    static constexpr std::chrono::milliseconds releaseGrace{150};
+    // Windows without news are read again at least this often, for managers that report a move
+    // with no event the batch sees.
+    static constexpr std::chrono::milliseconds pollInterval{10};
+
+    MoveBatch(Connection& connection, std::vector<Request> requests);
+    ~MoveBatch();
+    MoveBatch(const MoveBatch&) = delete;
+    MoveBatch& operator=(const MoveBatch&) = delete;
+
+    // Watches the windows, reads where they stand and sends the first requests.
+    void start();
+    // Takes note of an event: a change to one of the windows makes it due for reading.
+    void notice(const xcb_generic_event_t& event);
+    // Reads the windows that are due and takes the next step for each.
+    void advance();
+
+    bool finished() const { return pending == 0; }
+    // When `advance` should run next even without an event.
+    Clock::time_point nextWakeup() const;
+    // Windows whose frame changed and that stand at their target.
+    std::int64_t moved() const;
+
+private:
+    enum class Phase { releasing, moving, done };
+    struct Item {
+        Request request;
+        Phase phase = Phase::done;
+        core::Rect before;
+        bool released = false; // was maximised or fullscreen
+        Clock::time_point releaseSent;
+        std::optional<Clock::time_point> stateCleared;
+        // What the request in flight was computed from.
+        Extents decorations;
+        Extents shadows;
+        double border = 0;
+        int requestsSent = 0;
+        bool retried = false;
+        core::Rect lastFrame;
+        Clock::time_point lastChange;
+        bool dirty = false;
+        Clock::time_point lastRead;
+        bool counted = false;
+    };
+
+    void send(Item& item, const Placement& placement);
+    void step(Item& item, const Placement& placement, Clock::time_point now);
+    void finish(Item& item, const Placement& placement);
+    bool due(const Item& item, Clock::time_point now, bool news) const;
+    bool onCurrentDesktop(const Placement& placement) const;
+
+    Connection& connection;
+    std::vector<Item> items;
+    std::unordered_map<xcb_window_t, std::size_t> byWindow;
+    RootState desktops; // the current desktop and the viewports, read at the start
+    Clock::time_point deadline;
+    std::size_t pending = 0;
+    std::optional<std::size_t> lastSent; // the item whose request went out last
+    bool watching = false;
+};
+
+} // namespace vantrel::x11

@@ -1,0 +1,181 @@
+// The application as the desktop meets it, under Xvfb + Openbox with trayer as the tray: its
+// command-line options, the first run that ends with the start at login switched on, and — with
+// VANTREL_INSTALLED_PREFIX set (scripts/package, after installing the Debian package) — the
+// installed programs, desktop entry, icons and manual pages.
+#include "tests/e2e/PrivateHome.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installation under test: the build tree's programs, or those under the prefix given.
+struct Installation {
+    std::optional<fs::path> prefix;
+    std::string app = LAYOUT_VANTREL_PATH;
+    std::string ctl = VANTRELCTL_PATH;
+
+    static Installation current()
+    {
+        Installation installation;
+        if (const char* prefix = std::getenv("VANTREL_INSTALLED_PREFIX"); prefix && *prefix) {
+            installation.prefix = fs::path(prefix);
+            installation.app = (fs::path(prefix) / "bin/layout-vantrel").string();
+            installation.ctl = (fs::path(prefix) / "bin/vantrelctl").string();
+        }
+        return installation;
+    }
+};
+
+class DesktopIntegration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installation = Installation::current();
+        home.emplace("vantrel-desktop");
+        // Nothing of the test's own machine: no display, no session bus.
+        plain = withVariables(home->environment({"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}),
+                              {{"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        tray.reset();
+        desktop.reset();
+        if (HasFailure())
+            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
+        home.reset();
+    }
+
+    void startDesktop()
+    {
+        desktop = std::make_unique<VirtualDesktop>();
+        environment = withVariables(home->environment(desktop->environment()),
+                                    {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"LANG", "C.UTF-8"}});
+        tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                                       "--widthtype", "request", "--height", "24",
+                                                                       "--SetDockType", "true"},
+                                              environment, (*home / "trayer.log").string());
+    }
+
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
+
+    std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment); }
+
+    std::optional<WindowGeometry> trayIcon()
+    {
+        for (const WindowGeometry& g : appWindows())
+            if (g.width > 0 && g.width <= 64 && g.height <= 64)
+                return g;
+        return std::nullopt;
+    }
+
+    std::optional<WindowGeometry> onboardingWindow()
+    {
+        for (const WindowGeometry& g : appWindows())
+            if (g.width >= 400 && g.height >= 400)
+                return g;
+        return std::nullopt;
+    }
+
+    Installation installation;
+    std::optional<PrivateHome> home;
+    std::vector<std::string> plain;
+    std::unique_ptr<VirtualDesktop> desktop;
+    std::vector<std::string> environment;
+    std::unique_ptr<ChildProcess> tray;
+    std::unique_ptr<ChildProcess> app;
+};
+
+TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
+{
+    const ProcessResult appVersion = runProcess({installation.app, "--version"}, plain);
+    EXPECT_EQ(appVersion.exitCode, 0) << appVersion.err;
+    EXPECT_EQ(appVersion.out, "layout-vantrel " VANTREL_VERSION "\n");
+    const ProcessResult appHelp = runProcess({installation.app, "--help"}, plain);
+    EXPECT_EQ(appHelp.exitCode, 0) << appHelp.err;
+    EXPECT_NE(appHelp.out.find("--version"), std::string::npos) << appHelp.out;
+    EXPECT_NE(appHelp.out.find("vantrelctl"), std::string::npos) << appHelp.out;
+
+    const ProcessResult ctlVersion = runProcess({installation.ctl, "--version"}, plain);
+    EXPECT_EQ(ctlVersion.exitCode, 0) << ctlVersion.err;
+    EXPECT_EQ(ctlVersion.out, "vantrelctl " VANTREL_VERSION "\n");
+    const ProcessResult ctlHelp = runProcess({installation.ctl, "--help"}, plain);
+    EXPECT_EQ(ctlHelp.exitCode, 0);
+    EXPECT_NE(ctlHelp.out.find("--version"), std::string::npos) << ctlHelp.out;
+}
+
+// A first run: the introduction opens; closing it completes onboarding and writes the start at
+// login for this program.
+TEST_F(DesktopIntegration, FirstRunEndsWithTheStartAtLogin)
+{
+    startDesktop();
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{installation.app}, environment,
+                                         (*home / "app.log").string());
+    std::optional<WindowGeometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+        << "no tray icon";
+    std::optional<WindowGeometry> window;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (window = onboardingWindow()).has_value(); },
+                                          std::chrono::seconds(20)))
+        << "no introduction";
+    const fs::path entry = *home / "config/autostart/layout-vantrel.desktop";
+    EXPECT_FALSE(fs::exists(entry)) << "switched on before onboarding was completed";
+
+    // Closed through the window manager, as the title bar's close button does.
+    run({"wmctrl", "-i", "-c", window->id});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(entry); }, std::chrono::seconds(10)))
+        << "no autostart entry after onboarding";
+    const std::string text = readFile(entry);
+    EXPECT_NE(text.find("\nExec=" + installation.app + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nName[ja]="), std::string::npos) << text;
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+    EXPECT_TRUE(app->running());
+}
+
+// What the Debian package put under the prefix.
+TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
+{
+    if (!installation.prefix)
+        GTEST_SKIP() << "only for an installed package (VANTREL_INSTALLED_PREFIX)";
+    const fs::path share = *installation.prefix / "share";
+    const fs::path entry = share / "applications/layout-vantrel.desktop";
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, plain);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_EQ(valid.out, "");
+    EXPECT_NE(readFile(entry).find("\nExec=layout-vantrel\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(share / "icons/hicolor/scalable/apps/layout-vantrel.svg"));
+    for (const char* size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+        SCOPED_TRACE(size);
+        EXPECT_GT(fs::file_size(share / "icons/hicolor" / size / "apps/layout-vantrel.png"), 100u);
+    }
+    EXPECT_TRUE(fs::exists(share / "vantrel/help/accessibility.html"));
+    EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
+    for (const char* page : {"layout-vantrel", "vantrelctl"}) {
+        SCOPED_TRACE(page);
+        const ProcessResult man = runProcess(
+            {"man", "--warnings", "-E", "UTF-8", "-l", (share / "man/man1" / (std::string(page) + ".1.gz")).string()},
+            withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
+        EXPECT_EQ(man.exitCode, 0) << man.err;
+        EXPECT_EQ(man.err, "");
+        EXPECT_NE(man.out.find(page), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace vantrel::testing

@@ -53,6 +53,10 @@
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>%1 は他で使用中</source>
+        <translation type="unfinished">%1 is in use elsewhere</translation>
+    </message>
 </context>
 <context>
     <name>MenuContent</name>
@@ -103,6 +107,22 @@
     <message>
         <source>終了</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ログインしたときに Layout Vantrel を自動で起動します。起動していないあいだは、ディスプレイをつないだ・外したときの自動の復元やショートカットは働きません。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>」を削除しました</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -277,6 +297,10 @@
         <source>Layout Vantrel.appをファイルマネージャーで表示</source>
         <translation>Show Layout Vantrel.app in the file manager</translation>
     </message>
+    <message>
+        <source>はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PreviewDisplayItem</name>
@@ -330,6 +354,14 @@
     </message>
 </context>
 <context>
+    <name>StartupOptions</name>
+    <message>
+        <source>Layout Vantrel: ウィンドウの配置を保存して、ワンクリックで元に戻すトレイアプリです。
+すでに起動しているときは、そのパネルを開きます。コマンドラインからは vantrelctl を使います。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TrayPanel</name>
     <message>
         <source>パネルを開く</source>
@@ -371,6 +403,10 @@
     <message>
         <source>今すぐ更新を確認</source>
         <translation>Check for Updates Now</translation>
+    </message>
+    <message>
+        <source>このビルドには更新の確認先が設定されていないため、更新は確認できません。</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -423,10 +459,6 @@
 <context>
     <name>UpdaterBridge</name>
     <message>
-        <source>更新の設定がありません（%1）</source>
-        <translation>Updates are not set up (%1)</translation>
-    </message>
-    <message>
         <source>更新を確認できませんでした（%1）</source>
         <translation>Could not check for updates (%1)</translation>
     </message>
@@ -461,6 +493,10 @@
     <message>
         <source>ダウンロードしたファイルを保存できませんでした</source>
         <translation>The downloaded file could not be saved</translation>
+    </message>
+    <message>
+        <source>このビルドには更新の確認先が設定されていません。</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

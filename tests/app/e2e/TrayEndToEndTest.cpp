@@ -345,7 +345,7 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
     // Desk's combination reaches the recorder, which shows it as taken; Desk is not applied.
     run({"xdotool", "key", "--delay", "150", "ctrl+alt+1"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
-        return run({STATUS_CLIENT_PATH, "--status"}).out == "⌃⌥1 は他で使用中\n";
+        return run({STATUS_CLIENT_PATH, "--status"}).out == "Ctrl+Alt+1 は他で使用中\n";
     }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
     EXPECT_EQ(desktop->frameOf(editor), movedFrame) << "the layout was applied while recording";
 

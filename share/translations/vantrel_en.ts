@@ -55,7 +55,7 @@
     </message>
     <message>
         <source>%1 は他で使用中</source>
-        <translation type="unfinished">%1 is in use elsewhere</translation>
+        <translation>%1 is in use elsewhere</translation>
     </message>
 </context>
 <context>
@@ -110,19 +110,24 @@
     </message>
     <message>
         <source>ログイン時に起動</source>
-        <translation type="unfinished"></translation>
+        <translation>Start at login</translation>
     </message>
     <message>
         <source>ログインしたときに Layout Vantrel を自動で起動します。起動していないあいだは、ディスプレイをつないだ・外したときの自動の復元やショートカットは働きません。</source>
-        <translation type="unfinished"></translation>
+        <translation>Starts Layout Vantrel automatically when you log in. While it is not running, the automatic restore on connecting or disconnecting displays and the shortcuts do not work.</translation>
     </message>
     <message>
         <source>」を削除しました</source>
-        <translation type="unfinished"></translation>
+        <translation>” was deleted</translation>
     </message>
     <message>
         <source>元に戻す</source>
-        <translation type="unfinished"></translation>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>「</source>
+        <comment>deletion note</comment>
+        <translation>“</translation>
     </message>
 </context>
 <context>
@@ -299,7 +304,7 @@
     </message>
     <message>
         <source>はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。</source>
-        <translation type="unfinished"></translation>
+        <translation>Closing the introduction sets Layout Vantrel to start at login. You can switch this at any time with “Start at login” in the panel.</translation>
     </message>
 </context>
 <context>
@@ -358,7 +363,8 @@
     <message>
         <source>Layout Vantrel: ウィンドウの配置を保存して、ワンクリックで元に戻すトレイアプリです。
 すでに起動しているときは、そのパネルを開きます。コマンドラインからは vantrelctl を使います。</source>
-        <translation type="unfinished"></translation>
+        <translation>Layout Vantrel: a tray application that saves your window layout and restores it in one click.
+When it is already running, its panel opens. From the command line, use vantrelctl.</translation>
     </message>
 </context>
 <context>
@@ -406,7 +412,7 @@
     </message>
     <message>
         <source>このビルドには更新の確認先が設定されていないため、更新は確認できません。</source>
-        <translation type="unfinished"></translation>
+        <translation>This build has no update source, so updates cannot be checked.</translation>
     </message>
 </context>
 <context>
@@ -496,7 +502,7 @@
     </message>
     <message>
         <source>このビルドには更新の確認先が設定されていません。</source>
-        <translation type="unfinished"></translation>
+        <translation>This build has no update source.</translation>
     </message>
 </context>
 <context>

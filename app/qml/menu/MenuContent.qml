@@ -287,7 +287,7 @@ Item {
             spacing: 6
             Text {
                 Layout.fillWidth: true
-                text: "「" + menu.appModel.deletion.name + TextRules.wordSafe(qsTr("」を削除しました"))
+                text: qsTr("「", "deletion note") + menu.appModel.deletion.name + TextRules.wordSafe(qsTr("」を削除しました"))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily

@@ -9,6 +9,7 @@
 #include "app/firstrun/ReplacingCopy.h"
 #include "app/model/AppModel.h"
 #include "app/model/StoreFollower.h"
+#include "app/model/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
@@ -56,6 +57,8 @@ int main(int argc, char* argv[])
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
+    // English for users whose languages prefer it; Japanese otherwise.
+    app::installTranslation(application);
 
     app::SettingsDefaults defaults;
     // The onboarding and update windows build their own QML engine when first needed.
@@ -85,11 +88,14 @@ int main(int argc, char* argv[])
             if (const auto answer = cli::ControlProtocol::sendToRunningApp({app::ControlServer::showPanelArgument})) {
                 if (answer->exitCode == cli::ExitCode::ok)
                     return 0;
-                std::fprintf(stderr, "layout-vantrel: 起動中のインスタンスが応答しません\n%s", answer->err.c_str());
+                std::fprintf(stderr, "layout-vantrel: %s\n%s",
+                             qPrintable(QCoreApplication::translate("main", "起動中のインスタンスが応答しません")),
+                             answer->err.c_str());
                 return 1;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                std::fprintf(stderr, "layout-vantrel: 別のインスタンスが起動中ですが応答しません\n");
+                std::fprintf(stderr, "layout-vantrel: %s\n",
+                             qPrintable(QCoreApplication::translate("main", "別のインスタンスが起動中ですが応答しません")));
                 return 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -97,13 +103,15 @@ int main(int argc, char* argv[])
         }
     }
     if (instance.state() == app::SingleInstance::State::noPlace) {
-        std::fprintf(stderr, "layout-vantrel: コマンドライン用のソケットを用意できません（%s）\n",
-                     instance.problem().c_str());
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate("main", "コマンドライン用のソケットを用意できません（%1）")
+                                    .arg(QString::fromStdString(instance.problem()))));
     }
 
     x11::Connection connection;
     if (!connection.isOpen()) {
-        std::fprintf(stderr, "layout-vantrel: X ディスプレイに接続できません\n");
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate("main", "X ディスプレイに接続できません")));
         return 1;
     }
     app::QtMainQueue queue;
@@ -150,7 +158,9 @@ int main(int argc, char* argv[])
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the icon appears once one starts; until then the panel is reachable by
         // launching the application again.
-        std::fprintf(stderr, "layout-vantrel: システムトレイが見つかりません。もう一度起動するとパネルを開きます\n");
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     qPrintable(QCoreApplication::translate(
+                         "main", "システムトレイが見つかりません。もう一度起動するとパネルを開きます")));
     }
     connection.flush();
     return application.exec();

@@ -50,7 +50,7 @@ constexpr std::string_view topHelp =
     "  auto-apply                     apply the layout saved for the displays connected now\n"
     "  rename OLD NEW                 rename a layout\n"
     "  delete NAME                    delete a layout\n"
-    "  shortcut NAME COMBO            give a layout a global shortcut, e.g. cmd+shift+1\n"
+    "  shortcut NAME COMBO            give a layout a global shortcut, e.g. shift+super+1\n"
     "  shortcut NAME --clear          remove a layout's shortcut\n"
     "  preview NAME [--json]          where applying NAME would put each window\n"
     "\n"
@@ -132,10 +132,10 @@ constexpr std::array commandSyntaxes{
                 "       vantrelctl shortcut NAME --clear\n"
                 "\n"
                 "Gives the layout named exactly NAME a global shortcut, or removes it. COMBO is\n"
-                "modifiers and one key joined by +: cmd (Super), ctrl, alt (opt), shift and a\n"
-                "letter, digit, f1-f12, space, return, tab or an arrow (left, right, up, down);\n"
-                "for example cmd+shift+1 or ctrl+alt+left. Exit status 5 when another layout uses\n"
-                "the combination or another program holds it.\n"},
+                "modifiers and one key joined by +: shift, ctrl, alt, super (also meta, win or cmd)\n"
+                "and a letter, digit, f1-f12, space, return, tab or an arrow (left, right, up,\n"
+                "down); for example shift+super+1 or ctrl+alt+left, as `list` shows them. Exit\n"
+                "status 5 when another layout uses the combination or another program holds it.\n"},
     CommandSyntax{"preview", 1, 1, true, false, false,
                 "Usage: vantrelctl preview NAME [--json]\n"
                 "\n"

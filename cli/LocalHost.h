@@ -42,6 +42,10 @@ public:
     // Waits for the started applications' windows (this process may wait).
     std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
                                                      std::int64_t movedAtOnce) override;
+    core::OutcomeText::Translate translator() const override { return translate; }
+
+    // The translation of the status texts (none keeps them Japanese).
+    void setTranslator(core::OutcomeText::Translate translator) { translate = translator; }
 
     // The X connection, opened if needed; null without a display. For counting round trips.
     const x11::Connection* connection();
@@ -49,6 +53,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    core::OutcomeText::Translate translate = nullptr;
 };
 
 } // namespace vantrel::cli

@@ -3,6 +3,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ControlProtocol.h"
 #include "cli/LocalHost.h"
+#include "app/model/Translation.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <optional>
@@ -14,12 +17,16 @@ int main(int argc, char** argv)
     using namespace vantrel::cli;
 
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // For the translations only: the status texts speak the user's language.
+    QCoreApplication application(argc, argv);
+    vantrel::app::installTranslation(application);
 
     std::optional<CommandResult> result;
     if (!needsNoHost(args))
         result = ControlProtocol::sendToRunningApp(args);
     if (!result) {
         LocalHost host;
+        host.setTranslator(vantrel::app::translateText);
         result = runCommand(args, host);
     }
 

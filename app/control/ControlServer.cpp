@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ControlProtocol.h"
 
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -156,7 +157,8 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
         ? cli::ControlProtocol::decodeRequest(std::string_view(line.constData(), static_cast<std::size_t>(line.size())))
         : std::nullopt;
     if (!args) {
-        result = {cli::ExitCode::usage, {}, "vantrel: 読み取れない要求です\n"};
+        result = {cli::ExitCode::usage, {},
+                  "vantrel: " + QCoreApplication::translate("ControlServer", "読み取れない要求です").toStdString() + "\n"};
     } else if (args->size() == 1 && args->front() == showPanelArgument) {
         emit showPanelRequested();
     } else if (args->size() == 1 && args->front() == statusArgument) {

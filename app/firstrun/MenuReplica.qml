@@ -35,7 +35,7 @@ Rectangle {
             Layout.fillWidth: true
 
             Label { text: "仕事"; font.pixelSize: Style.callout; color: Style.primary }
-            Label { text: "⌃⌥1"; font.pixelSize: Style.callout; color: Style.secondary }
+            Label { text: "Ctrl+Alt+1"; font.pixelSize: Style.callout; color: Style.secondary }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             Rectangle {
                 id: applyPill

@@ -52,7 +52,7 @@ void MessageBoxMovePrompt::reportFailure()
     QMessageBox box;
     prepare(box, QMessageBox::Warning, QApplication::translate("MoveToApplications", "移動できませんでした"),
             QApplication::translate("MoveToApplications",
-                                    "Finder で「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。"));
+                                    "ファイルマネージャーで「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。"));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

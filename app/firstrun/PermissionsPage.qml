@@ -19,7 +19,7 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: WordSafeText.wordSafe(qsTr("他のアプリのウィンドウの位置を読み取って動かすために、macOSのアクセシビリティの許可が必要です。"))
+        text: WordSafeText.wordSafe(qsTr("他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。"))
         font.pixelSize: Style.body
         wrapMode: Text.Wrap
         color: Style.primary
@@ -83,12 +83,12 @@ ColumnLayout {
                 text: qsTr("「+」を押して追加する")
             }
             BulletLine {
-                text: qsTr("Finderで表示したLayout Vantrelを一覧へドラッグ＆ドロップする")
+                text: qsTr("ファイルマネージャーで表示したLayout Vantrelを一覧へドラッグ＆ドロップする")
             }
         }
         Button {
             objectName: "revealButton"
-            text: qsTr("Layout Vantrel.appをFinderで表示")
+            text: qsTr("Layout Vantrel.appをファイルマネージャーで表示")
             font.pixelSize: Style.body
             onClicked: page.session.revealApp()
         }

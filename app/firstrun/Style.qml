@@ -1,15 +1,19 @@
 pragma Singleton
 import QtQuick
 
-// Colours and font sizes shared by the first-run views.
+// Colours and font sizes shared by the first-run views. Text and backgrounds come from the
+// desktop's palette, so the windows follow a light or a dark desktop; the blue accent (under
+// white text), green and orange are signal colours that read on both.
 QtObject {
+    readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
+
     readonly property color accent: "#2a6fdb"
     readonly property color green: "#2f9e44"
     readonly property color orange: "#e8590c"
-    readonly property color primary: "#1c1c1e"
-    readonly property color secondary: "#6c6c70"
-    readonly property color windowBackground: "#f6f6f8"
-    readonly property color controlBackground: "#ffffff"
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Qt.rgba(primary.r, primary.g, primary.b, 0.62)
+    readonly property color windowBackground: palette.window
+    readonly property color controlBackground: palette.base
 
     readonly property string fontFamily: "Noto Sans CJK JP"
     readonly property int title2: 21

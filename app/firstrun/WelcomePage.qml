@@ -79,7 +79,7 @@ ColumnLayout {
         FeaturePoint {
             symbol: "leaf"
             title: qsTr("軽くて、シンプル")
-            description: qsTr("メニューバーに常駐するだけ。アカウント登録は不要で、データはMacの中だけに保存されます。")
+            description: qsTr("トレイに常駐するだけ。アカウント登録は不要で、データはこのコンピューターの中だけに保存されます。")
         }
     }
 
@@ -95,7 +95,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
-            text: WordSafeText.wordSafe(qsTr("メニューバーに出るこのアイコンから使います。"))
+            text: WordSafeText.wordSafe(qsTr("トレイに出るこのアイコンから使います。"))
             font.pixelSize: Style.callout
             wrapMode: Text.Wrap
             color: Style.primary

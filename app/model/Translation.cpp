@@ -1,14 +1,79 @@
 #include "app/model/Translation.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
+
+#include <cstring>
 
 namespace vantrel::app {
+
+namespace {
+
+// The core's texts reach the interface and vantrelctl through translateText under this context.
+// They are listed here so that lupdate finds them: the core holds no Qt.
+[[maybe_unused]] constexpr const char* coreTexts[] = {
+    QT_TRANSLATE_NOOP("vantrel", "アクセシビリティの許可が必要です"),
+    QT_TRANSLATE_NOOP("vantrel", "その名前はすでに使われています"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを保存"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動（残りは配置済み）"),
+    QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
+    QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
+    QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
+    QT_TRANSLATE_NOOP("vantrel", "変更を保存できませんでした"),
+    QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"),
+};
+
+// lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the
+// catalogue keys the texts of a class's tr() by the class name alone, while Qt asks with the
+// qualified name: a miss under "vantrel::app::UpdaterBridge" is looked up under "UpdaterBridge".
+class ClassNameTranslator final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        QString result = QTranslator::translate(context, sourceText, disambiguation, n);
+        if (result.isEmpty() && context) {
+            const char* last = std::strrchr(context, ':');
+            if (last && last != context && last[-1] == ':')
+                result = QTranslator::translate(last + 1, sourceText, disambiguation, n);
+        }
+        return result;
+    }
+};
+
+} // namespace
 
 std::string translateText(std::string_view japanese)
 {
     const std::string key(japanese);
     return QCoreApplication::translate("vantrel", key.c_str()).toStdString();
+}
+
+QString interfaceLanguage(const QStringList& uiLanguages)
+{
+    for (const QString& entry : uiLanguages) {
+        const QString language = entry.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+        if (language == QLatin1String("ja"))
+            return QStringLiteral("ja");
+        if (language == QLatin1String("en"))
+            return QStringLiteral("en");
+    }
+    return QStringLiteral("ja");
+}
+
+QTranslator* installTranslation(QCoreApplication& application, const QStringList& uiLanguages)
+{
+    if (interfaceLanguage(uiLanguages) != QLatin1String("en"))
+        return nullptr;
+    auto* english = new ClassNameTranslator(&application);
+    if (!english->load(QStringLiteral(":/i18n/vantrel_en.qm")) || !application.installTranslator(english)) {
+        delete english;
+        return nullptr;
+    }
+    return english;
 }
 
 } // namespace vantrel::app

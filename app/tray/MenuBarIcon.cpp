@@ -1,5 +1,6 @@
 #include "app/tray/MenuBarIcon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,7 +27,7 @@ constexpr double holeBelowTop = 2.9;
 
 } // namespace
 
-void draw(QPainter* painter, int pixels, const QColor& color)
+void draw(QPainter* painter, int pixels, const QColor& color, const QColor& outline)
 {
     if (!painter || pixels <= 0)
         return;
@@ -52,6 +53,12 @@ void draw(QPainter* painter, int pixels, const QColor& color)
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (outline.isValid()) {
+        // Drawn first and half covered by the fill: a ring of about one pixel around each shape.
+        painter->setPen(QPen(outline, std::max(1.5, 2.0 * pixels / 22.0)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(path);
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(color);
     painter->drawPath(path);
@@ -65,6 +72,58 @@ QImage image(int pixels, const QColor& color)
     QPainter painter(&result);
     draw(&painter, pixels, color);
     return result;
+}
+
+namespace {
+
+// Draws the icon at whatever size is asked and reports its theme name, which the StatusNotifierItem
+// adaptor hands to the host next to the drawn pixmaps.
+class DrawnIconEngine final : public QIconEngine {
+public:
+    DrawnIconEngine(const QColor& color, const QColor& outline)
+        : color(color)
+        , outline(outline)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const int pixels = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->translate(rect.x() + (rect.width() - pixels) / 2, rect.y() + (rect.height() - pixels) / 2);
+        draw(painter, pixels, color, outline);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QImage result(size, QImage::Format_ARGB32_Premultiplied);
+        result.fill(Qt::transparent);
+        QPainter painter(&result);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return QPixmap::fromImage(result);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+
+    QString iconName() override { return QString::fromLatin1(symbolicName); }
+    QString key() const override { return QStringLiteral("vantrel-drawn"); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(color, outline); }
+
+private:
+    QColor color;
+    QColor outline;
+};
+
+} // namespace
+
+QIcon trayIcon(const QColor& color, const QColor& outline)
+{
+    return QIcon(new DrawnIconEngine(color, outline));
 }
 
 QIcon icon(const QColor& color)

@@ -2,10 +2,13 @@
 
 #include "app/model/AppModel.h"
 #include "app/tray/MenuBarIcon.h"
+#include "app/tray/TrayColors.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStyleHints>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -19,6 +22,25 @@ namespace {
 // A click on the icon within this time after the panel lost the focus only closes it.
 constexpr qint64 reopenGuardMs = 300;
 constexpr int gapToIcon = 2;
+// How often and how long the icon's colours are read again while the tray has not embedded it.
+constexpr int iconColourRetryMs = 250;
+constexpr int iconColourAttempts = 20;
+
+// Where a click on an icon of this screen's tray would be when no click has told it: the middle
+// of the edge the panels take (the side where the available area is smaller than the screen),
+// at its right end where trays sit; the top right corner when no panel reserves an edge.
+QPoint likelyTrayPoint(const QScreen& screen)
+{
+    const QRect full = screen.geometry();
+    const QRect area = screen.availableGeometry();
+    if (area.bottom() < full.bottom() && area.top() == full.top())
+        return {full.right() - 1, (area.bottom() + 1 + full.bottom()) / 2};
+    if (area.left() > full.left() && area.top() == full.top() && area.bottom() == full.bottom())
+        return {(full.left() + area.left()) / 2, full.bottom() - 1};
+    if (area.right() < full.right() && area.top() == full.top() && area.bottom() == full.bottom())
+        return {(area.right() + 1 + full.right()) / 2, full.bottom() - 1};
+    return {full.right() - 1, (full.top() + area.top()) / 2};
+}
 } // namespace
 
 TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent)
@@ -28,13 +50,58 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
 {
     tray.setToolTip(QStringLiteral("Layout Vantrel"));
     updateIcon();
-    connect(&tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
-            || reason == QSystemTrayIcon::DoubleClick)
-            togglePanel();
+    menu.addAction(tr("パネルを開く"), this, &TrayPanel::showPanel);
+    menu.addSeparator();
+    menu.addAction(tr("終了"), qApp, &QCoreApplication::quit);
+    tray.setContextMenu(&menu);
+    connect(&tray, &QSystemTrayIcon::activated, this, &TrayPanel::onActivated);
+    // An XEmbed tray embeds the icon a moment after it is shown; its colours are read then.
+    iconColourRetry.setInterval(iconColourRetryMs);
+    connect(&iconColourRetry, &QTimer::timeout, this, [this, attempts = 0]() mutable {
+        updateIcon();
+        if (iconColourKnown || ++attempts >= iconColourAttempts)
+            iconColourRetry.stop();
+    });
+    pendingFocusClose.setSingleShot(true);
+    connect(&pendingFocusClose, &QTimer::timeout, this, [this] {
+        if (view && view->isVisible() && !view->isActive()) {
+            closedByFocusLoss.start();
+            hidePanel();
+        }
     });
     // A new colour scheme redraws the icon in the new text colour.
     qGuiApp->installEventFilter(this);
+}
+
+void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // The right click shows the menu by itself; a double click is two clicks, the first of which
+    // already opened the panel.
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (!tray.geometry().isValid())
+        clickAnchor = QCursor::pos();
+    if (isPanelVisible() && withinDoubleClickOfOpening()) {
+        secondClick = true;
+        if (pendingFocusClose.isActive()) {
+            pendingFocusClose.stop();
+            view->requestActivate();
+        }
+        return;
+    }
+    const bool wasVisible = isPanelVisible();
+    togglePanel();
+    secondClick = false;
+    if (!wasVisible && isPanelVisible())
+        openedByClick.start();
+    else
+        openedByClick.invalidate();
+}
+
+bool TrayPanel::withinDoubleClickOfOpening() const
+{
+    return openedByClick.isValid()
+        && openedByClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 TrayPanel::~TrayPanel()
@@ -45,19 +112,40 @@ TrayPanel::~TrayPanel()
 
 bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
         updateIcon();
+        if (view)
+            view->setColor(QGuiApplication::palette().color(QPalette::Window));
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void TrayPanel::updateIcon()
 {
-    tray.setIcon(MenuBarIcon::icon(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText)));
+    QColor colour;
+    const QRect embedded = tray.geometry();
+    if (embedded.isValid()) {
+        // An XEmbed tray: the colour it asks for, else the one that reads on its background.
+        if (const auto asked = TrayColors::trayForeground())
+            colour = *asked;
+        else if (const auto background = TrayColors::backgroundBehind(embedded))
+            colour = TrayColors::foregroundFor(*background);
+    }
+    iconColourKnown = colour.isValid();
+    if (iconColourKnown) {
+        tray.setIcon(MenuBarIcon::trayIcon(colour));
+        return;
+    }
+    // A StatusNotifierItem host colours the named symbolic icon itself; the drawing it falls
+    // back to, on a panel of unknown colour, is the text colour ringed in its opposite.
+    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    tray.setIcon(MenuBarIcon::trayIcon(text, TrayColors::foregroundFor(text)));
 }
 
 void TrayPanel::showIcon()
 {
     tray.show();
+    iconColourRetry.start();
 }
 
 bool TrayPanel::isPanelVisible() const
@@ -83,6 +171,17 @@ void TrayPanel::ensurePanel()
     // Only a transition is reported: a panel that was never active is not closed by this.
     connect(view.get(), &QWindow::activeChanged, this, [this] {
         if (!view->isActive() && view->isVisible()) {
+            if (withinDoubleClickOfOpening()) {
+                // Maybe the second click of a double click on the icon took the focus: the panel
+                // stays for it, and closes once the double-click time has passed without one.
+                if (secondClick) {
+                    view->requestActivate();
+                } else {
+                    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - openedByClick.elapsed();
+                    pendingFocusClose.start(static_cast<int>(std::max<qint64>(1, left)));
+                }
+                return;
+            }
             closedByFocusLoss.start();
             hidePanel();
         }
@@ -97,13 +196,17 @@ void TrayPanel::ensurePanel()
 
 void TrayPanel::place()
 {
+    // The icon's place when the tray tells it (XEmbed); else where the icon was last clicked;
+    // else, for a panel asked for by a second launch, where the tray most likely is.
     const QRect icon = tray.geometry();
-    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(anchor);
+    QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center())
+                      : clickAnchor ? QGuiApplication::screenAt(*clickAnchor)
+                                    : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QPoint anchor = icon.isValid() ? icon.center() : clickAnchor.value_or(likelyTrayPoint(*screen));
     const QRect area = screen->availableGeometry();
     // A change of the free area (a resolution change, a dock added) places and limits it anew.
     if (screen != watchedScreen) {

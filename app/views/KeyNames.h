@@ -9,7 +9,7 @@ class QKeyEvent;
 namespace vantrel::app::KeyNames {
 
 // The key table's name of the key pressed ("a", "1", "space", "f5", …), read from the unshifted
-// meaning of the physical key when the X server reports it (so ⇧1 is "1", not "!"), else from
+// meaning of the physical key when the X server reports it (so Shift+1 is "1", not "!"), else from
 // Qt's key; nothing for a key outside the table.
 std::optional<std::string> nameOf(const QKeyEvent& event);
 

@@ -18,7 +18,7 @@ namespace vantrel::app {
 class KeyRecorder : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // Glyphs of the modifiers held now, ⌃⌥⇧⌘ order.
+    // Names of the modifiers held now, as "Shift+Ctrl+Alt+Super".
     Q_PROPERTY(QString held READ held NOTIFY heldChanged)
     // The display text of the captured combination; empty while waiting.
     Q_PROPERTY(QString captured READ captured NOTIFY capturedChanged)

@@ -30,7 +30,7 @@ std::optional<std::string> refusedShortcuts(const std::vector<std::string>& name
                                             Translate translate = nullptr);
 // "「old」を「new」に変更しました".
 std::string renamed(std::string_view oldName, std::string_view newName, Translate translate = nullptr);
-// "⇧⌘1 は他で使用中".
+// "Shift+Super+1 は他で使用中".
 std::string conflict(const KeyCombo& combo, Translate translate = nullptr);
 // "Desk: 1ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置", followed by the windows that did
 // not appear and the applications that could not be started, when there are any.

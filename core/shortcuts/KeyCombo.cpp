@@ -13,10 +13,11 @@
 namespace vantrel::core {
 namespace {
 
-constexpr const char* controlGlyph = "⌃";
-constexpr const char* optionGlyph = "⌥";
-constexpr const char* shiftGlyph = "⇧";
-constexpr const char* cmdGlyph = "⌘";
+// The names Linux desktops give the modifiers in their shortcut settings; `cmd` is the Super key.
+constexpr std::string_view shiftName = "Shift";
+constexpr std::string_view controlName = "Ctrl";
+constexpr std::string_view optionName = "Alt";
+constexpr std::string_view cmdName = "Super";
 
 // Unicode lower case, independent of the user's locale: the key names are ASCII, but a piece
 // typed in another script must not be mistaken for one by byte-wise folding.
@@ -60,18 +61,25 @@ std::uint32_t modifiersOfEvent(std::uint64_t eventModifiers)
     return set;
 }
 
-std::string glyphsOf(std::uint32_t modifiers)
+// The held modifiers' names joined by "+", in the order GTK's accelerator labels use
+// (Shift, Ctrl, Alt, Super), so a combination reads as in the desktop's keyboard settings.
+std::string namesOf(std::uint32_t modifiers)
 {
-    std::string glyphs;
-    if (modifiers & KeyCombo::control)
-        glyphs += controlGlyph;
-    if (modifiers & KeyCombo::option)
-        glyphs += optionGlyph;
+    std::string names;
+    const auto add = [&names](std::string_view name) {
+        if (!names.empty())
+            names += '+';
+        names += name;
+    };
     if (modifiers & KeyCombo::shift)
-        glyphs += shiftGlyph;
+        add(shiftName);
+    if (modifiers & KeyCombo::control)
+        add(controlName);
+    if (modifiers & KeyCombo::option)
+        add(optionName);
     if (modifiers & KeyCombo::cmd)
-        glyphs += cmdGlyph;
-    return glyphs;
+        add(cmdName);
+    return names;
 }
 
 // The table's name of `keyCode`, by a scan of its values (there is no reverse index).
@@ -86,7 +94,8 @@ const std::string* nameOfCode(std::uint32_t keyCode)
 
 std::uint32_t modifierOfWord(std::string_view word)
 {
-    if (word == "cmd" || word == "command")
+    // Super has many names: Super on Linux desktops, Meta in Qt and KDE, Win on the key cap.
+    if (word == "cmd" || word == "command" || word == "super" || word == "meta" || word == "win")
         return KeyCombo::cmd;
     if (word == "shift")
         return KeyCombo::shift;
@@ -120,7 +129,8 @@ const std::unordered_map<std::string, std::uint32_t>& KeyCombo::table()
 const std::unordered_map<std::uint32_t, std::string>& KeyCombo::symbols()
 {
     static const std::unordered_map<std::uint32_t, std::string> glyphs = {
-        {49, "Space"}, {36, "↩"}, {48, "⇥"}, {123, "←"}, {124, "→"}, {125, "↓"}, {126, "↑"},
+        {49, "Space"}, {36, "Return"}, {48, "Tab"}, {123, "Left"}, {124, "Right"}, {125, "Down"},
+        {126, "Up"},
     };
     return glyphs;
 }
@@ -162,12 +172,14 @@ std::optional<KeyCombo> KeyCombo::parse(std::string_view text)
 
 std::string KeyCombo::modifierSymbols(std::uint64_t eventModifiers)
 {
-    return glyphsOf(modifiersOfEvent(eventModifiers));
+    return namesOf(modifiersOfEvent(eventModifiers));
 }
 
 std::string KeyCombo::displayString() const
 {
-    std::string result = glyphsOf(modifiers);
+    std::string result = namesOf(modifiers);
+    if (!result.empty())
+        result += '+';
     if (const auto symbol = symbols().find(keyCode); symbol != symbols().end()) {
         result += symbol->second;
     } else if (const std::string* name = nameOfCode(keyCode)) {

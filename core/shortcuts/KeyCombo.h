@@ -32,18 +32,21 @@ struct KeyCombo {
     // a key outside `table()`).
     static std::optional<KeyCombo> from(std::uint32_t keyCode, std::uint64_t eventModifiers);
 
-    // Parses texts such as "cmd+shift+1", "Ctrl + Option + Space" or "opt+F5".
+    // Parses texts such as "super+shift+1", "Ctrl + Alt + Space", "cmd+shift+1" or "opt+F5";
+    // Super is also spelt cmd, command, meta or win, Alt also opt or option.
     static std::optional<KeyCombo> parse(std::string_view text);
 
-    // The glyphs of the held modifiers in the order ⌃⌥⇧⌘, for echoing while keys are held.
+    // The names of the held modifiers as displayString writes them ("Shift+Super"), for echoing
+    // while keys are held; empty when none is held.
     static std::string modifierSymbols(std::uint64_t eventModifiers);
 
     // Lower-case key name → key code: the keys that may carry a shortcut.
     static const std::unordered_map<std::string, std::uint32_t>& table();
-    // Key code → display glyph; takes precedence over the name for display.
+    // Key code → display name of the keys whose table name is not simply upper-cased ("Space",
+    // "Return", "Left"); takes precedence over the table for display.
     static const std::unordered_map<std::uint32_t, std::string>& symbols();
 
-    // For example ⌃⌥Space or ⇧⌘1.
+    // As Linux desktops show shortcuts, modifiers in GTK's order: Ctrl+Alt+Space, Shift+Super+1.
     std::string displayString() const;
 
     friend bool operator==(const KeyCombo&, const KeyCombo&) = default;

@@ -133,7 +133,13 @@ TEST(KeyComboTest, Parse)
         {"cmd-a", std::nullopt},
         {"cmd+f13", std::nullopt},
         {"cmd+\xEF\xBC\xA1", std::nullopt}, // full-width A is not the key a
-        {"super+a", std::nullopt},
+        {"super+a", KeyCombo{0, KeyCombo::cmd}},
+        {"Shift+Super+1", KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}},
+        {"meta+up", KeyCombo{126, KeyCombo::cmd}},
+        {"Win+Tab", KeyCombo{48, KeyCombo::cmd}},
+        {"ctrl+alt+shift+super+return", KeyCombo{36, 0x1B00}},
+        {"hyper+a", std::nullopt},
+        {"super", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,19 +154,19 @@ TEST(KeyComboTest, DisplayString)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{18, KeyCombo::cmd | KeyCombo::shift}, "⇧⌘1"},
-        {{49, KeyCombo::control | KeyCombo::option}, "⌃⌥Space"},
-        {{36, KeyCombo::cmd}, "⌘↩"},
-        {{122, KeyCombo::cmd}, "⌘F1"},
-        {{111, KeyCombo::shift}, "⇧F12"},
-        {{0, 0x1B00}, "⌃⌥⇧⌘A"},
-        {{48, KeyCombo::option}, "⌥⇥"},
-        {{123, 0}, "←"},
-        {{124, KeyCombo::cmd}, "⌘→"},
-        {{125, KeyCombo::cmd}, "⌘↓"},
-        {{126, KeyCombo::cmd}, "⌘↑"},
+        {{18, KeyCombo::cmd | KeyCombo::shift}, "Shift+Super+1"},
+        {{49, KeyCombo::control | KeyCombo::option}, "Ctrl+Alt+Space"},
+        {{36, KeyCombo::cmd}, "Super+Return"},
+        {{122, KeyCombo::cmd}, "Super+F1"},
+        {{111, KeyCombo::shift}, "Shift+F12"},
+        {{0, 0x1B00}, "Shift+Ctrl+Alt+Super+A"},
+        {{48, KeyCombo::option}, "Alt+Tab"},
+        {{123, 0}, "Left"},
+        {{124, KeyCombo::cmd}, "Super+Right"},
+        {{125, KeyCombo::cmd}, "Super+Down"},
+        {{126, KeyCombo::cmd}, "Super+Up"},
         {{29, 0}, "0"},
-        {{200, KeyCombo::cmd}, "⌘?"},
+        {{200, KeyCombo::cmd}, "Super+?"},
         {{200, 0}, "?"},
     };
     for (const auto& c : cases) {
@@ -171,15 +177,16 @@ TEST(KeyComboTest, DisplayString)
 
 TEST(KeyComboTest, ParsedTextRoundTripsThroughItsDisplay)
 {
-    // Every key of the table displays as its own glyph or its upper-case name.
+    // Every key of the table displays under a name the parser reads back, so a shortcut shown
+    // in the panel or by `vantrelctl list` can be typed as it is shown.
     for (const auto& [name, code] : KeyCombo::table()) {
         SCOPED_TRACE(name);
-        const auto combo = KeyCombo::parse("ctrl+" + name);
+        const auto combo = KeyCombo::parse("shift+ctrl+alt+super+" + name);
         ASSERT_TRUE(combo.has_value());
         EXPECT_EQ(combo->keyCode, code);
         const std::string display = combo->displayString();
-        EXPECT_EQ(display.rfind("⌃", 0), 0u);
-        EXPECT_NE(display, "⌃?");
+        EXPECT_EQ(display.rfind("Shift+Ctrl+Alt+Super+", 0), 0u);
+        EXPECT_EQ(describe(KeyCombo::parse(display)), describe(combo));
     }
 }
 
@@ -192,10 +199,10 @@ TEST(KeyComboTest, ModifierSymbols)
     const std::vector<Case> cases = {
         {0, ""},
         {capsLock | numericPad, ""},
-        {KeyCombo::eventCommand, "⌘"},
-        {KeyCombo::eventShift | KeyCombo::eventCommand, "⇧⌘"},
-        {KeyCombo::eventCommand | KeyCombo::eventControl, "⌃⌘"},
-        {allFour | capsLock, "⌃⌥⇧⌘"},
+        {KeyCombo::eventCommand, "Super"},
+        {KeyCombo::eventShift | KeyCombo::eventCommand, "Shift+Super"},
+        {KeyCombo::eventCommand | KeyCombo::eventControl, "Ctrl+Super"},
+        {allFour | capsLock, "Shift+Ctrl+Alt+Super"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

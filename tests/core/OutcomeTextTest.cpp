@@ -47,7 +47,7 @@ TEST(OutcomeTextTest, RefusedShortcutsAndConflicts)
 {
     EXPECT_EQ(OutcomeText::refusedShortcuts({}), std::nullopt);
     EXPECT_EQ(OutcomeText::refusedShortcuts({"a", "b"}), "ショートカット登録失敗: a, b");
-    EXPECT_EQ(OutcomeText::conflict(KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}), "⇧⌘1 は他で使用中");
+    EXPECT_EQ(OutcomeText::conflict(KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}), "Shift+Super+1 は他で使用中");
 }
 
 TEST(OutcomeTextTest, FixedPartsGoThroughTheTranslation)

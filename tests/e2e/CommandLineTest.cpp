@@ -108,7 +108,7 @@ protected:
         terminal.addWindow("shell", {1000, 200, 600, 400});
     }
 
-    // Desk (⇧⌘1) and Other (⌘1), saved through the commands themselves.
+    // Desk (Shift+Super+1) and Other (Super+1), saved through the commands themselves.
     void saveTwoLayouts()
     {
         ASSERT_EQ(host.run({"save", "Desk"}).exitCode, 0);
@@ -152,7 +152,7 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         {{"delete", "Nope"}, 4, "", "no layout is named"},
         {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
         {{"rename", "Desk", "other"}, 5, "その名前はすでに使われています\n", "already named"},
-        {{"shortcut", "Desk", "cmd+1"}, 5, "⌘1 は他で使用中\n", "shortcut of \u201COther\u201D"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は他で使用中\n", "shortcut of \u201COther\u201D"},
         {{"rename", "Desk", " Desk "}, 0, "", ""},
         {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（残りは配置済み）\n", ""},
         {{"--", "apply", "Desk"}, 0, "Desk: 0ウィンドウを移動", ""},
@@ -295,7 +295,7 @@ TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
     const CommandResult list = host.run({"list", "--json"});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out, readFile(file));
-    EXPECT_EQ(host.run({"list"}).out, "Desk\t2\t⇧⌘1\nOther\t2\t⌘1\n");
+    EXPECT_EQ(host.run({"list"}).out, "Desk\t2\tShift+Super+1\nOther\t2\tSuper+1\n");
 
     const auto windows = nlohmann::json::parse(host.run({"windows", "--json"}).out);
     ASSERT_EQ(windows.size(), 2u);

@@ -30,7 +30,7 @@ TEST(ControlProtocolTest, RequestsAndRepliesRoundTrip)
     EXPECT_EQ(request.find('\n'), request.size() - 1) << "one line per request";
     EXPECT_EQ(Protocol::decodeRequest(request), args);
 
-    const CommandResult result{5, "⌘1 は他で使用中\n", "vantrelctl: \"x\"\n"};
+    const CommandResult result{5, "Super+1 は他で使用中\n", "vantrelctl: \"x\"\n"};
     EXPECT_EQ(Protocol::decodeReply(Protocol::encodeReply(result)), result);
 
     // Bytes that are not UTF-8 do not break the request.

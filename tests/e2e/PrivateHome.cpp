@@ -43,6 +43,9 @@ std::vector<std::string> PrivateHome::environment(std::vector<std::string> base)
         {"XDG_CONFIG_HOME", (root / "config").string()},
         {"XDG_RUNTIME_DIR", (root / "runtime").string()},
         {"QT_QPA_PLATFORM", "xcb"},
+        // The texts in their source language, whatever the languages of the one running the tests.
+        {"LANG", "C.UTF-8"},
+        {"LANGUAGE", ""},
     });
 }
 

@@ -72,6 +72,9 @@ protected:
             {"XDG_DATA_HOME", (home / "data").string()},
             {"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+            // The texts in their source language, whatever the languages of the one running the tests.
+            {"LANG", "C.UTF-8"},
+            {"LANGUAGE", ""},
         };
         for (const auto& [name, value] : extra)
             variables[name] = value;
@@ -288,7 +291,14 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
         {{"apply", "Nope"}, {}, 4, ""},
         {{"rename", "Desk", "  "}, {}, 4, ""},
         {{"rename", "Desk", "OTHER"}, {}, 5, "その名前はすでに使われています\n"},
-        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "⌃⌥← は他で使用中\n"},
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "Ctrl+Alt+Left は他で使用中\n"},
+        // The status texts follow the user's languages.
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}, 5,
+         "Ctrl+Alt+Left is in use elsewhere\n"},
+        {{"rename", "Desk", "OTHER"}, {{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en:ja"}}, 5,
+         "That name is already in use\n"},
+        {{"rename", "Desk", "OTHER"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, 5,
+         "その名前はすでに使われています\n"},
         {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "アクセシビリティの許可が必要です\n"},
         {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "アクセシビリティの許可が必要です\n"},
         {{"list"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},

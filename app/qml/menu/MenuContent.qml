@@ -223,7 +223,7 @@ Item {
             objectName: "crossDesktopSwitch"
             Layout.fillWidth: true
             label: qsTr("デスクトップをまたいで適用する")
-            explanation: qsTr("Mission Controlで複数のデスクトップ（Spaces）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。")
+            explanation: qsTr("仮想デスクトップで複数のデスクトップ（ワークスペース）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。")
             checked: menu.appModel.crossDesktop
             infoOpen: menu.infoOpen("crossDesktop")
             onToggled: checked => menu.appModel.crossDesktop = checked
@@ -288,7 +288,7 @@ Item {
             spacing: 6
             Text {
                 Layout.fillWidth: true
-                text: "「" + menu.appModel.deletion.name + TextRules.wordSafe(qsTr("」を削除しました"))
+                text: qsTr("「", "deletion note") + menu.appModel.deletion.name + TextRules.wordSafe(qsTr("」を削除しました"))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily

@@ -25,7 +25,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "「" + panel.name + TextRules.wordSafe(qsTr("」はすでにあります。上書きしますか？"))
+            text: qsTr("「", "overwrite question") + panel.name + TextRules.wordSafe(qsTr("」はすでにあります。上書きしますか？"))
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

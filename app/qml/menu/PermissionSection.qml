@@ -30,7 +30,7 @@ ColumnLayout {
     }
     Button {
         objectName: "openSettings"
-        text: qsTr("システム設定を開く")
+        text: qsTr("ヘルプを開く")
         font.family: Theme.fontFamily
         onClicked: section.openSettings()
     }

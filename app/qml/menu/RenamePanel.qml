@@ -26,7 +26,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "「" + panel.name + TextRules.wordSafe(qsTr("」の新しい名前"))
+            text: qsTr("「", "rename panel title") + panel.name + TextRules.wordSafe(qsTr("」の新しい名前"))
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

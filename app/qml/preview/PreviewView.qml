@@ -28,7 +28,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 Layout.fillWidth: true
-                text: "「" + card.name + TextRules.wordSafe(qsTr("」のプレビュー"))
+                text: qsTr("「", "preview title") + card.name + TextRules.wordSafe(qsTr("」のプレビュー"))
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily

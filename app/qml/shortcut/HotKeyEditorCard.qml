@@ -28,7 +28,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "「" + card.name + TextRules.wordSafe(qsTr("」のショートカット"))
+            text: qsTr("「", "shortcut editor title") + card.name + TextRules.wordSafe(qsTr("」のショートカット"))
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
@@ -98,7 +98,7 @@ Rectangle {
 
         SafeText {
             Layout.fillWidth: true
-            value: qsTr("⌘ ⌥ ⌃ ⇧ のどれかと一緒に押してください。Escでやめます")
+            value: qsTr("Super Alt Ctrl Shift のどれかと一緒に押してください。Escでやめます")
             font.pixelSize: Theme.captionSize
         }
 

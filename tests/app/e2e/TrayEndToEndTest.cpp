@@ -6,8 +6,13 @@
 #include "tests/support/VirtualDesktop.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <memory>
 #include <iostream>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +161,157 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     EXPECT_TRUE(app->running());
 }
 
+// The pixels of the root window in `area` as 0xRRGGBB, read from the server of `display`.
+std::vector<std::uint32_t> screenPixels(const std::string& display, const Geometry& area)
+{
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(display.c_str(), nullptr));
+    if (xcb_connection_has_error(connection.get()))
+        return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    const std::unique_ptr<xcb_get_image_reply_t, Free> image(xcb_get_image_reply(
+        connection.get(),
+        xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(area.x),
+                      static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                      static_cast<std::uint16_t>(area.height), ~0u),
+        nullptr));
+    if (!image || image->depth != 24)
+        return {};
+    // Depth 24 comes in 32 bits per pixel, blue first.
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    const int length = xcb_get_image_data_length(image.get());
+    std::vector<std::uint32_t> pixels;
+    for (int i = 0; i + 3 < length; i += 4)
+        pixels.push_back(std::uint32_t(data[i + 2]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i]);
+    return pixels;
+}
+
+double luminance(std::uint32_t rgb)
+{
+    const auto channel = [](std::uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 0xff) + 0.7152 * channel(rgb >> 8 & 0xff) + 0.0722 * channel(rgb & 0xff);
+}
+
+double contrast(std::uint32_t a, std::uint32_t b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The tray icon is drawn for the tray it sits in: on a light and on a dark tray its shapes stand
+// out from the tray's own background (which shows around them: no square of its own), and a
+// colour the tray asks for in _NET_SYSTEM_TRAY_COLORS is the colour of the shapes. Clicks behave:
+// a double click leaves the panel open, the right click offers a menu whose 終了 quits.
+TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
+{
+    struct Case {
+        const char* label;
+        std::uint32_t tint;
+        std::optional<std::uint32_t> asked; // the tray's foreground in _NET_SYSTEM_TRAY_COLORS
+    };
+    const std::vector<Case> cases{
+        {"light tray", 0xeeeeee, std::nullopt},
+        {"dark tray", 0x202020, std::nullopt},
+        {"tray asking for dark red", 0xeeeeee, 0x800000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        char tint[16];
+        std::snprintf(tint, sizeof tint, "0x%06x", c.tint);
+        tray = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                     "--height", "32", "--SetDockType", "true", "--transparent", "true",
+                                     "--alpha", "0", "--tint", tint},
+            environment, (*home / "trayer.log").string());
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->run({"sh", "-c", "xwininfo -root -tree | grep -q '\"panel\"'"}) == 0; },
+                                              std::chrono::seconds(20)))
+            << "trayer did not start: " << readFile(*home / "trayer.log");
+        if (c.asked) {
+            // What a tray following the system tray standard announces on its manager window.
+            const std::uint32_t rgb = *c.asked;
+            const std::string colours = std::to_string((rgb >> 16 & 0xff) * 257) + "," + std::to_string((rgb >> 8 & 0xff) * 257)
+                + "," + std::to_string((rgb & 0xff) * 257) + ",65535,0,0,65535,32768,0,0,65535,0";
+            ASSERT_EQ(desktop->run({"sh", "-c",
+                                    "for w in $(xwininfo -root -tree | awk '/\"trayer\"/ {print $1}'); do "
+                                    "xprop -id $w -f _NET_SYSTEM_TRAY_COLORS 32c -set _NET_SYSTEM_TRAY_COLORS " + colours + "; done"}),
+                      0);
+        }
+        app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
+                                              (*home / "app.log").string());
+        std::optional<Geometry> icon;
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+            << "no tray icon";
+
+        // The icon's corner shows the tray's tint (trayer paints it within a step of the asked
+        // value); the shapes are the pixels that stand out most from it.
+        const auto near = [](std::uint32_t a, std::uint32_t b) {
+            for (const int shift : {0, 8, 16})
+                if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 3)
+                    return false;
+            return true;
+        };
+        std::uint32_t corner = 0;
+        std::uint32_t shape = 0;
+        double best = 0;
+        const bool drawn = VirtualDesktop::waitUntil([&] {
+            const auto pixels = screenPixels(desktop->displayName(), *icon);
+            if (pixels.empty())
+                return false;
+            corner = pixels.front();
+            best = 0;
+            for (const std::uint32_t p : pixels) {
+                if (contrast(p, corner) > best) {
+                    best = contrast(p, corner);
+                    shape = p;
+                }
+            }
+            return near(corner, c.tint) && best >= 4.5 && (!c.asked || shape == *c.asked);
+        }, std::chrono::seconds(10));
+        EXPECT_TRUE(drawn) << std::hex << "corner " << corner << ", shape " << shape << std::dec
+                           << ", contrast " << best;
+
+        if (c.asked) {
+            app.reset();
+            tray.reset();
+            continue;
+        }
+
+        // A double click opens the panel and leaves it open.
+        const std::string x = std::to_string(icon->x + icon->width / 2);
+        const std::string y = std::to_string(icon->y + icon->height / 2);
+        run({"xdotool", "mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1"});
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+        // Both clicks have reached the application once it has answered a request sent after them.
+        run({STATUS_CLIENT_PATH, "--status"});
+        EXPECT_TRUE(panel().has_value()) << "the second click closed the panel";
+        run({"xdotool", "key", "Escape"});
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+
+        // The right click shows the menu; its last entry, 終了, ends the application.
+        run({"xdotool", "mousemove", x, y, "click", "3"});
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+            for (const Geometry& g : appWindows())
+                if (g.width > 64 && g.width != 280)
+                    return true;
+            return false;
+        }, std::chrono::seconds(10))) << "no menu";
+        EXPECT_FALSE(panel().has_value());
+        run({"xdotool", "key", "Up", "Return"});
+        EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app->running(); }, std::chrono::seconds(10)));
+        app.reset();
+        tray.reset();
+    }
+}
+
 TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
 {
     const Rect editorFrame{60, 80, 700, 500};
@@ -189,7 +345,7 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
     // Desk's combination reaches the recorder, which shows it as taken; Desk is not applied.
     run({"xdotool", "key", "--delay", "150", "ctrl+alt+1"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
-        return run({STATUS_CLIENT_PATH, "--status"}).out == "⌃⌥1 は他で使用中\n";
+        return run({STATUS_CLIENT_PATH, "--status"}).out == "Ctrl+Alt+1 は他で使用中\n";
     }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
     EXPECT_EQ(desktop->frameOf(editor), movedFrame) << "the layout was applied while recording";
 

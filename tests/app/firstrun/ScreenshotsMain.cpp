@@ -7,6 +7,7 @@
 #include "app/firstrun/OnboardingSession.h"
 #include "app/firstrun/OnboardingWindowController.h"
 #include "app/firstrun/UpdaterBridge.h"
+#include "app/model/Translation.h"
 #include "core/onboarding/OnboardingFlow.h"
 
 #include <QDir>
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP")));
+    // In the user's language, as the application shows them.
+    installTranslation(application);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s <folder> [<suffix>]\n", argv[0]);
         return 2;

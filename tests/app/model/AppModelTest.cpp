@@ -288,7 +288,7 @@ void AppModelTest::conflictKeepsEditorOpen()
     model.beginHotKeyEdit(QStringLiteral("Home"));
 
     QVERIFY(!model.assignHotKey(QStringLiteral("Home"), int(cmdShift1.keyCode), int(cmdShift1.modifiers)));
-    QCOMPARE(model.status(), QStringLiteral("⇧⌘1 は他で使用中"));
+    QCOMPARE(model.status(), QStringLiteral("Shift+Super+1 は他で使用中"));
     QVERIFY(model.editingHotKey());
     QVERIFY(!model.workspaces()[1].hotKey);
 }
@@ -305,7 +305,7 @@ void AppModelTest::assignAndClearCloseEditor()
     QVERIFY(model.assignHotKey(QStringLiteral("Desk"), int(ctrlOptionSpace.keyCode), int(ctrlOptionSpace.modifiers)));
     QVERIFY(!model.editingHotKey());
     QCOMPARE(model.workspaces()[0].hotKey, std::optional<KeyCombo>(ctrlOptionSpace));
-    QCOMPARE(model.workspaceList()[0].toMap()["shortcut"].toString(), QStringLiteral("⌃⌥Space"));
+    QCOMPARE(model.workspaceList()[0].toMap()["shortcut"].toString(), QStringLiteral("Ctrl+Alt+Space"));
     QCOMPARE(f.keyGrabs.live().size(), std::size_t(1));
 
     model.beginHotKeyEdit(QStringLiteral("Desk"));

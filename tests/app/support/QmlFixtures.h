@@ -18,7 +18,7 @@ public:
     ~QmlFixtures() override;
 
     // A model whose file holds layouts with these names; the first `shortcuts` of them get the
-    // shortcuts ⇧⌘1, ⇧⌘2, … Two editor windows and a terminal run on the main display.
+    // shortcuts Shift+Super+1, Shift+Super+2, … Two editor windows and a terminal run on the main display.
     Q_INVOKABLE QObject* createModel(const QStringList& names, int shortcuts = 0);
     // The displays of the latest model: a main display and a second one to its right.
     Q_INVOKABLE void useTwoDisplays();

@@ -68,7 +68,7 @@ TestCase {
         const recorder = findChild(card, "recorder")
         keyClick(Qt.Key_A, Qt.MetaModifier)
         verify(recorder.hasCaptured)
-        compare(findChild(card, "fieldText").text, "⌘A")
+        compare(findChild(card, "fieldText").text, "Super+A")
         keyClick(Qt.Key_B, Qt.MetaModifier) // ignored while the first waits
         compare(card.assigned.length, 0) // not yet
         tryCompare(card, "assigned", [[0, 256]], 2000)
@@ -94,8 +94,8 @@ TestCase {
         const recorder = findChild(card, "recorder")
         keyPress(Qt.Key_Alt, Qt.AltModifier)
         keyPress(Qt.Key_Shift, Qt.AltModifier | Qt.ShiftModifier)
-        compare(recorder.held, "⌥⇧")
-        compare(findChild(card, "fieldText").text, "⌥⇧ …")
+        compare(recorder.held, "Shift+Alt")
+        compare(findChild(card, "fieldText").text, "Shift+Alt …")
         keyRelease(Qt.Key_Shift, Qt.AltModifier | Qt.ShiftModifier)
         keyRelease(Qt.Key_Alt, Qt.AltModifier)
         compare(recorder.held, "")

@@ -280,7 +280,7 @@ TestCase {
         recorder.forceActiveFocus()
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => model.editingHotKey == null, 2000)
-        compare(model.workspaces[0].shortcut, "⌃A")
+        compare(model.workspaces[0].shortcut, "Ctrl+A")
     }
 
     function test_closedPanelsLeaveNoGap() {
@@ -367,7 +367,7 @@ TestCase {
         compare(model.status, "Desk: 3ウィンドウを保存")
     }
 
-    // ⌃A: key code 0 with control (4096).
+    // Ctrl+A: key code 0 with control (4096).
     function test_recordingReleasesTheGrabsAndShowsATakenCombination() {
         const window = openPanel(["Desk", "Home"])
         const model = window.menu.appModel
@@ -389,7 +389,7 @@ TestCase {
         verify(!note.visible)
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => note.visible, 2000)
-        compare(note.text, "⌃A は他で使用中")
+        compare(note.text, "Ctrl+A は他で使用中")
         verify(model.editingHotKey != null, "the editor waits for another combination")
         verify(!recorder.hasCaptured)
         compare(model.workspaces[1].shortcut, "")
@@ -450,7 +450,7 @@ TestCase {
         compare(window.menu.renameText, "h")
     }
 
-    // ⇧⌘1 and ⇧⌘2: key codes 18 and 19 with cmd and shift (768).
+    // Shift+Super+1 and Shift+Super+2: key codes 18 and 19 with cmd and shift (768).
     function test_undoDeleteBringsTheLayoutBackInPlace() {
         const window = openPanel(["Desk", "Home", "Work"], 2)
         const model = window.menu.appModel
@@ -463,7 +463,7 @@ TestCase {
         verify(offer.visible)
         mouseClick(find(window, "undoDeleteButton"))
         compare(model.workspaces.map(w => w.name), ["Desk", "Home", "Work"])
-        compare(model.workspaces[1].shortcut, "⇧⌘2")
+        compare(model.workspaces[1].shortcut, "Shift+Super+2")
         verify(fixtures.pressHotKey(19, 768), "the shortcut works again")
         verify(!offer.visible)
 

@@ -1,0 +1,656 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>ApplyPill</name>
+    <message>
+        <source>適用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>ControlServer</name>
+    <message>
+        <source>読み取れない要求です</source>
+        <translation>unreadable request</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayCaption</name>
+    <message>
+        <source>ディスプレイ%1</source>
+        <translation>Display %1</translation>
+    </message>
+    <message>
+        <source>メイン</source>
+        <translation>Main</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyEditorCard</name>
+    <message>
+        <source>「</source>
+        <comment>shortcut editor title</comment>
+        <translation>Shortcut for “</translation>
+    </message>
+    <message>
+        <source>」のショートカット</source>
+        <translation>”</translation>
+    </message>
+    <message>
+        <source>キーを押してください…</source>
+        <translation>Press a key…</translation>
+    </message>
+    <message>
+        <source>Super Alt Ctrl Shift のどれかと一緒に押してください。Escでやめます</source>
+        <translation>Press it together with Super, Alt, Ctrl or Shift. Esc cancels</translation>
+    </message>
+    <message>
+        <source>解除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 は他で使用中</source>
+        <translation>%1 is in use elsewhere</translation>
+    </message>
+</context>
+<context>
+    <name>MenuContent</name>
+    <message>
+        <source>使い方: 配置を整えて保存 → 崩れたら「適用」で元に戻します</source>
+        <translation>How to use: arrange your windows and save → when things get out of place, “Apply” puts them back</translation>
+    </message>
+    <message>
+        <source>保存した配置はまだありません</source>
+        <translation>No saved layouts yet</translation>
+    </message>
+    <message>
+        <source>新しい配置の名前</source>
+        <translation>Name of the new layout</translation>
+    </message>
+    <message>
+        <source>現在の配置を保存</source>
+        <translation>Save Current Arrangement</translation>
+    </message>
+    <message>
+        <source>ディスプレイをつないだ・外したとき、配置を自動で戻す</source>
+        <translation>Restore the layout when displays are connected or disconnected</translation>
+    </message>
+    <message>
+        <source>外部ディスプレイをつないだり外したり、スリープから復帰したりしたとき、その時のディスプレイの組み合わせで保存した配置があれば、自動で適用します。</source>
+        <translation>When you connect or disconnect a display, or the computer wakes from sleep, a layout saved for the displays connected at that moment is applied automatically.</translation>
+    </message>
+    <message>
+        <source>デスクトップをまたいで適用する</source>
+        <translation>Apply across desktops</translation>
+    </message>
+    <message>
+        <source>仮想デスクトップで複数のデスクトップ（ワークスペース）を使っている方向けの設定です。オンにすると、適用時に、他のデスクトップにあるウィンドウも今のデスクトップへ集めて並べます。デスクトップを1つしか使っていない場合は、オフのままで問題ありません。</source>
+        <translation>For those who use several virtual desktops (workspaces). When on, applying a layout also gathers windows from other desktops onto the current one and arranges them. If you use only one desktop, you can leave it off.</translation>
+    </message>
+    <message>
+        <source>オン: 保存したアプリのウィンドウを、他のデスクトップからも今のデスクトップへ集めます</source>
+        <translation>On: windows of the saved applications are gathered from other desktops onto the current one</translation>
+    </message>
+    <message>
+        <source>オフ: 今のデスクトップのウィンドウだけを保存・適用します</source>
+        <translation>Off: only the windows of the current desktop are saved and applied</translation>
+    </message>
+    <message>
+        <source>はじめに（使い方）を見る</source>
+        <translation>Show the introduction (how to use)</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>ログインしたときに Layout Vantrel を自動で起動します。起動していないあいだは、ディスプレイをつないだ・外したときの自動の復元やショートカットは働きません。</source>
+        <translation>Starts Layout Vantrel automatically when you log in. While it is not running, the automatic restore on connecting or disconnecting displays and the shortcuts do not work.</translation>
+    </message>
+    <message>
+        <source>」を削除しました</source>
+        <translation>” was deleted</translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>「</source>
+        <comment>deletion note</comment>
+        <translation>“</translation>
+    </message>
+</context>
+<context>
+    <name>MenuReplica</name>
+    <message>
+        <source>適用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>新しい配置の名前</source>
+        <translation>Name of the new layout</translation>
+    </message>
+    <message>
+        <source>現在の配置を保存</source>
+        <translation>Save Current Arrangement</translation>
+    </message>
+    <message>
+        <source>ディスプレイをつないだ・外したとき、配置を自動で戻す</source>
+        <translation>Restore the layout when displays are connected or disconnected</translation>
+    </message>
+    <message>
+        <source>デスクトップをまたいで適用する</source>
+        <translation>Apply across desktops</translation>
+    </message>
+</context>
+<context>
+    <name>MoveToApplications</name>
+    <message>
+        <source>「アプリケーション」フォルダへ移動しますか？</source>
+        <translation>Move to the “Applications” folder?</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。</source>
+        <translation>Layout Vantrel will copy itself into the “Applications” folder and start again from there. In its current place, the accessibility permission may not be kept.</translation>
+    </message>
+    <message>
+        <source>「アプリケーション」へ移動</source>
+        <translation>Move to “Applications”</translation>
+    </message>
+    <message>
+        <source>移動しない</source>
+        <translation>Don&apos;t Move</translation>
+    </message>
+    <message>
+        <source>今後は確認しない</source>
+        <translation>Do not ask again</translation>
+    </message>
+    <message>
+        <source>移動できませんでした</source>
+        <translation>Could not move</translation>
+    </message>
+    <message>
+        <source>ファイルマネージャーで「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。</source>
+        <translation>The “Applications” folder is open in the file manager. Drag Layout Vantrel into it, then start it again.</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingSession</name>
+    <message>
+        <source>配置を整えたら、ここに名前を入れて保存します</source>
+        <translation>Once the windows are arranged, type a name here and save</translation>
+    </message>
+    <message>
+        <source>保存した配置の「適用」を押すと、ウィンドウが元の位置に戻ります</source>
+        <translation>“Apply” on a saved layout moves the windows back to where they were</translation>
+    </message>
+    <message>
+        <source>「…」からは、プレビュー、現在の配置での上書き、名前の変更、ショートカットの設定、削除ができます</source>
+        <translation>“…” offers the preview, overwriting with the current arrangement, renaming, setting a shortcut and deleting</translation>
+    </message>
+    <message>
+        <source>外部ディスプレイをつないだり外したりしたときに、自動で元に戻すスイッチです</source>
+        <translation>This switch restores the layout by itself when displays are connected or disconnected</translation>
+    </message>
+    <message>
+        <source>標準では、今表示しているデスクトップのウィンドウだけが対象です。「デスクトップをまたいで適用する」をオンにすると、他のデスクトップのウィンドウも集められます。</source>
+        <translation>By default, only the windows of the desktop shown now take part. Turn on “Apply across desktops” to gather the windows of other desktops too.</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingView</name>
+    <message>
+        <source>戻る</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>次へ</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>OverwritePanel</name>
+    <message>
+        <source>「</source>
+        <comment>overwrite question</comment>
+        <translation>“</translation>
+    </message>
+    <message>
+        <source>」はすでにあります。上書きしますか？</source>
+        <translation>” already exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>上書きする</source>
+        <translation>Overwrite</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionRowView</name>
+    <message>
+        <source>アクセシビリティ</source>
+        <translation>Accessibility</translation>
+    </message>
+    <message>
+        <source>許可済み</source>
+        <translation>Allowed</translation>
+    </message>
+    <message>
+        <source>未許可</source>
+        <translation>Not allowed</translation>
+    </message>
+    <message>
+        <source>許可する</source>
+        <translation>Allow</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionSection</name>
+    <message>
+        <source>アクセシビリティの許可が必要です</source>
+        <translation>Accessibility permission is needed</translation>
+    </message>
+    <message>
+        <source>ヘルプを開く</source>
+        <translation>Open Help</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionsPage</name>
+    <message>
+        <source>許可が必要です</source>
+        <translation>Permission needed</translation>
+    </message>
+    <message>
+        <source>他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。</source>
+        <translation>To read and move the windows of other applications, an EWMH window manager (X11) is needed.</translation>
+    </message>
+    <message>
+        <source>準備ができました。</source>
+        <translation>All set.</translation>
+    </message>
+    <message>
+        <source>「許可する」を押すと、該当する設定画面が開きます。許可すると、この画面は自動で更新されます。</source>
+        <translation>“Allow” opens the page that explains what is needed. Once it is in place, this page updates by itself.</translation>
+    </message>
+    <message>
+        <source>一覧にLayout Vantrelが見つからないときは</source>
+        <translation>If Layout Vantrel is not in the list</translation>
+    </message>
+    <message>
+        <source>「+」を押して追加する</source>
+        <translation>Press “+” to add it</translation>
+    </message>
+    <message>
+        <source>ファイルマネージャーで表示したLayout Vantrelを一覧へドラッグ＆ドロップする</source>
+        <translation>Drag Layout Vantrel from the file manager into the list</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel.appをファイルマネージャーで表示</source>
+        <translation>Show Layout Vantrel.app in the file manager</translation>
+    </message>
+    <message>
+        <source>はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。</source>
+        <translation>Closing the introduction sets Layout Vantrel to start at login. You can switch this at any time with “Start at login” in the panel.</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDisplayItem</name>
+    <message>
+        <source>未接続のディスプレイ（メイン画面に退避します）</source>
+        <translation>Display not connected (its windows go to the main display)</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewView</name>
+    <message>
+        <source>「</source>
+        <comment>preview title</comment>
+        <translation>Preview of “</translation>
+    </message>
+    <message>
+        <source>」のプレビュー</source>
+        <translation>”</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>適用すると、ウィンドウはこの位置に並びます</source>
+        <translation>Applying puts the windows in these places</translation>
+    </message>
+    <message>
+        <source>この配置を適用</source>
+        <translation>Apply this layout</translation>
+    </message>
+</context>
+<context>
+    <name>RenamePanel</name>
+    <message>
+        <source>「</source>
+        <comment>rename panel title</comment>
+        <translation>New name for “</translation>
+    </message>
+    <message>
+        <source>」の新しい名前</source>
+        <translation>”</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>変更</source>
+        <translation>Rename</translation>
+    </message>
+</context>
+<context>
+    <name>StartupOptions</name>
+    <message>
+        <source>Layout Vantrel: ウィンドウの配置を保存して、ワンクリックで元に戻すトレイアプリです。
+すでに起動しているときは、そのパネルを開きます。コマンドラインからは vantrelctl を使います。</source>
+        <translation>Layout Vantrel: a tray application that saves your window layout and restores it in one click.
+When it is already running, its panel opens. From the command line, use vantrelctl.</translation>
+    </message>
+</context>
+<context>
+    <name>TrayPanel</name>
+    <message>
+        <source>パネルを開く</source>
+        <translation>Open Panel</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>TutorialBubble</name>
+    <message>
+        <source>戻る</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>はじめる</source>
+        <translation>Get started</translation>
+    </message>
+    <message>
+        <source>次へ</source>
+        <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>TutorialPage</name>
+    <message>
+        <source>使い方</source>
+        <translation>How to use</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSection</name>
+    <message>
+        <source>更新を自動で確認する</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <source>今すぐ更新を確認</source>
+        <translation>Check for Updates Now</translation>
+    </message>
+    <message>
+        <source>このビルドには更新の確認先が設定されていないため、更新は確認できません。</source>
+        <translation>This build has no update source, so updates cannot be checked.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWindow</name>
+    <message>
+        <source>ソフトウェア・アップデート</source>
+        <translation>Software Update</translation>
+    </message>
+    <message>
+        <source>更新を確認しています…</source>
+        <translation>Checking for updates…</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel は最新です</source>
+        <translation>Layout Vantrel is up to date</translation>
+    </message>
+    <message>
+        <source>新しいバージョン %1 があります</source>
+        <translation>A new version %1 is available</translation>
+    </message>
+    <message>
+        <source>バージョン %1 をダウンロードしています…</source>
+        <translation>Downloading version %1…</translation>
+    </message>
+    <message>
+        <source>バージョン %1 をダウンロードしました</source>
+        <translation>Version %1 has been downloaded</translation>
+    </message>
+    <message>
+        <source>更新を確認できませんでした</source>
+        <translation>Could not check for updates</translation>
+    </message>
+    <message>
+        <source>お使いのバージョン %1 が最新のバージョンです。</source>
+        <translation>Your version %1 is the latest version.</translation>
+    </message>
+    <message>
+        <source>お使いのバージョンは %1 です。</source>
+        <translation>You have version %1.</translation>
+    </message>
+    <message>
+        <source>ダウンロード</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>UpdaterBridge</name>
+    <message>
+        <source>更新を確認できませんでした（%1）</source>
+        <translation>Could not check for updates (%1)</translation>
+    </message>
+    <message>
+        <source>更新情報の形式が正しくありません</source>
+        <translation>The update information is not in the expected form</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel の新しいバージョン</source>
+        <translation>A new version of Layout Vantrel</translation>
+    </message>
+    <message>
+        <source>バージョン %1 を入手できます。メニューの「今すぐ更新を確認」からダウンロードできます。</source>
+        <translation>Version %1 is available. Download it with “Check for Updates Now” in the menu.</translation>
+    </message>
+    <message>
+        <source>ダウンロードできませんでした（%1 に書き込めません）</source>
+        <translation>The download failed (cannot write to %1)</translation>
+    </message>
+    <message>
+        <source>ダウンロードできませんでした（%1）</source>
+        <translation>The download failed (%1)</translation>
+    </message>
+    <message>
+        <source>ダウンロードしたファイルの大きさが更新情報と合わないため、削除しました</source>
+        <translation>The downloaded file did not have the size the update information gives, so it was deleted</translation>
+    </message>
+    <message>
+        <source>署名が正しくないため、ダウンロードしたファイルを削除しました</source>
+        <translation>The downloaded file&apos;s signature is not valid, so it was deleted</translation>
+    </message>
+    <message>
+        <source>ダウンロードしたファイルを保存できませんでした</source>
+        <translation>The downloaded file could not be saved</translation>
+    </message>
+    <message>
+        <source>このビルドには更新の確認先が設定されていません。</source>
+        <translation>This build has no update source.</translation>
+    </message>
+</context>
+<context>
+    <name>WelcomePage</name>
+    <message>
+        <source>Layout Vantrelへようこそ</source>
+        <translation>Welcome to Layout Vantrel</translation>
+    </message>
+    <message>
+        <source>ウィンドウの配置を、ワンクリックで元通りに。</source>
+        <translation>Your window layout, restored in one click.</translation>
+    </message>
+    <message>
+        <source>Layout Vantrelは、いま開いているウィンドウの並びを覚えておくツールです。外部ディスプレイをつないだり外したり、スリープから戻ったりして画面がごちゃごちゃになっても、ボタンひとつで、いつもの配置に戻せます。</source>
+        <translation>Layout Vantrel remembers how your open windows are arranged. When plugging or unplugging a display or waking from sleep leaves your screen in a mess, one button puts everything back where it belongs.</translation>
+    </message>
+    <message>
+        <source>会議の画面共有やプレゼンのためにウィンドウを動かしても、作業に戻るときは、ボタンひとつで、いつもの形に。</source>
+        <translation>Moved your windows around to share your screen in a meeting or to give a talk? One button brings back your usual arrangement when you return to work.</translation>
+    </message>
+    <message>
+        <source>整えて、保存。崩れたら、適用。</source>
+        <translation>Arrange, save. Out of place? Apply.</translation>
+    </message>
+    <message>
+        <source>まとめて元通り</source>
+        <translation>Everything back at once</translation>
+    </message>
+    <message>
+        <source>開いているアプリのウィンドウの位置とサイズを、まとめて記憶・復元します。</source>
+        <translation>Remembers and restores the position and size of every open application window at once.</translation>
+    </message>
+    <message>
+        <source>ディスプレイの抜き差しに強い</source>
+        <translation>Ready for displays coming and going</translation>
+    </message>
+    <message>
+        <source>外部ディスプレイの並べ方が変わっても、各画面の中での位置で復元します。つなぐだけで自動で元通りにもできます。</source>
+        <translation>Even when displays are rearranged, windows return to their place on each screen. Plugging a display in can restore the layout by itself.</translation>
+    </message>
+    <message>
+        <source>用途ごとに使い分け</source>
+        <translation>One layout for each task</translation>
+    </message>
+    <message>
+        <source>「仕事」「作図」「プライベート」のように名前を付けて、複数の配置を保存できます。ショートカットで一発適用もできます。</source>
+        <translation>Save several layouts under names such as “Work”, “Drawing” or “Private”. A shortcut applies one in a single keystroke.</translation>
+    </message>
+    <message>
+        <source>軽くて、シンプル</source>
+        <translation>Light and simple</translation>
+    </message>
+    <message>
+        <source>トレイに常駐するだけ。アカウント登録は不要で、データはこのコンピューターの中だけに保存されます。</source>
+        <translation>It just sits in the tray. No account is needed, and your data stays on this computer.</translation>
+    </message>
+    <message>
+        <source>トレイに出るこのアイコンから使います。</source>
+        <translation>You use it from this icon in the tray.</translation>
+    </message>
+    <message>
+        <source>標準では、今表示しているデスクトップのウィンドウが対象です。</source>
+        <translation>By default, the windows of the desktop shown now are the ones saved and applied.</translation>
+    </message>
+</context>
+<context>
+    <name>WorkspaceRow</name>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>現在の配置で上書き</source>
+        <translation>Overwrite with Current Arrangement</translation>
+    </message>
+    <message>
+        <source>名前を変更…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>ショートカットを設定…</source>
+        <translation>Set Shortcut…</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>X ディスプレイに接続できません</source>
+        <translation>cannot connect to the X display</translation>
+    </message>
+    <message>
+        <source>システムトレイが見つかりません。もう一度起動するとパネルを開きます</source>
+        <translation>no system tray found; launch the application again to open the panel</translation>
+    </message>
+    <message>
+        <source>起動中のインスタンスが応答しません</source>
+        <translation>the running instance does not answer</translation>
+    </message>
+    <message>
+        <source>別のインスタンスが起動中ですが応答しません</source>
+        <translation>another instance is starting but does not answer</translation>
+    </message>
+    <message>
+        <source>コマンドライン用のソケットを用意できません（%1）</source>
+        <translation>cannot set up the command-line socket (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>vantrel</name>
+    <message>
+        <source>アクセシビリティの許可が必要です</source>
+        <translation>Accessibility permission is needed</translation>
+    </message>
+    <message>
+        <source>その名前はすでに使われています</source>
+        <translation>That name is already in use</translation>
+    </message>
+    <message>
+        <source>%1: %2ウィンドウを保存</source>
+        <translation>%1: saved %2 windows</translation>
+    </message>
+    <message>
+        <source>%1: %2ウィンドウを移動（残りは配置済み）</source>
+        <translation>%1: moved %2 windows (the others were in place)</translation>
+    </message>
+    <message>
+        <source>ショートカット登録失敗: %1</source>
+        <translation>Shortcut not registered: %1</translation>
+    </message>
+    <message>
+        <source>「%1」を「%2」に変更しました</source>
+        <translation>Renamed “%1” to “%2”</translation>
+    </message>
+    <message>
+        <source>%1 は他で使用中</source>
+        <translation>%1 is in use elsewhere</translation>
+    </message>
+    <message>
+        <source>変更を保存できませんでした</source>
+        <translation>The change could not be saved</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした</source>
+        <translation>The change could not be saved because another program is using the layout file</translation>
+    </message>
+</context>
+</TS>

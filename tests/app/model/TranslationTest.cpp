@@ -1,0 +1,175 @@
+#include "app/model/Translation.h"
+
+#include "app/views/AppQml.h"
+#include "core/engine/OutcomeText.h"
+#include "tests/app/support/ModelFixture.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QTranslator>
+
+using namespace vantrel;
+using app::testing::ModelFixture;
+using core::KeyCombo;
+
+namespace {
+
+// `text` without the invisible joiners the word-safe wrapping puts between the letters of a word.
+QString visible(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+// The first item under `root` (itself included) whose visible text is `text`.
+QQuickItem* itemWithText(QQuickItem* root, const QString& text)
+{
+    if (!root)
+        return nullptr;
+    if (visible(root->property("text").toString()) == text)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = itemWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+core::Workspace desk()
+{
+    core::Workspace w;
+    w.name = "Desk";
+    w.displaySignature = {"MAIN"};
+    w.windows = {{"org.example.Editor", "Editor", "notes.txt", "MAIN", {10, 20, 800, 600}}};
+    w.hotKey = KeyCombo{18, KeyCombo::cmd | KeyCombo::shift};
+    return w;
+}
+
+} // namespace
+
+class TranslationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void interfaceLanguage_data();
+    void interfaceLanguage();
+    void coreTextsSwitchToEnglishAndBack();
+    void panelSwitchesToEnglishAndBack();
+    void classTextsFollowTheUserLanguages();
+};
+
+void TranslationTest::interfaceLanguage_data()
+{
+    QTest::addColumn<QStringList>("uiLanguages");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English (LANG=en_US.UTF-8)") << QStringList{"en-US", "en-Latn-US", "en"} << "en";
+    QTest::newRow("Japanese") << QStringList{"ja-JP", "ja-Jpan-JP", "ja"} << "ja";
+    QTest::newRow("C locale") << QStringList{"C"} << "ja";
+    QTest::newRow("none") << QStringList{} << "ja";
+    QTest::newRow("LANGUAGE=ja:en") << QStringList{"ja", "en"} << "ja";
+    QTest::newRow("LANGUAGE=en:ja") << QStringList{"en", "ja"} << "en";
+    QTest::newRow("French, then English") << QStringList{"fr-FR", "fr", "en-GB"} << "en";
+    QTest::newRow("German, then Japanese") << QStringList{"de-DE", "ja-JP", "en"} << "ja";
+    QTest::newRow("underscore form") << QStringList{"en_GB"} << "en";
+    QTest::newRow("a language starting like en") << QStringList{"eo", "ja"} << "ja";
+}
+
+void TranslationTest::interfaceLanguage()
+{
+    QFETCH(QStringList, uiLanguages);
+    QFETCH(QString, expected);
+    QCOMPARE(app::interfaceLanguage(uiLanguages), expected);
+}
+
+void TranslationTest::coreTextsSwitchToEnglishAndBack()
+{
+    namespace Text = core::OutcomeText;
+    const core::SaveOutcome saved{core::SaveOutcome::Saved{"Desk", 5}};
+    const core::ApplyOutcome applied{core::ApplyOutcome::Applied{"Desk", 3}};
+    const core::ApplyOutcome refused{core::ApplyOutcome::NeedsPermission{core::PermissionState::needsAccessibility}};
+    const KeyCombo shiftSuper1{18, KeyCombo::cmd | KeyCombo::shift};
+    const auto translate = app::translateText;
+
+    QCOMPARE(Text::forSave(saved, translate).value_or(""), std::string("Desk: 5ウィンドウを保存"));
+
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/vantrel_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    // Every text of the core, with its names and counts in place.
+    QCOMPARE(Text::forSave(saved, translate).value_or(""), std::string("Desk: saved 5 windows"));
+    QCOMPARE(Text::forApply(applied, translate), std::string("Desk: moved 3 windows (the others were in place)"));
+    QCOMPARE(Text::forApply(refused, translate), std::string("Accessibility permission is needed"));
+    QCOMPARE(Text::refusedShortcuts({"Desk", "Work"}, translate).value_or(""),
+             std::string("Shortcut not registered: Desk, Work"));
+    QCOMPARE(Text::renamed("Desk", "Work", translate), std::string("Renamed “Desk” to “Work”"));
+    QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 is in use elsewhere"));
+    QCOMPARE(Text::fixed(Text::nameTaken, translate), std::string("That name is already in use"));
+    QCOMPARE(Text::fixed(Text::notWritten, translate), std::string("The change could not be saved"));
+    QCOMPARE(Text::fixed(Text::fileBusy, translate),
+             std::string("The change could not be saved because another program is using the layout file"));
+
+    QVERIFY(QCoreApplication::removeTranslator(&english));
+    QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 は他で使用中"));
+}
+
+void TranslationTest::panelSwitchesToEnglishAndBack()
+{
+    ModelFixture fixture;
+    fixture.seed({desk()});
+    fixture.defaults.setBoolValue("onboardingCompleted", true);
+    fixture.build();
+    fixture.launch();
+
+    QQmlEngine engine;
+    app::registerAppQml(engine);
+    QQuickView view(&engine, nullptr);
+    view.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(fixture.model.get())}});
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
+    QCOMPARE(view.status(), QQuickView::Ready);
+    fixture.model->beginHotKeyEdit(QStringLiteral("Desk"));
+    QCoreApplication::processEvents();
+
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("現在の配置を保存")));
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("「Desk」のショートカット")));
+
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/vantrel_en.qm")));
+    QVERIFY(QCoreApplication::installTranslator(&english));
+    engine.retranslate();
+    QCoreApplication::processEvents();
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("Save Current Arrangement")));
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("Shortcut for “Desk”")));
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("Shift+Super+1")));
+    QVERIFY(!itemWithText(view.rootObject(), QStringLiteral("現在の配置を保存")));
+
+    QVERIFY(QCoreApplication::removeTranslator(&english));
+    engine.retranslate();
+    QCoreApplication::processEvents();
+    QVERIFY(itemWithText(view.rootObject(), QStringLiteral("現在の配置を保存")));
+}
+
+void TranslationTest::classTextsFollowTheUserLanguages()
+{
+    // Japanese first: nothing is installed and the texts stay as written.
+    QVERIFY(!app::installTranslation(*QCoreApplication::instance(), {"ja-JP", "en-US"}));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("終了"));
+
+    // English first: the texts of namespaced classes (tr() asks with the qualified class name)
+    // and of the QML files are English.
+    QTranslator* english = app::installTranslation(*QCoreApplication::instance(), {"en-GB", "ja"});
+    QVERIFY(english);
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("Quit"));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "パネルを開く"), QStringLiteral("Open Panel"));
+    QCOMPARE(QCoreApplication::translate("vantrel::app::UpdaterBridge", "更新情報の形式が正しくありません"),
+             QStringLiteral("The update information is not in the expected form"));
+    QCOMPARE(QCoreApplication::translate("MenuContent", "終了"), QStringLiteral("Quit"));
+    // A text no catalogue knows stays as written.
+    QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "未知の文"), QStringLiteral("未知の文"));
+    QVERIFY(QCoreApplication::removeTranslator(english));
+    delete english;
+}
+
+QTEST_MAIN(TranslationTest)
+#include "TranslationTest.moc"

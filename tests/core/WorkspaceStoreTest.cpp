@@ -3,6 +3,8 @@
 #include "core/records/WorkspaceJson.h"
 #include "core/store/FileLock.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ namespace vantrel::core {
 namespace {
 
 using RenameResult = WorkspaceStore::RenameResult;
+using vantrel::testing::ScopedEnv;
 
 Workspace layout(std::string name, std::vector<std::string> signature = {"DP-1"},
                  std::optional<KeyCombo> hotKey = std::nullopt)
@@ -526,32 +529,6 @@ TEST_F(WorkspaceStoreTest, ConcurrentWritersLoseNothing)
     EXPECT_EQ(saved, expected);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 }
-
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST_F(WorkspaceStoreTest, DefaultLocationFollowsXdgDataHome)
 {

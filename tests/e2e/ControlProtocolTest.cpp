@@ -2,6 +2,8 @@
 // server of the test's own.
 #include "cli/ControlProtocol.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -22,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace Protocol = ControlProtocol;
+using vantrel::testing::ScopedEnv;
 
 TEST(ControlProtocolTest, RequestsAndRepliesRoundTrip)
 {
@@ -55,34 +58,6 @@ TEST(ControlProtocolTest, MalformedMessagesAreRefused)
         EXPECT_FALSE(Protocol::decodeReply(text));
     }
 }
-
-// An environment variable set for one scope and restored afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 std::string freshPath()
 {

@@ -8,6 +8,8 @@
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
 
+#include "tests/support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -40,34 +42,6 @@ std::string describe(const ProcessResult& r)
 {
     return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
 }
-
-// An environment variable of this process set for one scope, for the in-process client.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value)
-        : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv(name, previous->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 std::set<std::string> namesIn(const fs::path& file)
 {

@@ -109,16 +109,41 @@ std::filesystem::path canonical(const std::filesystem::path& path)
     return error ? std::filesystem::path() : resolved;
 }
 
-// This application's own entry, or an entry that would run this very program.
-bool isThisApplication(const std::filesystem::path& file, GAppInfo* info)
+bool isOurProgramName(const std::string& executable)
+{
+    const std::string name = std::filesystem::path(executable).filename().string();
+    return name == "layout-vantrel" || name == "vantrelctl";
+}
+
+// This application's own entry by its name or its Exec line, read before GIO sees the entry:
+// GIO refuses an entry whose program is not on the PATH, which is not the same as being ours.
+bool namesThisApplication(const std::filesystem::path& file)
 {
     if (file.stem() == "layout-vantrel")
         return true;
+    GKeyFile* keys = g_key_file_new();
+    bool ours = false;
+    if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        if (gchar* exec = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) {
+            gint argc = 0;
+            gchar** argv = nullptr;
+            if (g_shell_parse_argv(exec, &argc, &argv, nullptr) && argc > 0)
+                ours = isOurProgramName(argv[0]);
+            g_strfreev(argv);
+            g_free(exec);
+        }
+    }
+    g_key_file_free(keys);
+    return ours;
+}
+
+// An entry that would run this very program under another name.
+bool isThisApplication(GAppInfo* info)
+{
     const char* executable = g_app_info_get_executable(info);
     if (!executable)
         return false;
-    const std::string name = std::filesystem::path(executable).filename().string();
-    if (name == "layout-vantrel" || name == "vantrelctl")
+    if (isOurProgramName(executable))
         return true;
     char* found = g_find_program_in_path(executable);
     if (!found)
@@ -164,10 +189,12 @@ core::LaunchResult DesktopAppLauncher::launch(const std::string& applicationId)
     const auto file = DesktopEntries::desktopFile(applicationId);
     if (!file)
         return core::LaunchResult::noDesktopEntry;
+    if (namesThisApplication(*file))
+        return core::LaunchResult::refused;
     GObjectRef<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(file->c_str()));
     if (!info.object)
         return core::LaunchResult::failed; // not an application entry GIO can start (Type=Link, no Exec)
-    if (isThisApplication(*file, G_APP_INFO(info.object)))
+    if (isThisApplication(G_APP_INFO(info.object)))
         return core::LaunchResult::refused;
 
     std::map<std::string, SnLauncherContext*> announced;

@@ -104,18 +104,6 @@ RowLayout {
                 onTriggered: row.appModel.showPreview(row.name)
             }
             MenuItem {
-                objectName: "applyLaunchingItem"
-                text: qsTr("足りないアプリも起動して適用")
-                onTriggered: row.appModel.applyLaunching(row.name)
-            }
-            MenuItem {
-                objectName: "launchAlwaysItem"
-                text: qsTr("適用するたびに足りないアプリも起動")
-                checkable: true
-                checked: row.launchMissingApps
-                onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
-            }
-            MenuItem {
                 objectName: "overwriteItem"
                 text: qsTr("現在の配置で上書き")
                 onTriggered: row.appModel.overwrite(row.name)
@@ -129,6 +117,19 @@ RowLayout {
                 objectName: "shortcutItem"
                 text: qsTr("ショートカットを設定…")
                 onTriggered: row.appModel.beginHotKeyEdit(row.name)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "applyLaunchingItem"
+                text: qsTr("足りないアプリも起動して適用")
+                onTriggered: row.appModel.applyLaunching(row.name)
+            }
+            MenuItem {
+                objectName: "launchAlwaysItem"
+                text: qsTr("適用するたびに足りないアプリも起動")
+                checkable: true
+                checked: row.launchMissingApps
+                onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
             }
             MenuSeparator {}
             MenuItem {

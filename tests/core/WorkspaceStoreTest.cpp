@@ -46,11 +46,11 @@ std::vector<std::string> names(const std::vector<Workspace>& workspaces)
     return result;
 }
 
-class WorkspaceStoreTest : public testing::Test {
+class WorkspaceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::path(testing::TempDir()) / "workspace-store-XXXXXX").string();
+        std::string pattern = (fs::path(::testing::TempDir()) / "workspace-store-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         file = folder / "workspaces.json";

@@ -23,6 +23,11 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
     QT_TRANSLATE_NOOP("vantrel", "変更を保存できませんでした"),
     QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置"),
+    QT_TRANSLATE_NOOP("vantrel", "、%1ウィンドウは現れませんでした"),
+    QT_TRANSLATE_NOOP("vantrel", "、起動方法が見つからないアプリ: %1"),
+    QT_TRANSLATE_NOOP("vantrel", "、起動できなかったアプリ: %1"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）"),
 };
 
 // lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the

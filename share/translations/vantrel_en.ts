@@ -590,6 +590,14 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <source>削除</source>
         <translation>Delete</translation>
     </message>
+    <message>
+        <source>足りないアプリも起動して適用</source>
+        <translation>Apply and Start Missing Apps</translation>
+    </message>
+    <message>
+        <source>適用するたびに足りないアプリも起動</source>
+        <translation>Start Missing Apps Whenever Applied</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -651,6 +659,26 @@ When it is already running, its panel opens. From the command line, use vantrelc
     <message>
         <source>ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした</source>
         <translation>The change could not be saved because another program is using the layout file</translation>
+    </message>
+    <message>
+        <source>%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置</source>
+        <translation>%1: moved %2 windows, started %3 apps, placed %4 windows</translation>
+    </message>
+    <message>
+        <source>、%1ウィンドウは現れませんでした</source>
+        <translation>, %1 windows did not appear</translation>
+    </message>
+    <message>
+        <source>、起動方法が見つからないアプリ: %1</source>
+        <translation>, apps with no way to start them: %1</translation>
+    </message>
+    <message>
+        <source>、起動できなかったアプリ: %1</source>
+        <translation>, apps that could not be started: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）</source>
+        <translation>%1: starting %2 apps… (%3/%4 windows placed)</translation>
     </message>
 </context>
 </TS>

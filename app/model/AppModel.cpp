@@ -2,12 +2,14 @@
 
 #include "app/model/DeleteUndo.h"
 #include "app/model/LaunchServices.h"
+#include "app/model/OverwriteQuestion.h"
+#include "app/model/PreviewPanel.h"
+#include "app/model/Renaming.h"
+#include "app/model/ShortcutEditing.h"
 #include "app/model/ShortcutRecording.h"
 #include "app/model/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
 #include "app/platform/Autostart.h"
-#include "app/views/PreviewGeometry.h"
-#include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
 #include "core/records/DisplaySignature.h"
 #include "core/text/Text.h"
@@ -32,7 +34,9 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr const char* crossDesktopKey = "crossDesktopApply";
 
-QVariantMap entryOf(const core::Workspace& workspace)
+} // namespace
+
+QVariantMap AppModel::entryOf(const core::Workspace& workspace)
 {
     return {
         {QStringLiteral("name"), QString::fromStdString(workspace.name)},
@@ -43,13 +47,6 @@ QVariantMap entryOf(const core::Workspace& workspace)
         {QStringLiteral("launchMissingApps"), workspace.launchMissingApps},
     };
 }
-
-QVariant optionalEntry(const std::optional<core::Workspace>& workspace)
-{
-    return workspace ? QVariant(entryOf(*workspace)) : QVariant();
-}
-
-} // namespace
 
 AppModel::AppModel(AppPlatform platform, QObject* parent)
     : QObject(parent)
@@ -117,8 +114,13 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     // 11. Register the saved shortcuts.
     controller_->refreshHotKeys();
     reportRefusedShortcuts();
-    // The panel's helpers: the undo of a delete, and no grabs while a shortcut is recorded.
+    // The panel's interactions: the undo of a delete, the per-layout panels, the overwrite
+    // question, and no grabs while a shortcut is recorded.
     deletion_ = new DeleteUndo(*this, queue_, this);
+    preview_ = new PreviewPanel(*this, this);
+    renaming_ = new Renaming(*this, this);
+    shortcutEditing_ = new ShortcutEditing(*this, this);
+    overwriteQuestion_ = new OverwriteQuestion(*this, this);
     new ShortcutRecording(*this, this);
 
     // 12. The launch step, after construction has returned.
@@ -163,38 +165,6 @@ void AppModel::setCrossDesktop(bool on)
         return;
     crossDesktop_ = on;
     emit crossDesktopChanged();
-}
-
-void AppModel::setPreviewing(std::optional<core::Workspace> workspace)
-{
-    if (previewing_ == workspace)
-        return;
-    previewing_ = std::move(workspace);
-    emit previewingChanged();
-}
-
-void AppModel::setEditingHotKey(std::optional<core::Workspace> workspace)
-{
-    if (editingHotKey_ == workspace)
-        return;
-    editingHotKey_ = std::move(workspace);
-    emit editingHotKeyChanged();
-}
-
-void AppModel::setRenaming(std::optional<core::Workspace> workspace)
-{
-    if (renaming_ == workspace)
-        return;
-    renaming_ = std::move(workspace);
-    emit renamingChanged();
-}
-
-void AppModel::setConfirmingOverwrite(std::optional<std::string> name)
-{
-    if (confirmingOverwrite_ == name)
-        return;
-    confirmingOverwrite_ = std::move(name);
-    emit confirmingOverwriteChanged();
 }
 
 void AppModel::setStatus(const QString& text)
@@ -357,7 +327,7 @@ bool AppModel::report(const core::SaveOutcome& outcome)
         Overloaded{
             [&](const core::SaveOutcome::Saved&) {
                 reloadWorkspaces();
-                setConfirmingOverwrite(std::nullopt);
+                overwriteQuestion_->cancel();
                 if (reportUnwritten())
                     return false; // the name stays in the field for another try
                 if (const auto text = core::OutcomeText::forSave(outcome, translateText))
@@ -373,7 +343,7 @@ bool AppModel::report(const core::SaveOutcome& outcome)
                 return false;
             },
             [&](const core::SaveOutcome::NeedsOverwrite& overwrite) {
-                setConfirmingOverwrite(overwrite.existing);
+                overwriteQuestion_->setName(overwrite.existing);
                 return false;
             },
             [&](const core::SaveOutcome::EmptyName&) { return true; },
@@ -412,41 +382,6 @@ void AppModel::reportRefusedShortcuts()
 
 // --- Operations -----------------------------------------------------------------------------------
 
-void AppModel::rename(const core::Workspace& workspace, const std::string& newName)
-{
-    using Result = core::WorkspaceStore::RenameResult;
-    switch (controller_->rename(workspace.name, newName)) {
-    case Result::renamed: {
-        reloadWorkspaces();
-        if (reportUnwritten())
-            break;
-        const std::string trimmed = core::text::trimmed(newName);
-        if (previewing_ && previewing_->name == workspace.name) {
-            std::optional<core::Workspace> renamed;
-            for (const core::Workspace& candidate : workspaces_) {
-                if (candidate.name == trimmed) {
-                    renamed = candidate;
-                    break;
-                }
-            }
-            setPreviewing(renamed);
-        }
-        reportRefusedShortcuts();
-        setStatus(core::OutcomeText::renamed(workspace.name, trimmed, translateText));
-        setRenaming(std::nullopt);
-        break;
-    }
-    case Result::nameTaken:
-        setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translateText));
-        break;
-    case Result::unchanged:
-    case Result::invalidName:
-    case Result::notFound:
-        setRenaming(std::nullopt);
-        break;
-    }
-}
-
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
     deletion_->remember(workspace);
@@ -457,55 +392,12 @@ void AppModel::deleteWorkspace(const core::Workspace& workspace)
         deletion_->dismiss(); // nothing was deleted
 }
 
-bool AppModel::assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
-{
-    const core::HotKeyOutcome outcome = controller_->assignHotKey(combo, workspace.name);
-    return std::visit(Overloaded{
-                          [&](const core::HotKeyOutcome::Conflict& conflict) {
-                              setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
-                              return false;
-                          },
-                          [&](const core::HotKeyOutcome::Assigned&) {
-                              reloadWorkspaces();
-                              if (reportUnwritten())
-                                  return false;
-                              reportRefusedShortcuts();
-                              setEditingHotKey(std::nullopt);
-                              return true;
-                          },
-                          [&](const core::HotKeyOutcome::Cleared&) {
-                              reloadWorkspaces();
-                              if (reportUnwritten())
-                                  return false;
-                              reportRefusedShortcuts();
-                              setEditingHotKey(std::nullopt);
-                              return true;
-                          },
-                          [&](const core::HotKeyOutcome::NotFound&) { return false; },
-                      },
-                      outcome.value);
-}
-
-void AppModel::showPreview(const core::Workspace& workspace)
-{
-    if (previewing_ && previewing_->name == workspace.name)
-        setPreviewing(std::nullopt);
-    else
-        setPreviewing(workspace);
-}
-
-void AppModel::beginHotKeyEdit(const core::Workspace& workspace)
-{
-    setEditingHotKey(workspace);
-    setRenaming(std::nullopt);
-}
-
 void AppModel::menuDidClose()
 {
-    setConfirmingOverwrite(std::nullopt);
-    setPreviewing(std::nullopt);
-    setRenaming(std::nullopt);
-    setEditingHotKey(std::nullopt);
+    overwriteQuestion_->cancel();
+    preview_->close();
+    renaming_->close();
+    shortcutEditing_->close();
 }
 
 void AppModel::requestPermission()
@@ -547,18 +439,9 @@ void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>
     if (storeChanged) {
         reloadWorkspaces();
         // A layout removed or renamed from the command line takes its open panels with it.
-        const auto stillThere = [this](const std::optional<core::Workspace>& open) {
-            if (!open)
-                return open;
-            for (const core::Workspace& workspace : workspaces_) {
-                if (workspace.name == open->name)
-                    return std::optional<core::Workspace>(workspace);
-            }
-            return std::optional<core::Workspace>();
-        };
-        setPreviewing(stillThere(previewing_));
-        setRenaming(stillThere(renaming_));
-        setEditingHotKey(stillThere(editingHotKey_));
+        preview_->follow(workspaces_);
+        renaming_->follow(workspaces_);
+        shortcutEditing_->follow(workspaces_);
     }
     if (!statusTexts.empty())
         setStatus(statusTexts.back());
@@ -594,19 +477,6 @@ bool AppModel::requestSave(const QString& name)
     return report(controller_->requestSave(name.toStdString()));
 }
 
-bool AppModel::confirmOverwrite()
-{
-    if (!confirmingOverwrite_)
-        return false;
-    const std::string name = *confirmingOverwrite_;
-    return report(controller_->save(name));
-}
-
-void AppModel::cancelOverwrite()
-{
-    setConfirmingOverwrite(std::nullopt);
-}
-
 void AppModel::apply(const QString& name)
 {
     if (const auto workspace = find(name))
@@ -631,104 +501,10 @@ void AppModel::overwrite(const QString& name)
         report(controller_->save(workspace->name));
 }
 
-void AppModel::rename(const QString& name, const QString& newName)
-{
-    if (const auto workspace = find(name))
-        rename(*workspace, newName.toStdString());
-    else
-        setRenaming(std::nullopt);
-}
-
 void AppModel::deleteWorkspace(const QString& name)
 {
     if (const auto workspace = find(name))
         deleteWorkspace(*workspace);
-}
-
-bool AppModel::assignHotKey(const QString& name, int keyCode, int modifiers)
-{
-    const auto workspace = find(name);
-    if (!workspace || keyCode < 0 || modifiers < 0)
-        return false;
-    return assignHotKey(core::KeyCombo{static_cast<std::uint32_t>(keyCode), static_cast<std::uint32_t>(modifiers)},
-                        *workspace);
-}
-
-bool AppModel::clearHotKey(const QString& name)
-{
-    const auto workspace = find(name);
-    return workspace && assignHotKey(std::nullopt, *workspace);
-}
-
-void AppModel::showPreview(const QString& name)
-{
-    if (const auto workspace = find(name))
-        showPreview(*workspace);
-}
-
-void AppModel::closePreview()
-{
-    setPreviewing(std::nullopt);
-}
-
-QVariantList AppModel::previewDisplays(const QString& name)
-{
-    QVariantList result;
-    std::optional<core::Workspace> workspace = find(name);
-    if (!workspace && previewing_ && previewing_->name == name.toStdString())
-        workspace = previewing_;
-    if (!workspace)
-        return result;
-    for (const core::PreviewDisplay& display :
-         core::LayoutPreview::build(*workspace, monitor_->currentDisplays())) {
-        QVariantList windows;
-        for (const core::PreviewWindow& window : display.windows) {
-            windows.append(QVariantMap{
-                {QStringLiteral("appName"), QString::fromStdString(window.appName)},
-                {QStringLiteral("title"), QString::fromStdString(window.title)},
-                {QStringLiteral("x"), window.normalizedFrame.x},
-                {QStringLiteral("y"), window.normalizedFrame.y},
-                {QStringLiteral("width"), window.normalizedFrame.width},
-                {QStringLiteral("height"), window.normalizedFrame.height},
-            });
-        }
-        const PreviewGeometry::BoxSize box = PreviewGeometry::boxSize(display.aspectRatio);
-        result.append(QVariantMap{
-            {QStringLiteral("uuid"), QString::fromStdString(display.uuid)},
-            {QStringLiteral("boxWidth"), box.width},
-            {QStringLiteral("boxHeight"), box.height},
-            {QStringLiteral("isConnected"), display.isConnected},
-            {QStringLiteral("aspectRatio"), display.aspectRatio},
-            {QStringLiteral("name"), QString::fromStdString(display.name)},
-            {QStringLiteral("isMain"), display.isMain},
-            {QStringLiteral("windows"), windows},
-        });
-    }
-    return result;
-}
-
-void AppModel::beginRename(const QString& name)
-{
-    if (const auto workspace = find(name)) {
-        setRenaming(workspace);
-        setEditingHotKey(std::nullopt);
-    }
-}
-
-void AppModel::cancelRename()
-{
-    setRenaming(std::nullopt);
-}
-
-void AppModel::beginHotKeyEdit(const QString& name)
-{
-    if (const auto workspace = find(name))
-        beginHotKeyEdit(*workspace);
-}
-
-void AppModel::cancelHotKeyEdit()
-{
-    setEditingHotKey(std::nullopt);
 }
 
 void AppModel::showIntroduction()
@@ -769,26 +545,6 @@ QVariantList AppModel::workspaceList() const
     return list;
 }
 
-QVariant AppModel::previewingEntry() const
-{
-    return optionalEntry(previewing_);
-}
-
-QVariant AppModel::editingHotKeyEntry() const
-{
-    return optionalEntry(editingHotKey_);
-}
-
-QVariant AppModel::renamingEntry() const
-{
-    return optionalEntry(renaming_);
-}
-
-QVariant AppModel::confirmingOverwriteName() const
-{
-    return confirmingOverwrite_ ? QVariant(QString::fromStdString(*confirmingOverwrite_)) : QVariant();
-}
-
 AppModel::Permission AppModel::permissionValue() const
 {
     return permission_ == core::PermissionState::ready ? Permission::Ready : Permission::NeedsAccessibility;
@@ -812,6 +568,26 @@ QObject* AppModel::updatesObject() const
 QObject* AppModel::deletionObject() const
 {
     return deletion_;
+}
+
+QObject* AppModel::previewObject() const
+{
+    return preview_;
+}
+
+QObject* AppModel::renamingObject() const
+{
+    return renaming_;
+}
+
+QObject* AppModel::shortcutEditingObject() const
+{
+    return shortcutEditing_;
+}
+
+QObject* AppModel::overwriteQuestionObject() const
+{
+    return overwriteQuestion_;
 }
 
 } // namespace vantrel::app

@@ -35,6 +35,10 @@ namespace vantrel::app {
 
 class DeleteUndo;
 class LaunchServices;
+class OverwriteQuestion;
+class PreviewPanel;
+class Renaming;
+class ShortcutEditing;
 class UpdateSettingsObject;
 
 // What the model is built on: the platform's services, created by the application entry (or a
@@ -54,9 +58,10 @@ struct AppPlatform {
 
 // The one central object of the application: builds and wires the core's services, runs the
 // launch step and the permission poll, and holds what the menu panel and the onboarding window
-// show — the saved layouts, the status line, the two switches and which per-layout panel is open.
-// It decides nothing about layouts itself: the controller does, and the model turns its outcomes
-// into the status texts.
+// show — the saved layouts, the status line and the two switches. The panel's interactions each
+// have a small object of their own (the overwrite question, the preview, the rename field, the
+// shortcut editor, the undo of a delete). It decides nothing about layouts itself: the
+// controller does, and the model turns its outcomes into the status texts.
 class AppModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,12 +73,11 @@ class AppModel : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool autoApply READ autoApply WRITE setAutoApply NOTIFY autoApplyChanged)
     Q_PROPERTY(bool crossDesktop READ crossDesktop WRITE setCrossDesktop NOTIFY crossDesktopChanged)
-    // The open per-layout panels: a workspace entry as in `workspaces`, or undefined when closed.
-    Q_PROPERTY(QVariant previewing READ previewingEntry NOTIFY previewingChanged)
-    Q_PROPERTY(QVariant editingHotKey READ editingHotKeyEntry NOTIFY editingHotKeyChanged)
-    Q_PROPERTY(QVariant renaming READ renamingEntry NOTIFY renamingChanged)
-    // The name the overwrite question is about, or undefined.
-    Q_PROPERTY(QVariant confirmingOverwrite READ confirmingOverwriteName NOTIFY confirmingOverwriteChanged)
+    // The per-layout panels (PreviewPanel, Renaming, ShortcutEditing) and the overwrite question.
+    Q_PROPERTY(QObject* preview READ previewObject CONSTANT)
+    Q_PROPERTY(QObject* renaming READ renamingObject CONSTANT)
+    Q_PROPERTY(QObject* shortcutEditing READ shortcutEditingObject CONSTANT)
+    Q_PROPERTY(QObject* overwriteQuestion READ overwriteQuestionObject CONSTANT)
     Q_PROPERTY(Permission permission READ permissionValue NOTIFY permissionChanged)
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
@@ -108,16 +112,13 @@ public:
     void setAutoApply(bool on);
     bool crossDesktop() const { return crossDesktop_; }
     void setCrossDesktop(bool on);
-    const std::optional<core::Workspace>& previewing() const { return previewing_; }
-    const std::optional<core::Workspace>& editingHotKey() const { return editingHotKey_; }
-    const std::optional<core::Workspace>& renaming() const { return renaming_; }
-    const std::optional<std::string>& confirmingOverwrite() const { return confirmingOverwrite_; }
     core::PermissionState permission() const { return permission_; }
 
-    void setPreviewing(std::optional<core::Workspace> workspace);
-    void setEditingHotKey(std::optional<core::Workspace> workspace);
-    void setRenaming(std::optional<core::Workspace> workspace);
-    void setConfirmingOverwrite(std::optional<std::string> name);
+    // --- The panel's interactions ---------------------------------------------------------
+    PreviewPanel& preview() { return *preview_; }
+    Renaming& renaming() { return *renaming_; }
+    ShortcutEditing& shortcutEditing() { return *shortcutEditing_; }
+    OverwriteQuestion& overwriteQuestion() { return *overwriteQuestion_; }
 
     // --- Services --------------------------------------------------------------------------
     core::WorkspaceController& controller() { return *controller_; }
@@ -149,11 +150,7 @@ public:
     // `report` for an apply that finishes later, then the launching half when asked for.
     core::WorkspaceController::ApplyDone reportLater(std::optional<core::Workspace> thenLaunch = std::nullopt);
     void reportRefusedShortcuts();
-    void rename(const core::Workspace& workspace, const std::string& newName);
     void deleteWorkspace(const core::Workspace& workspace);
-    bool assignHotKey(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
-    void showPreview(const core::Workspace& workspace);
-    void beginHotKeyEdit(const core::Workspace& workspace);
     void requestPermission();
     void grant(const core::PermissionRow& row);
 
@@ -167,13 +164,20 @@ public:
 
     // The `workspaces` property: {name, shortcut, hasHotKey, windowCount} per layout.
     QVariantList workspaceList() const;
+    static QVariantMap entryOf(const core::Workspace& workspace);
+    // The listed layout of that name.
+    std::optional<core::Workspace> find(const QString& name) const;
+
+    // After a change: reads the list again; true, with the status line saying so, when the
+    // change could not be written.
+    void reloadWorkspaces();
+    bool reportUnwritten();
+    void setStatus(const QString& text);
+    void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
 
     // --- For the panel -------------------------------------------------------------------
     // The save button: true when the name field should be cleared.
     Q_INVOKABLE bool requestSave(const QString& name);
-    // "上書きする" of the overwrite question: saves under the name asked about.
-    Q_INVOKABLE bool confirmOverwrite();
-    Q_INVOKABLE void cancelOverwrite();
     Q_INVOKABLE void apply(const QString& name);
     // "足りないアプリも起動して適用" of a row.
     Q_INVOKABLE void applyLaunching(const QString& name);
@@ -181,19 +185,8 @@ public:
     Q_INVOKABLE void setLaunchMissingApps(const QString& name, bool on);
     // "現在の配置で上書き" of a row: saves under the row's name without asking.
     Q_INVOKABLE void overwrite(const QString& name);
-    Q_INVOKABLE void rename(const QString& name, const QString& newName);
     Q_INVOKABLE void deleteWorkspace(const QString& name);
-    Q_INVOKABLE bool assignHotKey(const QString& name, int keyCode, int modifiers);
-    Q_INVOKABLE bool clearHotKey(const QString& name);
-    Q_INVOKABLE void showPreview(const QString& name);
-    Q_INVOKABLE void closePreview();
-    // Each: {uuid, isConnected, aspectRatio, name, isMain, windows: [{appName, title, x, y,
-    // width, height}]} with the window frames normalised to the display.
-    Q_INVOKABLE QVariantList previewDisplays(const QString& name);
-    Q_INVOKABLE void beginRename(const QString& name);
-    Q_INVOKABLE void cancelRename();
-    Q_INVOKABLE void beginHotKeyEdit(const QString& name);
-    Q_INVOKABLE void cancelHotKeyEdit();
+    // Closes the per-layout panels and the overwrite question.
     Q_INVOKABLE void menuDidClose();
     Q_INVOKABLE void openPermissionSettings();
     Q_INVOKABLE void revealAppInFinder();
@@ -213,32 +206,22 @@ signals:
     void statusChanged();
     void autoApplyChanged();
     void crossDesktopChanged();
-    void previewingChanged();
-    void editingHotKeyChanged();
-    void renamingChanged();
-    void confirmingOverwriteChanged();
     void permissionChanged();
     void displaysUpdated();
     void quitRequested();
 
 private:
-    void reloadWorkspaces();
-    // After a change: true, with the status line saying so, when it could not be written.
-    bool reportUnwritten();
-    void setStatus(const QString& text);
-    void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
     void setPermission(core::PermissionState state);
     void launchStep();
     void schedulePoll();
     void pollPermission();
     void shortcutTriggered(const std::string& name);
     void displaysChanged(const std::vector<core::DisplayInfo>& displays);
-    std::optional<core::Workspace> find(const QString& name) const;
 
-    QVariant previewingEntry() const;
-    QVariant editingHotKeyEntry() const;
-    QVariant renamingEntry() const;
-    QVariant confirmingOverwriteName() const;
+    QObject* previewObject() const;
+    QObject* renamingObject() const;
+    QObject* shortcutEditingObject() const;
+    QObject* overwriteQuestionObject() const;
     Permission permissionValue() const;
     bool needsAccessibility() const;
     QObject* updatesObject() const;
@@ -250,10 +233,6 @@ private:
     std::vector<core::Workspace> workspaces_;
     QString status_;
     bool autoApply_ = true;
-    std::optional<core::Workspace> previewing_;
-    std::optional<core::Workspace> editingHotKey_;
-    std::optional<core::Workspace> renaming_;
-    std::optional<std::string> confirmingOverwrite_;
     bool crossDesktop_ = false;
     core::PermissionState permission_ = core::PermissionState::ready;
 
@@ -273,6 +252,10 @@ private:
     std::unique_ptr<core::UpdateSettings> updates_;
     UpdateSettingsObject* updatesObject_ = nullptr;
     DeleteUndo* deletion_ = nullptr;
+    PreviewPanel* preview_ = nullptr;
+    Renaming* renaming_ = nullptr;
+    ShortcutEditing* shortcutEditing_ = nullptr;
+    OverwriteQuestion* overwriteQuestion_ = nullptr;
     int displayRevision_ = 0;
     std::unique_ptr<core::WorkspaceController> controller_;
     std::unique_ptr<core::LaunchingApply> launching_;

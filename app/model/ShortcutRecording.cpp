@@ -1,6 +1,7 @@
 #include "app/model/ShortcutRecording.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ShortcutEditing.h"
 
 namespace vantrel::app {
 
@@ -8,13 +9,13 @@ ShortcutRecording::ShortcutRecording(AppModel& model, QObject* parent)
     : QObject(parent)
     , model_(model)
 {
-    connect(&model_, &AppModel::editingHotKeyChanged, this, &ShortcutRecording::update);
+    connect(&model_.shortcutEditing(), &ShortcutEditing::changed, this, &ShortcutRecording::update);
     update();
 }
 
 void ShortcutRecording::update()
 {
-    const bool recording = model_.editingHotKey().has_value();
+    const bool recording = model_.shortcutEditing().workspace().has_value();
     if (recording == model_.hotKeys().isSuspended())
         return;
     model_.hotKeys().setSuspended(recording);

@@ -20,14 +20,14 @@ Item {
     // The height the whole panel may take; the list takes at most half of a short screen, so
     // that the rest of the panel stays in reach.
     property real panelMaxHeight: Infinity
-    readonly property real listMaxHeight: Math.min((appModel.previewing || appModel.renaming) ? 460 : 240,
+    readonly property real listMaxHeight: Math.min((appModel.preview.workspace || appModel.renaming.workspace) ? 460 : 240,
                                                    Math.max(120, panelMaxHeight / 2))
 
     implicitWidth: Theme.panelWidth
     implicitHeight: column.implicitHeight + 20
     width: Theme.panelWidth
 
-    onNewNameChanged: if (appModel) appModel.cancelOverwrite()
+    onNewNameChanged: if (appModel) appModel.overwriteQuestion.cancel()
     onAppModelChanged: installCloseMenu()
 
     // The window the panel lives in; the model's closeMenu hides it.
@@ -43,14 +43,14 @@ Item {
     }
     function beginRename(name) {
         renameText = name
-        appModel.beginRename(name)
+        appModel.renaming.begin(name)
     }
     function save() {
         if (appModel.requestSave(newName))
             newName = ""
     }
     function confirmOverwrite() {
-        appModel.confirmOverwrite()
+        appModel.overwriteQuestion.confirm()
         newName = ""
     }
 
@@ -130,19 +130,19 @@ Item {
                     // leaves no gap for it.
                     Loader {
                         width: group.width
-                        active: !!menu.appModel.renaming && menu.appModel.renaming.name === group.modelData.name
+                        active: !!menu.appModel.renaming.workspace && menu.appModel.renaming.workspace.name === group.modelData.name
                         visible: active
                         sourceComponent: RenamePanel {
                             name: group.modelData.name
                             text: menu.renameText
                             onTextEdited: text => menu.renameText = text
-                            onSubmitted: menu.appModel.rename(group.modelData.name, menu.renameText)
-                            onCancelled: menu.appModel.cancelRename()
+                            onSubmitted: menu.appModel.renaming.rename(group.modelData.name, menu.renameText)
+                            onCancelled: menu.appModel.renaming.close()
                         }
                     }
                     Loader {
                         width: group.width
-                        active: !!menu.appModel.previewing && menu.appModel.previewing.name === group.modelData.name
+                        active: !!menu.appModel.preview.workspace && menu.appModel.preview.workspace.name === group.modelData.name
                         visible: active
                         sourceComponent: PreviewView {
                             objectName: "previewView"
@@ -150,13 +150,13 @@ Item {
                             // Computed again when the displays change while it is open.
                             displays: {
                                 menu.appModel.displayRevision
-                                return menu.appModel.previewDisplays(group.modelData.name)
+                                return menu.appModel.preview.displays(group.modelData.name)
                             }
                             onApplyClicked: {
                                 menu.appModel.apply(group.modelData.name)
-                                menu.appModel.closePreview()
+                                menu.appModel.preview.close()
                             }
-                            onCloseClicked: menu.appModel.closePreview()
+                            onCloseClicked: menu.appModel.preview.close()
                         }
                     }
                 }
@@ -166,14 +166,14 @@ Item {
         Loader {
             objectName: "hotKeyEditor"
             Layout.fillWidth: true
-            active: !!menu.appModel.editingHotKey
+            active: !!menu.appModel.shortcutEditing.workspace
             visible: active
             sourceComponent: HotKeyEditorCard {
-                name: menu.appModel.editingHotKey.name
-                hasHotKey: menu.appModel.editingHotKey.hasHotKey
-                assign: (keyCode, modifiers) => menu.appModel.assignHotKey(menu.appModel.editingHotKey.name, keyCode, modifiers)
-                clear: () => menu.appModel.clearHotKey(menu.appModel.editingHotKey.name)
-                onCancelled: menu.appModel.cancelHotKeyEdit()
+                name: menu.appModel.shortcutEditing.workspace.name
+                hasHotKey: menu.appModel.shortcutEditing.workspace.hasHotKey
+                assign: (keyCode, modifiers) => menu.appModel.shortcutEditing.assign(menu.appModel.shortcutEditing.workspace.name, keyCode, modifiers)
+                clear: () => menu.appModel.shortcutEditing.clear(menu.appModel.shortcutEditing.workspace.name)
+                onCancelled: menu.appModel.shortcutEditing.close()
             }
         }
 
@@ -189,7 +189,7 @@ Item {
             font.family: Theme.fontFamily
             text: menu.newName
             onTextEdited: menu.newName = text
-            onAccepted: menu.appModel.confirmingOverwrite != null ? menu.confirmOverwrite() : menu.save()
+            onAccepted: menu.appModel.overwriteQuestion.name != null ? menu.confirmOverwrite() : menu.save()
         }
 
         Button {
@@ -201,11 +201,11 @@ Item {
 
         OverwritePanel {
             objectName: "overwritePanel"
-            visible: menu.appModel.confirmingOverwrite != null
+            visible: menu.appModel.overwriteQuestion.name != null
             Layout.fillWidth: true
-            name: menu.appModel.confirmingOverwrite != null ? menu.appModel.confirmingOverwrite : ""
+            name: menu.appModel.overwriteQuestion.name != null ? menu.appModel.overwriteQuestion.name : ""
             onConfirmed: menu.confirmOverwrite()
-            onCancelled: menu.appModel.cancelOverwrite()
+            onCancelled: menu.appModel.overwriteQuestion.cancel()
         }
 
         InfoSwitch {
@@ -323,7 +323,7 @@ Item {
     Shortcut {
         sequences: ["Return", "Enter"]
         context: Qt.WindowShortcut
-        enabled: menu.appModel.confirmingOverwrite != null
+        enabled: menu.appModel.overwriteQuestion.name != null
         onActivated: menu.confirmOverwrite()
     }
 

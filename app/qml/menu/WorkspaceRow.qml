@@ -101,7 +101,7 @@ RowLayout {
             MenuItem {
                 objectName: "previewItem"
                 text: qsTr("プレビュー")
-                onTriggered: row.appModel.showPreview(row.name)
+                onTriggered: row.appModel.preview.toggle(row.name)
             }
             MenuItem {
                 objectName: "overwriteItem"
@@ -116,7 +116,7 @@ RowLayout {
             MenuItem {
                 objectName: "shortcutItem"
                 text: qsTr("ショートカットを設定…")
-                onTriggered: row.appModel.beginHotKeyEdit(row.name)
+                onTriggered: row.appModel.shortcutEditing.begin(row.name)
             }
             MenuSeparator {}
             MenuItem {

@@ -1,8 +1,13 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/OverwriteQuestion.h"
+#include "app/model/PreviewPanel.h"
+#include "app/model/Renaming.h"
+#include "app/model/ShortcutEditing.h"
 #include "core/store/FileLock.h"
 #include "core/store/WorkspaceStore.h"
 #include "tests/app/support/ModelFixture.h"
+#include "tests/app/support/ModelSamples.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,39 +15,10 @@
 Q_DECLARE_METATYPE(vantrel::core::PermissionState)
 
 using namespace vantrel;
-using app::testing::ModelFixture;
+using namespace app::testing;
 using core::KeyCombo;
 using core::PermissionState;
 using core::Workspace;
-
-namespace {
-
-const KeyCombo cmdShift1{18, KeyCombo::cmd | KeyCombo::shift};
-const KeyCombo ctrlOptionSpace{49, KeyCombo::control | KeyCombo::option};
-
-Workspace workspace(std::string name, std::optional<KeyCombo> hotKey = std::nullopt)
-{
-    Workspace w;
-    w.name = std::move(name);
-    w.displaySignature = {"MAIN"};
-    w.windows = {{"org.example.Editor", "Editor", "notes.txt", "MAIN", {10, 20, 800, 600}}};
-    w.hotKey = hotKey;
-    return w;
-}
-
-// Five windows of two applications on the main display.
-void addFiveWindows(fakes::ScriptedWindowBackend& backend)
-{
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
-    editor.addWindow("notes.txt", {10, 20, 800, 600});
-    editor.addWindow("todo.txt", {200, 50, 600, 400});
-    editor.addWindow("draft.txt", {300, 80, 600, 400});
-    auto& term = backend.addApp(200, "org.example.Term", "Terminal");
-    term.addWindow("~", {100, 700, 640, 300});
-    term.addWindow("build", {800, 700, 640, 300});
-}
-
-} // namespace
 
 class AppModelTest : public QObject {
     Q_OBJECT
@@ -53,14 +29,9 @@ private slots:
     void movedAppStopsTheLaunchStep();
     void saveOutcomes_data();
     void saveOutcomes();
-    void overwriteQuestionAndConfirmation();
     void refusedShortcutReplacesSavedText();
     void applyWithEverythingInPlaceShowsZero();
     void applyShowsItsOutcomeWhenTheMovesHaveSettled();
-    void renameKeepsThePreviewOnTheRenamedLayout();
-    void renameOutcomes();
-    void conflictKeepsEditorOpen();
-    void assignAndClearCloseEditor();
     void shortcutOfDeletedLayoutDoesNothing();
     void shortcutAppliesItsLayout();
     void crossDesktopIsWrittenAndUsedByNextSave();
@@ -69,13 +40,11 @@ private slots:
     void applyLaunchingStartsMissingApplicationsAndReportsAsItGoes();
     void displayChangeLaunchesOnlyWhenTurnedOnForTheLayout();
     void menuDidCloseClosesPanelsOnly();
-    void previewTogglesAndMoves();
     void grantOpensSettingsHalfASecondLater();
     void openPermissionSettingsOnlyWhileMissing();
     void commandFromCommandLineRefreshesListAndStatus();
     void changeThatCannotBeWrittenIsNotListed();
     void listAndShortcutsFollowAnotherWriter();
-    void previewDisplaysGiveBoxSizes();
 };
 
 void AppModelTest::firstLaunchOpensOnboardingWithoutPrompt()
@@ -168,25 +137,6 @@ void AppModelTest::saveOutcomes()
     QCOMPARE(model.permission(), permission);
 }
 
-void AppModelTest::overwriteQuestionAndConfirmation()
-{
-    ModelFixture f;
-    f.seed({workspace("Desk", cmdShift1)});
-    addFiveWindows(f.backend);
-    auto& model = f.build();
-
-    QVERIFY(!model.requestSave(QStringLiteral("desk")));
-    QCOMPARE(model.confirmingOverwrite(), std::optional<std::string>("Desk"));
-    QVERIFY(model.status().isEmpty());
-
-    QVERIFY(model.confirmOverwrite());
-    QVERIFY(!model.confirmingOverwrite());
-    QCOMPARE(model.status(), QStringLiteral("Desk: 5ウィンドウを保存"));
-    QCOMPARE(model.workspaces().size(), std::size_t(1));
-    QCOMPARE(model.workspaces()[0].windows.size(), std::size_t(5));
-    QCOMPARE(model.workspaces()[0].hotKey, std::optional<KeyCombo>(cmdShift1)); // kept
-}
-
 void AppModelTest::refusedShortcutReplacesSavedText()
 {
     ModelFixture f;
@@ -238,81 +188,6 @@ void AppModelTest::applyShowsItsOutcomeWhenTheMovesHaveSettled()
 
     QVERIFY(f.backend.completeMoves());
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
-}
-
-void AppModelTest::renameKeepsThePreviewOnTheRenamedLayout()
-{
-    ModelFixture f;
-    f.seed({workspace("Desk"), workspace("Home")});
-    auto& model = f.build();
-    model.showPreview(QStringLiteral("Desk"));
-    model.beginRename(QStringLiteral("Desk"));
-
-    model.rename(QStringLiteral("Desk"), QStringLiteral("  Office  "));
-    QVERIFY(model.previewing());
-    QCOMPARE(model.previewing()->name, std::string("Office"));
-    QVERIFY(!model.renaming());
-    QCOMPARE(model.status(), QStringLiteral("「Desk」を「Office」に変更しました"));
-}
-
-void AppModelTest::renameOutcomes()
-{
-    struct Case {
-        const char* label;
-        QString newName;
-        bool renamingStaysOpen;
-        QString status;
-    };
-    const Case cases[] = {
-        {"taken ignoring case", QStringLiteral("home"), true, QStringLiteral("その名前はすでに使われています")},
-        {"blank", QStringLiteral("  "), false, QString()},
-        {"unchanged", QStringLiteral("Desk"), false, QString()},
-    };
-    for (const Case& c : cases) {
-        ModelFixture f;
-        f.seed({workspace("Desk"), workspace("Home")});
-        auto& model = f.build();
-        model.beginRename(QStringLiteral("Desk"));
-        model.rename(QStringLiteral("Desk"), c.newName);
-        QVERIFY2(bool(model.renaming()) == c.renamingStaysOpen, c.label);
-        QVERIFY2(model.status() == c.status, c.label);
-        QCOMPARE(model.workspaces()[0].name, std::string("Desk"));
-    }
-}
-
-void AppModelTest::conflictKeepsEditorOpen()
-{
-    ModelFixture f;
-    f.seed({workspace("Desk", cmdShift1), workspace("Home")});
-    auto& model = f.build();
-    model.beginHotKeyEdit(QStringLiteral("Home"));
-
-    QVERIFY(!model.assignHotKey(QStringLiteral("Home"), int(cmdShift1.keyCode), int(cmdShift1.modifiers)));
-    QCOMPARE(model.status(), QStringLiteral("Shift+Super+1 は他で使用中"));
-    QVERIFY(model.editingHotKey());
-    QVERIFY(!model.workspaces()[1].hotKey);
-}
-
-void AppModelTest::assignAndClearCloseEditor()
-{
-    ModelFixture f;
-    f.seed({workspace("Desk")});
-    auto& model = f.build();
-    model.beginRename(QStringLiteral("Desk"));
-    model.beginHotKeyEdit(QStringLiteral("Desk"));
-    QVERIFY(!model.renaming()); // the editor and the rename field exclude each other
-
-    QVERIFY(model.assignHotKey(QStringLiteral("Desk"), int(ctrlOptionSpace.keyCode), int(ctrlOptionSpace.modifiers)));
-    QVERIFY(!model.editingHotKey());
-    QCOMPARE(model.workspaces()[0].hotKey, std::optional<KeyCombo>(ctrlOptionSpace));
-    QCOMPARE(model.workspaceList()[0].toMap()["shortcut"].toString(), QStringLiteral("Ctrl+Alt+Space"));
-    QCOMPARE(f.keyGrabs.live().size(), std::size_t(1));
-
-    model.beginHotKeyEdit(QStringLiteral("Desk"));
-    QVERIFY(model.clearHotKey(QStringLiteral("Desk")));
-    QVERIFY(!model.editingHotKey());
-    QVERIFY(!model.workspaces()[0].hotKey);
-    QVERIFY(f.keyGrabs.live().empty());
 }
 
 void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
@@ -451,33 +326,20 @@ void AppModelTest::menuDidCloseClosesPanelsOnly()
     model.apply(QStringLiteral("Desk"));
     const QString status = model.status();
     QVERIFY(!model.requestSave(QStringLiteral("home")));
-    model.showPreview(QStringLiteral("Desk"));
-    model.beginRename(QStringLiteral("Home"));
-    model.beginHotKeyEdit(QStringLiteral("Desk"));
-    model.beginRename(QStringLiteral("Home"));
+    model.preview().toggle(QStringLiteral("Desk"));
+    model.renaming().begin(QStringLiteral("Home"));
+    model.shortcutEditing().begin(QStringLiteral("Desk"));
+    model.renaming().begin(QStringLiteral("Home"));
     model.setAutoApply(false);
 
     model.menuDidClose();
-    QVERIFY(!model.confirmingOverwrite());
-    QVERIFY(!model.previewing());
-    QVERIFY(!model.renaming());
-    QVERIFY(!model.editingHotKey());
+    QVERIFY(!model.overwriteQuestion().name());
+    QVERIFY(!model.preview().workspace());
+    QVERIFY(!model.renaming().workspace());
+    QVERIFY(!model.shortcutEditing().workspace());
     QCOMPARE(model.status(), status);
     QCOMPARE(model.workspaces().size(), std::size_t(2));
     QVERIFY(!model.autoApply());
-}
-
-void AppModelTest::previewTogglesAndMoves()
-{
-    ModelFixture f;
-    f.seed({workspace("Desk"), workspace("Home")});
-    auto& model = f.build();
-    model.showPreview(QStringLiteral("Desk"));
-    QCOMPARE(model.previewing()->name, std::string("Desk"));
-    model.showPreview(QStringLiteral("Home"));
-    QCOMPARE(model.previewing()->name, std::string("Home"));
-    model.showPreview(QStringLiteral("Home"));
-    QVERIFY(!model.previewing());
 }
 
 void AppModelTest::grantOpensSettingsHalfASecondLater()
@@ -516,7 +378,7 @@ void AppModelTest::commandFromCommandLineRefreshesListAndStatus()
     ModelFixture f;
     f.seed({workspace("Desk"), workspace("Home")});
     auto& model = f.build();
-    model.showPreview(QStringLiteral("Home"));
+    model.preview().toggle(QStringLiteral("Home"));
     QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
 
     // As a command running inside the application would: through the model's own controller.
@@ -524,7 +386,7 @@ void AppModelTest::commandFromCommandLineRefreshesListAndStatus()
     model.commandFinished(true, {"first", "Home を削除しました"});
     QCOMPARE(listChanges.count(), 1);
     QCOMPARE(model.workspaces().size(), std::size_t(1));
-    QVERIFY(!model.previewing()); // its layout is gone
+    QVERIFY(!model.preview().workspace()); // its layout is gone
     QCOMPARE(model.status(), QStringLiteral("Home を削除しました"));
 
     // A later change by the panel keeps what the command did.
@@ -547,9 +409,9 @@ void AppModelTest::changeThatCannotBeWrittenIsNotListed()
     QVERIFY(!model.requestSave(QStringLiteral("New"))); // the name stays for another try
     QCOMPARE(model.status(), QStringLiteral("ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"));
     QCOMPARE(model.workspaces().size(), std::size_t(1));
-    model.rename(QStringLiteral("Desk"), QStringLiteral("Work"));
+    model.renaming().rename(QStringLiteral("Desk"), QStringLiteral("Work"));
     QCOMPARE(model.workspaces().front().name, std::string("Desk"));
-    QVERIFY(!model.assignHotKey(QStringLiteral("Desk"), cmdShift1.keyCode, cmdShift1.modifiers));
+    QVERIFY(!model.shortcutEditing().assign(QStringLiteral("Desk"), cmdShift1.keyCode, cmdShift1.modifiers));
     QVERIFY(!model.workspaces().front().hotKey);
     QVERIFY(f.keyGrabs.live().empty());
 }
@@ -561,7 +423,7 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     addFiveWindows(f.backend);
     f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
     auto& model = f.build();
-    model.showPreview(QStringLiteral("Home"));
+    model.preview().toggle(QStringLiteral("Home"));
     QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
 
     model.followStore();
@@ -578,14 +440,14 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     QCOMPARE(listChanges.count(), 1);
     QCOMPARE(model.workspaces().size(), std::size_t(2));
     QCOMPARE(model.workspaces().back().name, std::string("Outside"));
-    QVERIFY(!model.previewing()); // its layout is gone
+    QVERIFY(!model.preview().workspace()); // its layout is gone
     QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
     f.queue.runPending();
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
 
     // A change of the panel that writes nothing reads the file too; the list still follows.
     core::WorkspaceStore(f.workspaceFile()).save(workspace("Later"));
-    model.rename(QStringLiteral("Outside"), QStringLiteral("later")); // taken in the file, not yet in the list
+    model.renaming().rename(QStringLiteral("Outside"), QStringLiteral("later")); // taken in the file, not yet in the list
     QCOMPARE(model.status(), QStringLiteral("その名前はすでに使われています"));
     model.followStore();
     QCOMPARE(model.workspaces().size(), std::size_t(3));
@@ -595,27 +457,6 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     core::WorkspaceStore reread(f.workspaceFile());
     QCOMPARE(reread.workspaces().size(), std::size_t(2));
     QCOMPARE(reread.workspaces().front().name, std::string("Outside"));
-}
-
-void AppModelTest::previewDisplaysGiveBoxSizes()
-{
-    ModelFixture f;
-    Workspace w = workspace("Desk");
-    w.windows.push_back({"org.example.Term", "Terminal", "~", "GONE", {0, 0, 100, 100}});
-    f.seed({w});
-    f.displays.displays = {{"MAIN", {0, 0, 1920, 1080}, true, ""}, {"WIDE", {1920, 0, 3000, 1000}, false, "Wide"}};
-    auto& model = f.build();
-
-    const QVariantList displays = model.previewDisplays(QStringLiteral("Desk"));
-    QCOMPARE(displays.size(), 3);
-    const QVariantMap main = displays[0].toMap();
-    QCOMPARE(main["isConnected"].toBool(), true);
-    QCOMPARE(main["boxHeight"].toDouble(), 120.0);
-    QCOMPARE(main["boxWidth"].toDouble(), 120.0 * 1920 / 1080);
-    const QVariantMap wide = displays[1].toMap();
-    QCOMPARE(wide["boxWidth"].toDouble(), 240.0);
-    QCOMPARE(wide["boxHeight"].toDouble(), 80.0);
-    QCOMPARE(displays[2].toMap()["isConnected"].toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(AppModelTest)

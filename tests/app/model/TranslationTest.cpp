@@ -1,5 +1,6 @@
 #include "app/model/Translation.h"
 
+#include "app/model/ShortcutEditing.h"
 #include "app/views/AppQml.h"
 #include "core/engine/OutcomeText.h"
 #include "tests/app/support/ModelFixture.h"
@@ -128,7 +129,7 @@ void TranslationTest::panelSwitchesToEnglishAndBack()
     view.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(fixture.model.get())}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
     QCOMPARE(view.status(), QQuickView::Ready);
-    fixture.model->beginHotKeyEdit(QStringLiteral("Desk"));
+    fixture.model->shortcutEditing().begin(QStringLiteral("Desk"));
     QCoreApplication::processEvents();
 
     QVERIFY(itemWithText(view.rootObject(), QStringLiteral("現在の配置を保存")));

@@ -4,6 +4,8 @@
 // QT_SCALE_FACTOR=2) only the panel on a 1366×768 screen at scale 2 is rendered.
 
 #include "app/model/AppModel.h"
+#include "app/model/PreviewPanel.h"
+#include "app/model/ShortcutEditing.h"
 #include "app/tray/MenuBarIcon.h"
 #include "app/views/AppQml.h"
 #include "tests/app/support/ModelFixture.h"
@@ -98,7 +100,7 @@ int main(int argc, char* argv[])
 
     const bool scale2 = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--scale2");
     const auto openPreview = [](ModelFixture& f, QQuickItem&) {
-        f.model->showPreview(QStringLiteral("仕事（デュアル）"));
+        f.model->preview().toggle(QStringLiteral("仕事（デュアル）"));
     };
     const std::vector<Shot> scale2Shots{
         {"panel-1366x768-scale2-preview.png", three, openPreview, laptopFreeHeightAtScale2},
@@ -108,7 +110,7 @@ int main(int argc, char* argv[])
         {"panel-layouts.png", three,
          [](ModelFixture& f, QQuickItem&) { f.model->apply(QStringLiteral("Desk")); }},
         {"panel-preview.png", three,
-         [](ModelFixture& f, QQuickItem&) { f.model->showPreview(QStringLiteral("仕事（デュアル）")); }},
+         [](ModelFixture& f, QQuickItem&) { f.model->preview().toggle(QStringLiteral("仕事（デュアル）")); }},
         {"panel-rename.png", three,
          [](ModelFixture& f, QQuickItem& root) {
              QQuickItem* menu = root.property("menu").value<QQuickItem*>();
@@ -121,7 +123,7 @@ int main(int argc, char* argv[])
              f.model->requestSave(QStringLiteral("desk"));
          }},
         {"panel-shortcut-editor.png", three,
-         [](ModelFixture& f, QQuickItem&) { f.model->beginHotKeyEdit(QStringLiteral("Desk")); }},
+         [](ModelFixture& f, QQuickItem&) { f.model->shortcutEditing().begin(QStringLiteral("Desk")); }},
         {"panel-permission.png", three,
          [](ModelFixture& f, QQuickItem&) {
              f.backend.setPermission(core::PermissionState::needsAccessibility);

@@ -87,13 +87,13 @@ TestCase {
         keyClick(Qt.Key_D); keyClick(Qt.Key_E); keyClick(Qt.Key_S); keyClick(Qt.Key_K)
         compare(window.menu.newName, "desk")
         mouseClick(find(window, "saveButton"))
-        compare(window.menu.appModel.confirmingOverwrite, "Desk")
+        compare(window.menu.appModel.overwriteQuestion.name, "Desk")
         verify(find(window, "overwritePanel").visible)
         compare(window.menu.newName, "desk") // the field keeps its text
 
         field.forceActiveFocus()
         keyClick(Qt.Key_X)
-        verify(window.menu.appModel.confirmingOverwrite == null)
+        verify(window.menu.appModel.overwriteQuestion.name == null)
         tryCompare(find(window, "overwritePanel"), "visible", false)
     }
 
@@ -103,7 +103,7 @@ TestCase {
         window.menu.save()
         mouseClick(find(window, "overwriteCancel"))
         compare(window.menu.newName, "desk")
-        verify(window.menu.appModel.confirmingOverwrite == null)
+        verify(window.menu.appModel.overwriteQuestion.name == null)
 
         window.menu.save()
         mouseClick(find(window, "overwriteConfirm"))
@@ -113,9 +113,9 @@ TestCase {
 
     function test_renameButtonDisabledForBlankText() {
         const window = openPanel(["Desk", "Home"])
-        window.menu.appModel.beginHotKeyEdit("Desk")
+        window.menu.appModel.shortcutEditing.begin("Desk")
         window.menu.beginRename("Desk")
-        verify(window.menu.appModel.editingHotKey == null) // the editor closed
+        verify(window.menu.appModel.shortcutEditing.workspace == null) // the editor closed
         const field = find(window, "renameField")
         compare(field.text, "Desk")
         const confirm = find(window, "renameConfirm")
@@ -128,36 +128,36 @@ TestCase {
         verify(!confirm.enabled)
         // Return submits anyway; the model closes the field for an invalid name.
         keyClick(Qt.Key_Return)
-        verify(window.menu.appModel.renaming == null)
+        verify(window.menu.appModel.renaming.workspace == null)
         compare(window.menu.appModel.workspaces[0].name, "Desk")
     }
 
     function test_previewTogglesAndMoves() {
         const window = openPanel(["Desk", "Home"])
         const model = window.menu.appModel
-        model.showPreview("Desk")
+        model.preview.toggle("Desk")
         waitForRendering(window.menu)
         verify(findChild(window.menu, "previewApply"))
-        model.showPreview("Desk")
-        verify(model.previewing == null)
-        model.showPreview("Desk")
-        model.showPreview("Home")
-        compare(model.previewing.name, "Home")
+        model.preview.toggle("Desk")
+        verify(model.preview.workspace == null)
+        model.preview.toggle("Desk")
+        model.preview.toggle("Home")
+        compare(model.preview.workspace.name, "Home")
     }
 
     function test_applyFromPreviewClosesIt() {
         const window = openPanel(["Desk"])
         const model = window.menu.appModel
-        model.showPreview("Desk")
+        model.preview.toggle("Desk")
         waitForRendering(window.menu)
         mouseClick(find(window, "previewApply"))
-        verify(model.previewing == null)
+        verify(model.preview.workspace == null)
         compare(model.status, "Desk: 0ウィンドウを移動（残りは配置済み）")
 
-        model.showPreview("Desk")
+        model.preview.toggle("Desk")
         waitForRendering(window.menu)
         mouseClick(find(window, "applyRow"))
-        verify(model.previewing != null) // applying from the row keeps it open
+        verify(model.preview.workspace != null) // applying from the row keeps it open
     }
 
     function rowMenuItem(window, name) {
@@ -192,9 +192,9 @@ TestCase {
         verify(list.scrolls)
         compare(list.trailingPadding, 14)
 
-        window.menu.appModel.showPreview("Layout 0")
+        window.menu.appModel.preview.toggle("Layout 0")
         tryCompare(list, "height", 460)
-        window.menu.appModel.closePreview()
+        window.menu.appModel.preview.close()
         tryCompare(list, "height", 240)
         window.menu.beginRename("Layout 1")
         tryCompare(list, "height", 460)
@@ -215,11 +215,11 @@ TestCase {
         window.menu.toggleInfo("autoApply")
         window.menu.toggleInfo("crossDesktop")
         verify(findChild(find(window, "autoApplySwitch"), "explanation").visible)
-        window.menu.appModel.showPreview("Desk")
+        window.menu.appModel.preview.toggle("Desk")
 
         window.visible = false
         compare(window.menu.openInfo.length, 0)
-        verify(window.menu.appModel.previewing == null)
+        verify(window.menu.appModel.preview.workspace == null)
         window.visible = true
         waitForRendering(window.menu)
         verify(!findChild(find(window, "autoApplySwitch"), "explanation").visible)
@@ -273,13 +273,13 @@ TestCase {
     function test_shortcutEditorAssignsThroughTheModel() {
         const window = openPanel(["Desk"])
         const model = window.menu.appModel
-        model.beginHotKeyEdit("Desk")
+        model.shortcutEditing.begin("Desk")
         waitForRendering(window.menu)
         const recorder = findChild(window.menu, "recorder")
         verify(recorder)
         recorder.forceActiveFocus()
         keyClick(Qt.Key_A, Qt.ControlModifier)
-        tryVerify(() => model.editingHotKey == null, 2000)
+        tryVerify(() => model.shortcutEditing.workspace == null, 2000)
         compare(model.workspaces[0].shortcut, "Ctrl+A")
     }
 
@@ -290,14 +290,14 @@ TestCase {
         tryVerify(() => content.height > 20)
         const rowsOnly = content.height
 
-        model.showPreview("Desk")
+        model.preview.toggle("Desk")
         tryVerify(() => content.height > rowsOnly + 100)
-        model.closePreview()
+        model.preview.close()
         tryCompare(content, "height", rowsOnly)
 
         window.menu.beginRename("Home")
         tryVerify(() => content.height > rowsOnly + 40)
-        model.cancelRename()
+        model.renaming.close()
         tryCompare(content, "height", rowsOnly)
         tryCompare(find(window, "workspaceList"), "height", rowsOnly)
     }
@@ -314,7 +314,7 @@ TestCase {
             fixtures.useTwoDisplays()
             const window = createTemporaryObject(rootWindow, testCase, { appModel: model, maxHeight: c.maxHeight })
             const root = window.root
-            model.showPreview("Desk")
+            model.preview.toggle("Desk")
             root.menu.toggleInfo("autoApply")
             root.menu.toggleInfo("crossDesktop")
             waitForRendering(root)
@@ -353,11 +353,11 @@ TestCase {
         keyClick(Qt.Key_D); keyClick(Qt.Key_E); keyClick(Qt.Key_S); keyClick(Qt.Key_K)
         const save = find(window, "saveButton")
         mouseClick(save)
-        compare(model.confirmingOverwrite, "Desk")
+        compare(model.overwriteQuestion.name, "Desk")
         verify(save.activeFocus, "the click moved the focus to the button")
 
         keyClick(Qt.Key_Return)
-        verify(model.confirmingOverwrite == null)
+        verify(model.overwriteQuestion.name == null)
         compare(model.status, "Desk: 3ウィンドウを保存")
         compare(window.menu.newName, "")
 
@@ -371,16 +371,16 @@ TestCase {
     function test_recordingReleasesTheGrabsAndShowsATakenCombination() {
         const window = openPanel(["Desk", "Home"])
         const model = window.menu.appModel
-        model.beginHotKeyEdit("Desk")
+        model.shortcutEditing.begin("Desk")
         waitForRendering(window.menu)
         let recorder = findChild(window.menu, "recorder")
         recorder.forceActiveFocus()
         keyClick(Qt.Key_A, Qt.ControlModifier)
-        tryVerify(() => model.editingHotKey == null, 2000)
+        tryVerify(() => model.shortcutEditing.workspace == null, 2000)
         verify(fixtures.pressHotKey(0, 4096), "Desk's shortcut is grabbed")
         compare(model.status, "Desk: 0ウィンドウを移動（残りは配置済み）")
 
-        model.beginHotKeyEdit("Home")
+        model.shortcutEditing.begin("Home")
         waitForRendering(window.menu)
         verify(!fixtures.pressHotKey(0, 4096), "no grab while recording")
         recorder = findChild(window.menu, "recorder")
@@ -390,19 +390,19 @@ TestCase {
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => note.visible, 2000)
         compare(note.text, "Ctrl+A は他で使用中")
-        verify(model.editingHotKey != null, "the editor waits for another combination")
+        verify(model.shortcutEditing.workspace != null, "the editor waits for another combination")
         verify(!recorder.hasCaptured)
         compare(model.workspaces[1].shortcut, "")
 
         mouseClick(findChild(window.menu, "cancelShortcut"))
-        verify(model.editingHotKey == null)
+        verify(model.shortcutEditing.workspace == null)
         verify(fixtures.pressHotKey(0, 4096), "grabbed again once the editor closed")
     }
 
     function test_previewFollowsDisplayChanges() {
         const window = openPanel(["Desk"])
         const model = window.menu.appModel
-        model.showPreview("Desk")
+        model.preview.toggle("Desk")
         waitForRendering(window.menu)
         let preview = findChild(window.menu, "previewView")
         compare(preview.displays.length, 1)

@@ -1,0 +1,64 @@
+#include "app/model/PreviewPanel.h"
+
+#include "app/model/AppModel.h"
+#include "app/views/PreviewGeometry.h"
+#include "core/engine/LayoutPreview.h"
+
+namespace vantrel::app {
+
+PreviewPanel::PreviewPanel(AppModel& model, QObject* parent)
+    : OpenPanel(model, parent)
+{
+}
+
+void PreviewPanel::toggle(const core::Workspace& workspace)
+{
+    if (isOpenOn(workspace.name))
+        setWorkspace(std::nullopt);
+    else
+        setWorkspace(workspace);
+}
+
+void PreviewPanel::toggle(const QString& name)
+{
+    if (const auto workspace = model_.find(name))
+        toggle(*workspace);
+}
+
+QVariantList PreviewPanel::displays(const QString& name) const
+{
+    QVariantList result;
+    std::optional<core::Workspace> workspace = model_.find(name);
+    if (!workspace && isOpenOn(name.toStdString()))
+        workspace = this->workspace();
+    if (!workspace)
+        return result;
+    for (const core::PreviewDisplay& display :
+         core::LayoutPreview::build(*workspace, model_.monitor().currentDisplays())) {
+        QVariantList windows;
+        for (const core::PreviewWindow& window : display.windows) {
+            windows.append(QVariantMap{
+                {QStringLiteral("appName"), QString::fromStdString(window.appName)},
+                {QStringLiteral("title"), QString::fromStdString(window.title)},
+                {QStringLiteral("x"), window.normalizedFrame.x},
+                {QStringLiteral("y"), window.normalizedFrame.y},
+                {QStringLiteral("width"), window.normalizedFrame.width},
+                {QStringLiteral("height"), window.normalizedFrame.height},
+            });
+        }
+        const PreviewGeometry::BoxSize box = PreviewGeometry::boxSize(display.aspectRatio);
+        result.append(QVariantMap{
+            {QStringLiteral("uuid"), QString::fromStdString(display.uuid)},
+            {QStringLiteral("boxWidth"), box.width},
+            {QStringLiteral("boxHeight"), box.height},
+            {QStringLiteral("isConnected"), display.isConnected},
+            {QStringLiteral("aspectRatio"), display.aspectRatio},
+            {QStringLiteral("name"), QString::fromStdString(display.name)},
+            {QStringLiteral("isMain"), display.isMain},
+            {QStringLiteral("windows"), windows},
+        });
+    }
+    return result;
+}
+
+} // namespace vantrel::app

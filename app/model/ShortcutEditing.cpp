@@ -1,0 +1,78 @@
+#include "app/model/ShortcutEditing.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/Renaming.h"
+#include "app/model/Translation.h"
+#include "core/engine/OutcomeText.h"
+
+#include <variant>
+
+namespace vantrel::app {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+} // namespace
+
+ShortcutEditing::ShortcutEditing(AppModel& model, QObject* parent)
+    : OpenPanel(model, parent)
+{
+}
+
+void ShortcutEditing::begin(const core::Workspace& workspace)
+{
+    setWorkspace(workspace);
+    model_.renaming().close();
+}
+
+void ShortcutEditing::begin(const QString& name)
+{
+    if (const auto workspace = model_.find(name))
+        begin(*workspace);
+}
+
+bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
+{
+    const core::HotKeyOutcome outcome = model_.controller().assignHotKey(combo, workspace.name);
+    const auto changed = [&] {
+        model_.reloadWorkspaces();
+        if (model_.reportUnwritten())
+            return false;
+        model_.reportRefusedShortcuts();
+        close();
+        return true;
+    };
+    return std::visit(Overloaded{
+                          [&](const core::HotKeyOutcome::Conflict& conflict) {
+                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
+                              return false;
+                          },
+                          [&](const core::HotKeyOutcome::Assigned&) { return changed(); },
+                          [&](const core::HotKeyOutcome::Cleared&) { return changed(); },
+                          [&](const core::HotKeyOutcome::NotFound&) { return false; },
+                      },
+                      outcome.value);
+}
+
+bool ShortcutEditing::assign(const QString& name, int keyCode, int modifiers)
+{
+    const auto workspace = model_.find(name);
+    if (!workspace || keyCode < 0 || modifiers < 0)
+        return false;
+    return assign(core::KeyCombo{static_cast<std::uint32_t>(keyCode), static_cast<std::uint32_t>(modifiers)},
+                  *workspace);
+}
+
+bool ShortcutEditing::clear(const QString& name)
+{
+    const auto workspace = model_.find(name);
+    return workspace && assign(std::nullopt, *workspace);
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/model/OpenPanel.h"
+#include "core/shortcuts/KeyCombo.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vantrel::app {
+
+// The shortcut editor under a row. A combination another layout holds is reported in the status
+// line and leaves the editor open for another one; assigning or clearing closes it.
+class ShortcutEditing : public OpenPanel {
+    Q_OBJECT
+
+public:
+    explicit ShortcutEditing(AppModel& model, QObject* parent = nullptr);
+
+    void begin(const core::Workspace& workspace);
+    Q_INVOKABLE void begin(const QString& name);
+
+    // Null `combo` clears the shortcut. True when it was assigned (or cleared) and written.
+    bool assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
+    Q_INVOKABLE bool assign(const QString& name, int keyCode, int modifiers);
+    Q_INVOKABLE bool clear(const QString& name);
+};
+
+} // namespace vantrel::app

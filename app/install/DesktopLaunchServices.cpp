@@ -6,6 +6,7 @@
 #include "app/install/SystemInstallFileSystem.h"
 #include "app/install/UserMenuEntry.h"
 #include "app/model/AppModel.h"
+#include "app/model/PermissionStatus.h"
 #include "app/onboarding/OnboardingHost.h"
 #include "app/onboarding/OnboardingWindowController.h"
 #include "app/platform/Autostart.h"
@@ -45,12 +46,12 @@ public:
     explicit AppModelOnboardingHost(AppModel& model)
         : model_(model)
     {
-        connect(&model_, &AppModel::permissionChanged, this, &OnboardingHost::permissionChanged);
+        connect(&model_.permission(), &PermissionStatus::changed, this, &OnboardingHost::permissionChanged);
     }
 
-    core::PermissionState permission() const override { return model_.permission(); }
-    void requestPermission() override { model_.requestPermission(); }
-    void grant(const core::PermissionRow& row) override { model_.grant(row); }
+    core::PermissionState permission() const override { return model_.permission().state(); }
+    void requestPermission() override { model_.permission().request(); }
+    void grant(const core::PermissionRow& row) override { model_.permission().grant(row); }
     void revealApp() override { model_.revealAppInFinder(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "app/model/DeleteUndo.h"
 #include "app/model/LaunchServices.h"
 #include "app/model/OverwriteQuestion.h"
+#include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/Renaming.h"
 #include "app/model/ShortcutEditing.h"
@@ -60,7 +61,7 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     // 1. Published state; the one persisted switch comes from the user's settings.
     crossDesktop_ = defaults_.boolValue(crossDesktopKey);
     closeMenu_ = [] {};
-    permission_ = core::PermissionState::ready;
+    permission_ = new PermissionStatus(*this, queue_, backend_, this);
 
     // 2.–3. The updater bridge is the launch services' own; the first-run flow on the settings.
     onboarding_ = std::make_unique<core::OnboardingFlow>(defaults_);
@@ -129,14 +130,12 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
             (*model)->launchStep();
     });
 
-    // 13. The permission poll runs while the permission is missing (see setPermission), so that
-    // an idle application with the permission wakes up for nothing.
+    // 13. The permission poll runs while the permission is missing (see PermissionStatus), so
+    // that an idle application with the permission wakes up for nothing.
 }
 
 AppModel::~AppModel()
 {
-    if (cancelPoll_)
-        cancelPoll_();
     if (monitor_)
         monitor_->onChange = nullptr;
     if (hotKeys_)
@@ -173,16 +172,6 @@ void AppModel::setStatus(const QString& text)
         return;
     status_ = text;
     emit statusChanged();
-}
-
-void AppModel::setPermission(core::PermissionState state)
-{
-    if (permission_ == state)
-        return;
-    permission_ = state;
-    if (permission_ == core::PermissionState::needsAccessibility && !cancelPoll_)
-        schedulePoll();
-    emit permissionChanged();
 }
 
 void AppModel::reloadWorkspaces()
@@ -225,7 +214,7 @@ void AppModel::setScopeOverride(std::function<std::optional<core::DesktopScope>(
     scopeOverride_ = std::move(override);
 }
 
-// --- Launch and poll ----------------------------------------------------------------------------
+// --- Launch step --------------------------------------------------------------------------------
 
 void AppModel::launchStep()
 {
@@ -236,7 +225,7 @@ void AppModel::launchStep()
     // The system's own request only once the user has been through the introduction; on a first
     // run the onboarding window asks instead.
     const core::PermissionState state = backend_.permission(onboarding_->isCompleted());
-    setPermission(state);
+    permission_->setState(state);
     controller_->setPermission(state);
 
     if (onboarding_->shouldShowOnLaunch()) {
@@ -251,27 +240,6 @@ void AppModel::launchStep()
             self.launch_.showOnboarding(self, *self.onboarding_);
         });
     }
-}
-
-void AppModel::schedulePoll()
-{
-    std::weak_ptr<AppModel*> weak = self_;
-    cancelPoll_ = queue_.postAfter(permissionPollInterval, [weak] {
-        const auto model = weak.lock();
-        if (!model)
-            return;
-        AppModel& self = **model;
-        self.cancelPoll_ = nullptr;
-        self.pollPermission();
-        if (self.permission_ == core::PermissionState::needsAccessibility && !self.cancelPoll_)
-            self.schedulePoll();
-    });
-}
-
-void AppModel::pollPermission()
-{
-    if (permission_ == core::PermissionState::needsAccessibility)
-        setPermission(backend_.permission(false));
 }
 
 // --- Event paths ----------------------------------------------------------------------------------
@@ -322,7 +290,7 @@ void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t move
 
 bool AppModel::report(const core::SaveOutcome& outcome)
 {
-    setPermission(controller_->permission());
+    permission_->setState(controller_->permission());
     return std::visit(
         Overloaded{
             [&](const core::SaveOutcome::Saved&) {
@@ -353,7 +321,7 @@ bool AppModel::report(const core::SaveOutcome& outcome)
 
 void AppModel::report(const core::ApplyOutcome& outcome)
 {
-    setPermission(controller_->permission());
+    permission_->setState(controller_->permission());
     setStatus(core::OutcomeText::forApply(outcome, translateText));
 }
 
@@ -400,35 +368,6 @@ void AppModel::menuDidClose()
     shortcutEditing_->close();
 }
 
-void AppModel::requestPermission()
-{
-    const core::PermissionState state = backend_.permission(true);
-    setPermission(state);
-    controller_->setPermission(state);
-}
-
-void AppModel::grant(const core::PermissionRow& row)
-{
-    if (row.granted)
-        return;
-    requestPermission();
-    if (!row.settingsURL)
-        return;
-    std::weak_ptr<AppModel*> weak = self_;
-    queue_.postAfter(settingsOpenDelay, [weak, url = *row.settingsURL] {
-        if (const auto model = weak.lock())
-            (*model)->launch_.openUrl(url.c_str());
-    });
-}
-
-void AppModel::openPermissionSettings()
-{
-    if (permission_ != core::PermissionState::needsAccessibility)
-        return;
-    const std::string url(core::PermissionGuide::accessibilitySettingsURL);
-    launch_.openUrl(url.c_str());
-}
-
 void AppModel::revealAppInFinder()
 {
     launch_.revealApp();
@@ -445,7 +384,7 @@ void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>
     }
     if (!statusTexts.empty())
         setStatus(statusTexts.back());
-    setPermission(controller_->permission());
+    permission_->setState(controller_->permission());
 }
 
 void AppModel::followStore()
@@ -545,16 +484,6 @@ QVariantList AppModel::workspaceList() const
     return list;
 }
 
-AppModel::Permission AppModel::permissionValue() const
-{
-    return permission_ == core::PermissionState::ready ? Permission::Ready : Permission::NeedsAccessibility;
-}
-
-bool AppModel::needsAccessibility() const
-{
-    return permission_ == core::PermissionState::needsAccessibility;
-}
-
 QObject* AppModel::autostartObject() const
 {
     return launch_.autostart();
@@ -588,6 +517,11 @@ QObject* AppModel::shortcutEditingObject() const
 QObject* AppModel::overwriteQuestionObject() const
 {
     return overwriteQuestion_;
+}
+
+QObject* AppModel::permissionObject() const
+{
+    return permission_;
 }
 
 } // namespace vantrel::app

@@ -36,6 +36,7 @@ namespace vantrel::app {
 class DeleteUndo;
 class LaunchServices;
 class OverwriteQuestion;
+class PermissionStatus;
 class PreviewPanel;
 class Renaming;
 class ShortcutEditing;
@@ -57,7 +58,7 @@ struct AppPlatform {
 };
 
 // The one central object of the application: builds and wires the core's services, runs the
-// launch step and the permission poll, and holds what the menu panel and the onboarding window
+// launch step, and holds what the menu panel and the onboarding window
 // show — the saved layouts, the status line and the two switches. The panel's interactions each
 // have a small object of their own (the overwrite question, the preview, the rename field, the
 // shortcut editor, the undo of a delete). It decides nothing about layouts itself: the
@@ -78,8 +79,8 @@ class AppModel : public QObject {
     Q_PROPERTY(QObject* renaming READ renamingObject CONSTANT)
     Q_PROPERTY(QObject* shortcutEditing READ shortcutEditingObject CONSTANT)
     Q_PROPERTY(QObject* overwriteQuestion READ overwriteQuestionObject CONSTANT)
-    Q_PROPERTY(Permission permission READ permissionValue NOTIFY permissionChanged)
-    Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY permissionChanged)
+    // Whether windows may be moved (PermissionStatus).
+    Q_PROPERTY(QObject* permission READ permissionObject CONSTANT)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
     Q_PROPERTY(QObject* autostart READ autostartObject CONSTANT)
     // The offer to bring back the layout deleted last (DeleteUndo).
@@ -89,15 +90,8 @@ class AppModel : public QObject {
     Q_PROPERTY(int displayRevision READ displayRevision NOTIFY displaysUpdated)
 
 public:
-    enum class Permission { Ready, NeedsAccessibility };
-    Q_ENUM(Permission)
-
-    // Seconds between two permission checks while the permission is missing.
-    static constexpr double permissionPollInterval = 3.0;
     // Quiet time after the last display event before the displays are read and matched.
     static constexpr double displayDebounce = 1.5;
-    // Delay between asking for a permission and opening its settings page.
-    static constexpr double settingsOpenDelay = 0.5;
 
     explicit AppModel(AppPlatform platform, QObject* parent = nullptr);
     ~AppModel() override;
@@ -112,13 +106,13 @@ public:
     void setAutoApply(bool on);
     bool crossDesktop() const { return crossDesktop_; }
     void setCrossDesktop(bool on);
-    core::PermissionState permission() const { return permission_; }
 
     // --- The panel's interactions ---------------------------------------------------------
     PreviewPanel& preview() { return *preview_; }
     Renaming& renaming() { return *renaming_; }
     ShortcutEditing& shortcutEditing() { return *shortcutEditing_; }
     OverwriteQuestion& overwriteQuestion() { return *overwriteQuestion_; }
+    PermissionStatus& permission() { return *permission_; }
 
     // --- Services --------------------------------------------------------------------------
     core::WorkspaceController& controller() { return *controller_; }
@@ -151,8 +145,6 @@ public:
     core::WorkspaceController::ApplyDone reportLater(std::optional<core::Workspace> thenLaunch = std::nullopt);
     void reportRefusedShortcuts();
     void deleteWorkspace(const core::Workspace& workspace);
-    void requestPermission();
-    void grant(const core::PermissionRow& row);
 
     // The state after a command of the command line ran inside this application: the list is
     // read again, the last of its status texts shown.
@@ -188,7 +180,6 @@ public:
     Q_INVOKABLE void deleteWorkspace(const QString& name);
     // Closes the per-layout panels and the overwrite question.
     Q_INVOKABLE void menuDidClose();
-    Q_INVOKABLE void openPermissionSettings();
     Q_INVOKABLE void revealAppInFinder();
     // "はじめに（使い方）を見る".
     Q_INVOKABLE void showIntroduction();
@@ -198,23 +189,17 @@ public:
     Q_INVOKABLE void quit();
     // Whether `text` trimmed of white space and line breaks is empty.
     Q_INVOKABLE bool isBlank(const QString& text) const;
-    // The permission check of the onboarding window, with the system's own request.
-    Q_INVOKABLE void requestPermissionFromUser() { requestPermission(); }
 
 signals:
     void workspacesChanged();
     void statusChanged();
     void autoApplyChanged();
     void crossDesktopChanged();
-    void permissionChanged();
     void displaysUpdated();
     void quitRequested();
 
 private:
-    void setPermission(core::PermissionState state);
     void launchStep();
-    void schedulePoll();
-    void pollPermission();
     void shortcutTriggered(const std::string& name);
     void displaysChanged(const std::vector<core::DisplayInfo>& displays);
 
@@ -222,8 +207,7 @@ private:
     QObject* renamingObject() const;
     QObject* shortcutEditingObject() const;
     QObject* overwriteQuestionObject() const;
-    Permission permissionValue() const;
-    bool needsAccessibility() const;
+    QObject* permissionObject() const;
     QObject* updatesObject() const;
     QObject* autostartObject() const;
     QObject* deletionObject() const;
@@ -234,7 +218,6 @@ private:
     QString status_;
     bool autoApply_ = true;
     bool crossDesktop_ = false;
-    core::PermissionState permission_ = core::PermissionState::ready;
 
     std::function<void()> closeMenu_;
     std::function<std::optional<core::DesktopScope>()> scopeOverride_;
@@ -256,11 +239,10 @@ private:
     Renaming* renaming_ = nullptr;
     ShortcutEditing* shortcutEditing_ = nullptr;
     OverwriteQuestion* overwriteQuestion_ = nullptr;
+    PermissionStatus* permission_ = nullptr;
     int displayRevision_ = 0;
     std::unique_ptr<core::WorkspaceController> controller_;
     std::unique_ptr<core::LaunchingApply> launching_;
-    // Set while a permission check is scheduled.
-    core::MainQueue::Cancel cancelPoll_;
 
     // Queued work and callbacks hold this weakly and do nothing once the model is gone.
     std::shared_ptr<AppModel*> self_;

@@ -84,11 +84,11 @@ Item {
 
         PermissionSection {
             objectName: "permissionSection"
-            visible: menu.appModel.needsAccessibility
+            visible: menu.appModel.permission.needsAccessibility
             Layout.fillWidth: true
-            onOpenSettings: menu.appModel.openPermissionSettings()
+            onOpenSettings: menu.appModel.permission.openSettings()
         }
-        Divider { visible: menu.appModel.needsAccessibility }
+        Divider { visible: menu.appModel.permission.needsAccessibility }
 
         Text {
             objectName: "emptyList"

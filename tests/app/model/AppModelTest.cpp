@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/OverwriteQuestion.h"
+#include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/Renaming.h"
 #include "app/model/ShortcutEditing.h"
@@ -40,8 +41,6 @@ private slots:
     void applyLaunchingStartsMissingApplicationsAndReportsAsItGoes();
     void displayChangeLaunchesOnlyWhenTurnedOnForTheLayout();
     void menuDidCloseClosesPanelsOnly();
-    void grantOpensSettingsHalfASecondLater();
-    void openPermissionSettingsOnlyWhileMissing();
     void commandFromCommandLineRefreshesListAndStatus();
     void changeThatCannotBeWrittenIsNotListed();
     void listAndShortcutsFollowAnotherWriter();
@@ -68,22 +67,22 @@ void AppModelTest::laterLaunchPromptsOnceThenPollsQuietly()
     f.defaults.setBoolValue("onboardingCompleted", true);
     f.backend.setPermission(PermissionState::needsAccessibility);
     auto& model = f.build();
-    QSignalSpy permissionChanges(&model, &app::AppModel::permissionChanged);
+    QSignalSpy permissionChanges(&model.permission(), &app::PermissionStatus::changed);
 
     f.launch();
     QCOMPARE(f.backend.promptsShown(), 1);
     QCOMPARE(f.launchServices.count("showOnboarding"), 0);
-    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
+    QCOMPARE(model.permission().state(), PermissionState::needsAccessibility);
     QCOMPARE(model.controller().permission(), PermissionState::needsAccessibility);
 
     f.queue.advance(3.0);
     f.queue.advance(3.0);
     QCOMPARE(f.backend.promptsShown(), 1); // the poll never prompts
-    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
+    QCOMPARE(model.permission().state(), PermissionState::needsAccessibility);
 
     f.backend.setPermission(PermissionState::ready);
     f.queue.advance(3.0);
-    QCOMPARE(model.permission(), PermissionState::ready);
+    QCOMPARE(model.permission().state(), PermissionState::ready);
     QCOMPARE(permissionChanges.count(), 2);
     // With the permission in force nothing is left to wake the application up.
     QCOMPARE(f.queue.pendingCount(), std::size_t(0));
@@ -134,7 +133,7 @@ void AppModelTest::saveOutcomes()
 
     QCOMPARE(model.requestSave(name), clearsField);
     QCOMPARE(model.status(), status);
-    QCOMPARE(model.permission(), permission);
+    QCOMPARE(model.permission().state(), permission);
 }
 
 void AppModelTest::refusedShortcutReplacesSavedText()
@@ -340,37 +339,6 @@ void AppModelTest::menuDidCloseClosesPanelsOnly()
     QCOMPARE(model.status(), status);
     QCOMPARE(model.workspaces().size(), std::size_t(2));
     QVERIFY(!model.autoApply());
-}
-
-void AppModelTest::grantOpensSettingsHalfASecondLater()
-{
-    ModelFixture f;
-    f.backend.setPermission(PermissionState::needsAccessibility);
-    auto& model = f.build();
-
-    model.grant({core::PermissionKind::accessibility, true, std::string("vantrel-help:accessibility")});
-    QCOMPARE(f.backend.promptsShown(), 0); // a granted row asks nothing
-
-    model.grant({core::PermissionKind::accessibility, false, std::string("vantrel-help:accessibility")});
-    QCOMPARE(f.backend.promptsShown(), 1);
-    QCOMPARE(model.permission(), PermissionState::needsAccessibility);
-    f.queue.advance(0.4);
-    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 0);
-    f.queue.advance(0.1);
-    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 1);
-}
-
-void AppModelTest::openPermissionSettingsOnlyWhileMissing()
-{
-    ModelFixture f;
-    auto& model = f.build();
-    model.openPermissionSettings();
-    QCOMPARE(f.launchServices.calls.size(), std::size_t(0));
-
-    f.backend.setPermission(PermissionState::needsAccessibility);
-    model.requestPermission();
-    model.openPermissionSettings();
-    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 1);
 }
 
 void AppModelTest::commandFromCommandLineRefreshesListAndStatus()

@@ -4,6 +4,7 @@
 // QT_SCALE_FACTOR=2) only the panel on a 1366×768 screen at scale 2 is rendered.
 
 #include "app/model/AppModel.h"
+#include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/ShortcutEditing.h"
 #include "app/tray/MenuBarIcon.h"
@@ -127,7 +128,7 @@ int main(int argc, char* argv[])
         {"panel-permission.png", three,
          [](ModelFixture& f, QQuickItem&) {
              f.backend.setPermission(core::PermissionState::needsAccessibility);
-             f.model->requestPermission();
+             f.model->permission().request();
              f.model->apply(QStringLiteral("Desk"));
          }},
         // Started at login, in a build without an update source.

@@ -1,5 +1,6 @@
 #include "tests/app/support/QmlFixtures.h"
 
+#include "app/model/PermissionStatus.h"
 #include "core/shortcuts/KeyCombo.h"
 
 #include <QFile>
@@ -64,9 +65,9 @@ void QmlFixtures::setPermissionMissing(bool missing)
     latest().backend.setPermission(missing ? core::PermissionState::needsAccessibility
                                            : core::PermissionState::ready);
     if (missing)
-        latest().model->requestPermission();
+        latest().model->permission().request();
     else
-        latest().queue.advance(AppModel::permissionPollInterval);
+        latest().queue.advance(PermissionStatus::pollInterval);
 }
 
 void QmlFixtures::advance(double seconds)

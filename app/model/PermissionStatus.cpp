@@ -1,0 +1,81 @@
+#include "app/model/PermissionStatus.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/LaunchServices.h"
+
+#include <QPointer>
+
+#include <string>
+
+namespace vantrel::app {
+
+PermissionStatus::PermissionStatus(AppModel& model, core::MainQueue& queue, core::WindowBackend& backend,
+                                   QObject* parent)
+    : QObject(parent)
+    , model_(model)
+    , queue_(queue)
+    , backend_(backend)
+{
+}
+
+PermissionStatus::~PermissionStatus()
+{
+    if (cancelPoll_)
+        cancelPoll_();
+}
+
+void PermissionStatus::setState(core::PermissionState state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    if (needsAccessibility() && !cancelPoll_)
+        schedulePoll();
+    emit changed();
+}
+
+void PermissionStatus::schedulePoll()
+{
+    // The queue outlives the model that owns this object.
+    QPointer<PermissionStatus> self(this);
+    cancelPoll_ = queue_.postAfter(pollInterval, [self] {
+        if (!self)
+            return;
+        self->cancelPoll_ = nullptr;
+        if (self->needsAccessibility())
+            self->setState(self->backend_.permission(false));
+        if (self->needsAccessibility() && !self->cancelPoll_)
+            self->schedulePoll();
+    });
+}
+
+void PermissionStatus::request()
+{
+    const core::PermissionState state = backend_.permission(true);
+    setState(state);
+    model_.controller().setPermission(state);
+}
+
+void PermissionStatus::grant(const core::PermissionRow& row)
+{
+    if (row.granted)
+        return;
+    request();
+    if (!row.settingsURL)
+        return;
+    QPointer<PermissionStatus> self(this);
+    queue_.postAfter(settingsOpenDelay, [self, url = *row.settingsURL] {
+        if (self)
+            self->model_.launchServices().openUrl(url.c_str());
+    });
+}
+
+void PermissionStatus::openSettings()
+{
+    if (!needsAccessibility())
+        return;
+    const std::string url(core::PermissionGuide::accessibilitySettingsURL);
+    model_.launchServices().openUrl(url.c_str());
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/common/MainQueue.h"
+#include "core/onboarding/PermissionGuide.h"
+#include "core/windows/WindowBackend.h"
+
+#include <QObject>
+
+namespace vantrel::app {
+
+class AppModel;
+
+// Whether the application may move other applications' windows. While it may not, the state is
+// checked again every `pollInterval` seconds, so that the panel's warning goes as soon as the
+// user has granted it; with the permission there is no polling at all.
+class PermissionStatus : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY changed)
+
+public:
+    // Seconds between two permission checks while the permission is missing.
+    static constexpr double pollInterval = 3.0;
+    // Delay between asking for a permission and opening its settings page.
+    static constexpr double settingsOpenDelay = 0.5;
+
+    PermissionStatus(AppModel& model, core::MainQueue& queue, core::WindowBackend& backend,
+                     QObject* parent = nullptr);
+    ~PermissionStatus() override;
+
+    core::PermissionState state() const { return state_; }
+    bool needsAccessibility() const { return state_ == core::PermissionState::needsAccessibility; }
+    void setState(core::PermissionState state);
+
+    // Checks again, with the system's own request; the controller follows.
+    void request();
+    // The onboarding window's "grant" of `row`: the request, then its settings page.
+    void grant(const core::PermissionRow& row);
+    // The panel's warning: opens the settings page while the permission is missing.
+    Q_INVOKABLE void openSettings();
+
+signals:
+    void changed();
+
+private:
+    void schedulePoll();
+
+    AppModel& model_;
+    core::MainQueue& queue_;
+    core::WindowBackend& backend_;
+    core::PermissionState state_ = core::PermissionState::ready;
+    // Set while a check is scheduled.
+    core::MainQueue::Cancel cancelPoll_;
+};
+
+} // namespace vantrel::app

@@ -44,11 +44,11 @@ public:
     {
         if (isComposed(s))
             return s;
-        return m_composed.emplace_back(text::canonicalForm(s));
+        return composed_.emplace_back(text::canonicalForm(s));
     }
 
 private:
-    std::deque<std::string> m_composed;
+    std::deque<std::string> composed_;
 
     static bool isComposed(const std::string& s)
     {
@@ -85,11 +85,11 @@ struct UnclaimedQueue {
 class EntryIndex {
 public:
     EntryIndex(const std::vector<WindowEntry>& entries, MatchKeys& keys)
-        : m_keys(keys)
-        , m_claimed(entries.size(), false)
+        : keys_(keys)
+        , claimed_(entries.size(), false)
     {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            Application& app = m_applications[keys.of(entries[i].bundleID)];
+            Application& app = applications_[keys.of(entries[i].bundleID)];
             app.all.positions.push_back(i);
             app.byTitle[keys.of(entries[i].title)].positions.push_back(i);
         }
@@ -99,18 +99,18 @@ public:
     // unclaimed entry of `bundleID`; nothing when the application has none left.
     std::optional<std::size_t> claim(const std::string& bundleID, const std::string& title)
     {
-        const auto app = m_applications.find(m_keys.of(bundleID));
-        if (app == m_applications.end())
+        const auto app = applications_.find(keys_.of(bundleID));
+        if (app == applications_.end())
             return std::nullopt;
 
         std::optional<std::size_t> chosen;
-        const auto titled = app->second.byTitle.find(m_keys.of(title));
+        const auto titled = app->second.byTitle.find(keys_.of(title));
         if (titled != app->second.byTitle.end())
-            chosen = titled->second.first(m_claimed);
+            chosen = titled->second.first(claimed_);
         if (!chosen)
-            chosen = app->second.all.first(m_claimed);
+            chosen = app->second.all.first(claimed_);
         if (chosen)
-            m_claimed[*chosen] = true;
+            claimed_[*chosen] = true;
         return chosen;
     }
 
@@ -120,9 +120,9 @@ private:
         std::unordered_map<std::string_view, UnclaimedQueue> byTitle;
     };
 
-    MatchKeys& m_keys;
-    std::vector<bool> m_claimed;
-    std::unordered_map<std::string_view, Application> m_applications;
+    MatchKeys& keys_;
+    std::vector<bool> claimed_;
+    std::unordered_map<std::string_view, Application> applications_;
 };
 
 // Rounded to the nearest whole number, halfway values away from zero.

@@ -7,65 +7,65 @@ namespace vantrel::fakes {
 
 ScriptedWindowBackend::App::App(ScriptedWindowBackend& backend, std::optional<std::int32_t> pid,
                                 std::string idPrefix, std::string bundleID, std::string name)
-    : m_backend(&backend)
-    , m_pid(pid)
-    , m_idPrefix(std::move(idPrefix))
-    , m_bundleID(std::move(bundleID))
-    , m_name(std::move(name))
+    : backend_(&backend)
+    , pid_(pid)
+    , idPrefix_(std::move(idPrefix))
+    , bundleID_(std::move(bundleID))
+    , name_(std::move(name))
 {
 }
 
 ScriptedWindowBackend::Window& ScriptedWindowBackend::App::addWindow(std::string title, core::Rect frame,
                                                                      WindowOptions options)
 {
-    Window& window = m_windows.emplace_back();
+    Window& window = windows_.emplace_back();
     window.title = std::move(title);
     window.frame = frame;
-    window.desktop = options.desktop.value_or(m_backend->m_currentDesktop);
+    window.desktop = options.desktop.value_or(backend_->currentDesktop_);
     window.options = options;
-    window.serial = m_backend->m_nextSerial++;
+    window.serial_ = backend_->nextSerial_++;
     return window;
 }
 
 void ScriptedWindowBackend::App::removeWindow(const Window& window)
 {
-    m_windows.remove_if([&](const Window& w) { return &w == &window; });
+    windows_.remove_if([&](const Window& w) { return &w == &window; });
 }
 
 ScriptedWindowBackend::Window& ScriptedWindowBackend::App::window(std::size_t position)
 {
-    return *std::next(m_windows.begin(), static_cast<std::ptrdiff_t>(position));
+    return *std::next(windows_.begin(), static_cast<std::ptrdiff_t>(position));
 }
 
 std::string ScriptedWindowBackend::App::idOf(std::size_t position) const
 {
-    return m_idPrefix + ":" + std::to_string(position);
+    return idPrefix_ + ":" + std::to_string(position);
 }
 
 ScriptedWindowBackend::App& ScriptedWindowBackend::addApp(std::int32_t pid, std::string bundleID,
                                                           std::string name)
 {
-    m_apps.push_back(App(*this, pid, std::to_string(pid), std::move(bundleID), std::move(name)));
-    return m_apps.back();
+    apps_.push_back(App(*this, pid, std::to_string(pid), std::move(bundleID), std::move(name)));
+    return apps_.back();
 }
 
 ScriptedWindowBackend::App& ScriptedWindowBackend::addAppWithoutPid(std::string idPrefix,
                                                                     std::string bundleID,
                                                                     std::string name)
 {
-    m_apps.push_back(App(*this, std::nullopt, std::move(idPrefix), std::move(bundleID), std::move(name)));
-    return m_apps.back();
+    apps_.push_back(App(*this, std::nullopt, std::move(idPrefix), std::move(bundleID), std::move(name)));
+    return apps_.back();
 }
 
 void ScriptedWindowBackend::removeApp(const App& app)
 {
-    m_apps.remove_if([&](const App& a) { return &a == &app; });
+    apps_.remove_if([&](const App& a) { return &a == &app; });
 }
 
 ScriptedWindowBackend::App* ScriptedWindowBackend::app(std::int32_t pid)
 {
-    for (App& a : m_apps) {
-        if (a.m_pid == pid)
+    for (App& a : apps_) {
+        if (a.pid_ == pid)
             return &a;
     }
     return nullptr;
@@ -73,9 +73,9 @@ ScriptedWindowBackend::App* ScriptedWindowBackend::app(std::int32_t pid)
 
 ScriptedWindowBackend::Window* ScriptedWindowBackend::findWindow(const std::string& id)
 {
-    for (App& a : m_apps) {
+    for (App& a : apps_) {
         std::size_t position = 0;
-        for (Window& w : a.m_windows) {
+        for (Window& w : a.windows_) {
             if (a.idOf(position++) == id)
                 return &w;
         }
@@ -85,9 +85,9 @@ ScriptedWindowBackend::Window* ScriptedWindowBackend::findWindow(const std::stri
 
 ScriptedWindowBackend::Window* ScriptedWindowBackend::windowBySerial(std::uint64_t serial)
 {
-    for (App& a : m_apps) {
-        for (Window& w : a.m_windows) {
-            if (w.serial == serial)
+    for (App& a : apps_) {
+        for (Window& w : a.windows_) {
+            if (w.serial_ == serial)
                 return &w;
         }
     }
@@ -101,46 +101,46 @@ bool ScriptedWindowBackend::isListable(const Window& window)
 
 core::PermissionState ScriptedWindowBackend::permission(bool prompt)
 {
-    const core::PermissionState state = m_permission;
+    const core::PermissionState state = permission_;
     if (prompt && state == core::PermissionState::needsAccessibility) {
-        ++m_promptsShown;
+        ++promptsShown_;
         // The call does not wait for the user: a grant shows only in later calls.
-        if (m_promptResponse == PromptResponse::grantsLater)
-            m_permission = core::PermissionState::ready;
+        if (promptResponse_ == PromptResponse::grantsLater)
+            permission_ = core::PermissionState::ready;
     }
-    record(CallKind::permission, m_permissionCalls, PermissionCall{prompt, state});
+    record(CallKind::permission, permissionCalls_, PermissionCall{prompt, state});
     return state;
 }
 
 std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
-    m_cache.clear();
+    cache_.clear();
     std::vector<core::LiveWindow> listing;
-    if (m_permission == core::PermissionState::ready) {
-        for (const App& a : m_apps) {
-            if (onlyBundleIDs && onlyBundleIDs->count(a.m_bundleID) == 0)
+    if (permission_ == core::PermissionState::ready) {
+        for (const App& a : apps_) {
+            if (onlyBundleIDs && onlyBundleIDs->count(a.bundleID_) == 0)
                 continue;
             std::size_t position = 0;
-            for (const Window& w : a.m_windows) {
+            for (const Window& w : a.windows_) {
                 const std::string id = a.idOf(position++);
                 if (!isListable(w))
                     continue;
-                m_cache[id] = w.serial;
-                listing.push_back(core::LiveWindow{id, a.m_bundleID, a.m_name, w.title, w.frame});
+                cache_[id] = w.serial_;
+                listing.push_back(core::LiveWindow{id, a.bundleID_, a.name_, w.title, w.frame});
             }
         }
     }
-    record(CallKind::liveWindows, m_listings, ListingCall{onlyBundleIDs, listing});
+    record(CallKind::liveWindows, listings_, ListingCall{onlyBundleIDs, listing});
     return listing;
 }
 
 std::int64_t ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     std::int64_t moved = 0;
-    if (m_permission == core::PermissionState::ready) {
+    if (permission_ == core::PermissionState::ready) {
         for (const core::WindowMove& move : moves) {
-            const auto cached = m_cache.find(move.window.id);
-            if (cached == m_cache.end())
+            const auto cached = cache_.find(move.window.id);
+            if (cached == cache_.end())
                 continue;
             Window* w = windowBySerial(cached->second);
             if (!w || w->refusesEverything())
@@ -153,31 +153,31 @@ std::int64_t ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove
                 w->frame.width = move.frame.width;
                 w->frame.height = move.frame.height;
             }
-            w->desktop = m_currentDesktop; // moving brings a window onto the current desktop
+            w->desktop = currentDesktop_; // moving brings a window onto the current desktop
             ++w->acceptedMoves;
             ++moved;
         }
     }
-    m_totalMoved += moved;
-    record(CallKind::setFrames, m_setFramesCalls, SetFramesCall{moves, moved});
+    totalMoved_ += moved;
+    record(CallKind::setFrames, setFramesCalls_, SetFramesCall{moves, moved});
     return moved;
 }
 
 void ScriptedWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
 {
-    if (!m_deferMoves) {
+    if (!deferMoves_) {
         done(setFrames(moves));
         return;
     }
-    m_inFlight.emplace_back(moves, std::move(done));
+    inFlight_.emplace_back(moves, std::move(done));
 }
 
 bool ScriptedWindowBackend::completeMoves()
 {
-    if (m_inFlight.empty())
+    if (inFlight_.empty())
         return false;
-    auto [moves, done] = std::move(m_inFlight.front());
-    m_inFlight.pop_front();
+    auto [moves, done] = std::move(inFlight_.front());
+    inFlight_.pop_front();
     done(setFrames(moves));
     return true;
 }
@@ -185,18 +185,18 @@ bool ScriptedWindowBackend::completeMoves()
 std::optional<std::vector<core::OnScreenWindow>> ScriptedWindowBackend::onScreenWindows()
 {
     std::optional<std::vector<core::OnScreenWindow>> result;
-    if (m_onScreenAvailable) {
+    if (onScreenAvailable_) {
         result.emplace();
-        for (const App& a : m_apps) {
-            if (!a.m_pid)
+        for (const App& a : apps_) {
+            if (!a.pid_)
                 continue;
-            for (const Window& w : a.m_windows) {
-                if (isListable(w) && w.desktop == m_currentDesktop)
-                    result->push_back(core::OnScreenWindow{*a.m_pid, w.frame});
+            for (const Window& w : a.windows_) {
+                if (isListable(w) && w.desktop == currentDesktop_)
+                    result->push_back(core::OnScreenWindow{*a.pid_, w.frame});
             }
         }
     }
-    record(CallKind::onScreenWindows, m_onScreenCalls, OnScreenCall{result});
+    record(CallKind::onScreenWindows, onScreenCalls_, OnScreenCall{result});
     return result;
 }
 
@@ -208,19 +208,19 @@ core::OnScreenProvider ScriptedWindowBackend::onScreenProvider()
 template <typename T>
 void ScriptedWindowBackend::record(CallKind kind, std::vector<T>& ofKind, T call)
 {
-    m_callKinds.push_back(kind);
+    callKinds_.push_back(kind);
     ofKind.push_back(call);
-    m_calls.emplace_back(std::in_place_type<T>, std::move(call));
+    calls_.emplace_back(std::in_place_type<T>, std::move(call));
 }
 
 void ScriptedWindowBackend::clearCalls()
 {
-    m_calls.clear();
-    m_callKinds.clear();
-    m_permissionCalls.clear();
-    m_listings.clear();
-    m_onScreenCalls.clear();
-    m_setFramesCalls.clear();
+    calls_.clear();
+    callKinds_.clear();
+    permissionCalls_.clear();
+    listings_.clear();
+    onScreenCalls_.clear();
+    setFramesCalls_.clear();
 }
 
 } // namespace vantrel::fakes

@@ -50,7 +50,7 @@ public:
 
     private:
         friend class ScriptedWindowBackend;
-        std::uint64_t serial = 0;
+        std::uint64_t serial_ = 0;
     };
 
     class App {
@@ -62,25 +62,25 @@ public:
         void removeWindow(const Window& window);
 
         Window& window(std::size_t position);
-        std::size_t windowCount() const { return m_windows.size(); }
+        std::size_t windowCount() const { return windows_.size(); }
         // The id a listing gives the window at `position`, e.g. "412:2".
         std::string idOf(std::size_t position) const;
 
-        std::optional<std::int32_t> pid() const { return m_pid; }
-        const std::string& bundleID() const { return m_bundleID; }
-        const std::string& name() const { return m_name; }
+        std::optional<std::int32_t> pid() const { return pid_; }
+        const std::string& bundleID() const { return bundleID_; }
+        const std::string& name() const { return name_; }
 
     private:
         friend class ScriptedWindowBackend;
         App(ScriptedWindowBackend& backend, std::optional<std::int32_t> pid, std::string idPrefix,
             std::string bundleID, std::string name);
 
-        ScriptedWindowBackend* m_backend;
-        std::optional<std::int32_t> m_pid;
-        std::string m_idPrefix;
-        std::string m_bundleID;
-        std::string m_name;
-        std::list<Window> m_windows;
+        ScriptedWindowBackend* backend_;
+        std::optional<std::int32_t> pid_;
+        std::string idPrefix_;
+        std::string bundleID_;
+        std::string name_;
+        std::list<Window> windows_;
     };
 
     enum class PromptResponse {
@@ -126,15 +126,15 @@ public:
     Window* findWindow(const std::string& id);
 
     // Permission.
-    void setPermission(core::PermissionState state) { m_permission = state; }
-    void setPromptResponse(PromptResponse response) { m_promptResponse = response; }
-    int promptsShown() const { return m_promptsShown; }
+    void setPermission(core::PermissionState state) { permission_ = state; }
+    void setPromptResponse(PromptResponse response) { promptResponse_ = response; }
+    int promptsShown() const { return promptsShown_; }
 
     // Desktops: windows on another desktop are listed but not on screen.
-    void setCurrentDesktop(int desktop) { m_currentDesktop = desktop; }
-    int currentDesktop() const { return m_currentDesktop; }
+    void setCurrentDesktop(int desktop) { currentDesktop_ = desktop; }
+    int currentDesktop() const { return currentDesktop_; }
     // When unavailable, `onScreenWindows()` gives nothing, as when the system gives no list.
-    void setOnScreenListAvailable(bool available) { m_onScreenAvailable = available; }
+    void setOnScreenListAvailable(bool available) { onScreenAvailable_ = available; }
 
     // The listed windows of the current desktop whose application has a pid, in listing order;
     // nothing when made unavailable. The engine pairs listed windows with these by pid and frame, so
@@ -154,40 +154,40 @@ public:
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
 
     // Asynchronous moves wait for `completeMoves` instead of finishing within the call.
-    void setDeferredMoves(bool deferred) { m_deferMoves = deferred; }
-    std::size_t movesInFlight() const { return m_inFlight.size(); }
+    void setDeferredMoves(bool deferred) { deferMoves_ = deferred; }
+    std::size_t movesInFlight() const { return inFlight_.size(); }
     // Carries out the oldest batch in flight and reports its count; false when there is none.
     bool completeMoves();
 
     // Record of calls, oldest first: every call, the kinds in call order, and each kind's calls.
-    const std::vector<Call>& calls() const { return m_calls; }
-    const std::vector<CallKind>& callKinds() const { return m_callKinds; }
-    const std::vector<PermissionCall>& permissionCalls() const { return m_permissionCalls; }
-    const std::vector<ListingCall>& listings() const { return m_listings; }
-    const std::vector<OnScreenCall>& onScreenCalls() const { return m_onScreenCalls; }
-    const std::vector<SetFramesCall>& setFramesCalls() const { return m_setFramesCalls; }
+    const std::vector<Call>& calls() const { return calls_; }
+    const std::vector<CallKind>& callKinds() const { return callKinds_; }
+    const std::vector<PermissionCall>& permissionCalls() const { return permissionCalls_; }
+    const std::vector<ListingCall>& listings() const { return listings_; }
+    const std::vector<OnScreenCall>& onScreenCalls() const { return onScreenCalls_; }
+    const std::vector<SetFramesCall>& setFramesCalls() const { return setFramesCalls_; }
     // Total of windows counted as moved over every `setFrames` call.
-    std::int64_t totalMoved() const { return m_totalMoved; }
+    std::int64_t totalMoved() const { return totalMoved_; }
     void clearCalls();
 
 private:
-    std::uint64_t m_nextSerial = 1;
-    std::list<App> m_apps;
-    std::map<std::string, std::uint64_t> m_cache; // id of the latest listing -> window serial
-    core::PermissionState m_permission = core::PermissionState::ready;
-    PromptResponse m_promptResponse = PromptResponse::ignored;
-    int m_promptsShown = 0;
-    int m_currentDesktop = 0;
-    bool m_onScreenAvailable = true;
-    std::vector<Call> m_calls;
-    std::vector<CallKind> m_callKinds;
-    std::vector<PermissionCall> m_permissionCalls;
-    std::vector<ListingCall> m_listings;
-    std::vector<OnScreenCall> m_onScreenCalls;
-    std::vector<SetFramesCall> m_setFramesCalls;
-    std::int64_t m_totalMoved = 0;
-    bool m_deferMoves = false;
-    std::deque<std::pair<std::vector<core::WindowMove>, core::MovesDone>> m_inFlight;
+    std::uint64_t nextSerial_ = 1;
+    std::list<App> apps_;
+    std::map<std::string, std::uint64_t> cache_; // id of the latest listing -> window serial
+    core::PermissionState permission_ = core::PermissionState::ready;
+    PromptResponse promptResponse_ = PromptResponse::ignored;
+    int promptsShown_ = 0;
+    int currentDesktop_ = 0;
+    bool onScreenAvailable_ = true;
+    std::vector<Call> calls_;
+    std::vector<CallKind> callKinds_;
+    std::vector<PermissionCall> permissionCalls_;
+    std::vector<ListingCall> listings_;
+    std::vector<OnScreenCall> onScreenCalls_;
+    std::vector<SetFramesCall> setFramesCalls_;
+    std::int64_t totalMoved_ = 0;
+    bool deferMoves_ = false;
+    std::deque<std::pair<std::vector<core::WindowMove>, core::MovesDone>> inFlight_;
 
     template <typename T>
     void record(CallKind kind, std::vector<T>& ofKind, T call);

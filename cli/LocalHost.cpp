@@ -167,21 +167,21 @@ std::vector<core::DisplayInfo> LocalHost::displays()
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
 }
 
-std::optional<core::LaunchOutcome> LocalHost::launchMissing(const core::Workspace& workspace,
-                                                            std::int64_t movedAtOnce)
+void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                              LaunchDone done)
 {
     Impl::WindowSystem* x = d->openWindowSystem();
     if (!x)
-        return std::nullopt;
+        return done(std::nullopt);
     x11::DesktopAppLauncher launcher(x->connection.get());
     WaitingQueue queue;
     core::LaunchingApply launching(
-        *x->backend, launcher, queue, [this] { return scope(); }, [this] { return displays(); },
+        *x->backend, launcher, queue, [scope] { return scope; }, [this] { return displays(); },
         [this] { return onScreenWindows(); });
     std::optional<core::LaunchOutcome> outcome;
     launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
     queue.runUntil([&] { return outcome.has_value(); });
-    return outcome;
+    done(outcome);
 }
 
 const x11::Connection* LocalHost::connection()

@@ -105,14 +105,15 @@ void WorkspaceController::startNextApply()
 }
 
 bool WorkspaceController::applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays,
-                                                       bool autoApplyEnabled, ApplyDone done)
+                                                       bool autoApplyEnabled, ApplyDone done,
+                                                       std::optional<DesktopScope> scope)
 {
     if (!autoApplyEnabled)
         return false;
     const auto workspace = store_.match(signature(displays));
     if (!workspace)
         return false;
-    applyAsync(*workspace, std::move(done));
+    applyAsync(*workspace, std::move(done), scope);
     return true;
 }
 

@@ -113,7 +113,7 @@ public:
                                                         bool autoApplyEnabled);
     // The same through `applyAsync`; false when nothing is applied (`done` is then not called).
     bool applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays, bool autoApplyEnabled,
-                                      ApplyDone done);
+                                      ApplyDone done, std::optional<DesktopScope> scope = std::nullopt);
 
     WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
     void deleteWorkspace(std::string_view name);

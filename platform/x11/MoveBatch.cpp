@@ -47,13 +47,12 @@ MoveBatch::MoveBatch(Connection& connection, std::vector<Request> requests)
 
 MoveBatch::~MoveBatch()
 {
-    if (watching && connection.isOpen()) {
-        // Stop the events this batch asked for; a window that is gone answers with an error
-        // event, which listeners ignore.
-        constexpr std::uint32_t none = 0;
+    if (watching) {
+        // Stop the events this batch asked for (unless another part still watches the window).
         for (const Item& item : items)
-            xcb_change_window_attributes(connection.raw(), item.request.window, XCB_CW_EVENT_MASK, &none);
-        connection.flush();
+            connection.unwatchWindow(item.request.window);
+        if (connection.isOpen())
+            connection.flush();
     }
 }
 
@@ -61,13 +60,11 @@ void MoveBatch::start()
 {
     if (items.empty() || !connection.isOpen())
         return;
-    xcb_connection_t* c = connection.raw();
     // Watch first, then read: a change that happens after the reading is then always reported.
-    constexpr std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     std::vector<xcb_window_t> windows;
     windows.reserve(items.size());
     for (const Item& item : items) {
-        xcb_change_window_attributes(c, item.request.window, XCB_CW_EVENT_MASK, &mask);
+        connection.watchWindow(item.request.window);
         windows.push_back(item.request.window);
     }
     watching = true;

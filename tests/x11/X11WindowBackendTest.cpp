@@ -561,23 +561,9 @@ namespace {
 // returns before the window manager has done anything.
 class X11WindowBackendAsyncTest : public SharedDesktopTest {
 protected:
-    // Runs the "event loop" — the connection's events and the queue's timers, on the real clock —
-    // until `condition` holds or `timeout` passes.
-    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    bool runUntil(const std::function<bool()>& condition)
     {
-        const auto start = std::chrono::steady_clock::now();
-        auto last = start;
-        while (!condition()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - start > timeout)
-                return false;
-            if (connection->waitForEvent(5))
-                connection->dispatchPendingEvents();
-            const auto after = std::chrono::steady_clock::now();
-            queue.advance(std::chrono::duration<double>(after - last).count());
-            last = after;
-        }
-        return true;
+        return SharedDesktopTest::runUntil(queue, condition);
     }
 
     fakes::ManualMainQueue queue;

@@ -201,7 +201,7 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
         reply({cli::ExitCode::usage, {},
                "vantrel: " + QCoreApplication::translate("ControlServer", "読み取れない要求です").toStdString() + "\n"});
     } else if (args->size() == 1 && args->front() == showPanelArgument) {
-        emit showPanelRequested();
+        Q_EMIT showPanelRequested();
         reply({});
     } else if (args->size() == 1 && args->front() == statusArgument) {
         const std::string status = statusLine ? statusLine() : std::string();

@@ -9,7 +9,9 @@
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
+#include "platform/x11/X11WindowWatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -175,12 +177,21 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
         return done(std::nullopt);
     x11::DesktopAppLauncher launcher(x->connection.get());
     WaitingQueue queue;
+    // The windows are looked at when the X events say something changed, as in the tray app.
+    x11::X11WindowWatch watch(*x->connection, queue);
     core::LaunchingApply launching(
         *x->backend, launcher, queue, [scope] { return scope; }, [this] { return displays(); },
         [this] { return onScreenWindows(); });
+    launching.watchWindowsWith(&watch);
     std::optional<core::LaunchOutcome> outcome;
     launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
-    queue.runUntil([&] { return outcome.has_value(); });
+    x11::Connection& connection = *x->connection;
+    queue.runUntil([&] { return outcome.has_value(); },
+                   [&connection](WaitingQueue::Clock::time_point until) {
+                       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - WaitingQueue::Clock::now());
+                       if (connection.waitForEvent(static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))))
+                           connection.dispatchPendingEvents();
+                   });
     done(outcome);
 }
 

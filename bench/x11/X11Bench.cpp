@@ -157,6 +157,35 @@ struct Bench {
     }
 };
 
+// The window manager's own time for moves: bare _NET_MOVERESIZE_WINDOW requests for the first
+// `count` windows, sent at once, then watched until every one stands on its frame.
+double managerAlone(Bench& bench, vantrel::x11::Connection& connection, std::size_t count)
+{
+    namespace x11 = vantrel::x11;
+    const std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto allInPlace = [&] {
+        const auto placements = x11::readPlacements(connection, ids);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (placements[i].frame != bench.frames[i])
+                return false;
+        }
+        return true;
+    };
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Rect& f = bench.frames[i];
+        const Rect& c = bench.clientSize[i];
+        connection.sendRootMessage(ids[i], x11::Atom::netMoveresizeWindow,
+                                   {XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
+                                    static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(c.width),
+                                    static_cast<std::uint32_t>(c.height)});
+    }
+    connection.flush();
+    while (!allInPlace() && Clock::now() - start < std::chrono::seconds(10)) {
+    }
+    return millisecondsSince(start);
+}
+
 void listingBench(Bench& bench)
 {
     std::vector<double> ours;
@@ -211,7 +240,9 @@ void applyBench(Bench& bench)
     std::vector<double> ours;
     std::vector<double> theirsLoop;
     std::vector<double> theirsInPlace;
+    std::vector<double> managerOnly;
     std::string lastStatus;
+    vantrel::x11::Connection connection(bench.desktop.displayName());
     for (int run = 0; run < applyRuns; ++run) {
         bench.displaceAll();
         auto start = Clock::now();
@@ -236,6 +267,9 @@ void applyBench(Bench& bench)
             std::fprintf(stderr, "run %d: the wmctrl loop left windows out of place\n", run);
             bench.misplaced = true;
         }
+
+        bench.displaceAll();
+        managerOnly.push_back(managerAlone(bench, connection, bench.windows.size()));
     }
     std::printf("\nPutting %d displaced windows back, %d runs each, interleaved (ms per run)\n", windowCount,
                 applyRuns);
@@ -245,6 +279,8 @@ void applyBench(Bench& bench)
                 mean(theirsLoop));
     std::printf("  %-34s median %7.1f  mean %7.1f\n", "  ... until every window in place", median(theirsInPlace),
                 mean(theirsInPlace));
+    std::printf("  %-34s median %7.1f  mean %7.1f\n", "Openbox alone, 100 bare requests", median(managerOnly),
+                mean(managerOnly));
     const double speedup = median(theirsLoop) / median(ours);
     const bool goal = speedup >= 10;
     std::printf("  every window verified in place after each run: %s\n", bench.misplaced ? "NO" : "yes");
@@ -359,19 +395,7 @@ void shortcutBench(Bench& bench)
 
         // The window manager's own time for the same moves: bare requests, then watch.
         displace();
-        const auto bare = Clock::now();
-        for (std::size_t i = 0; i < layoutSize; ++i) {
-            const Rect& f = bench.frames[i];
-            const Rect& c = bench.clientSize[i];
-            connection.sendRootMessage(ids[i], x11::Atom::netMoveresizeWindow,
-                                       {XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
-                                        static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(c.width),
-                                        static_cast<std::uint32_t>(c.height)});
-        }
-        connection.flush();
-        while (!allInPlace() && Clock::now() - bare < std::chrono::seconds(10)) {
-        }
-        manager.push_back(millisecondsSince(bare));
+        manager.push_back(managerAlone(bench, connection, layoutSize));
     }
     xcb_key_symbols_free(symbols);
 

@@ -111,8 +111,8 @@ private:
     std::vector<Item> items;
     std::unordered_map<xcb_window_t, std::size_t> byWindow;
     RootState desktops; // the current desktop and the viewports, read at the start
-    Clock::time_point ownDeadline;          // the batch's own time
-    Clock::time_point lastProgress;         // the latest change seen on a window still pending
+    Clock::time_point ownDeadline; // the batch's own time
+    Clock::time_point lastProgress; // the latest change seen on a window still pending
     std::size_t pending = 0;
     std::optional<std::size_t> lastSent; // the item whose request went out last
     bool watching = false;

@@ -181,6 +181,12 @@ double managerAlone(Bench& bench, vantrel::x11::Connection& connection, std::siz
                                     static_cast<std::uint32_t>(c.height)});
     }
     connection.flush();
+    // Openbox carries the requests out in order: watch the last window until it stands, then
+    // check them all (reading every window all the time would slow the manager down).
+    const std::vector<xcb_window_t> last{ids.back()};
+    while (x11::readPlacements(connection, last).front().frame != bench.frames[count - 1]
+           && Clock::now() - start < std::chrono::seconds(10)) {
+    }
     while (!allInPlace() && Clock::now() - start < std::chrono::seconds(10)) {
     }
     return millisecondsSince(start);

@@ -24,6 +24,7 @@
 #include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
+#include "platform/x11/X11WindowWatch.h"
 
 #include <QApplication>
 #include <QFont>
@@ -124,6 +125,8 @@ int main(int argc, char* argv[])
     app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
 
     x11::DesktopAppLauncher appLauncher(&connection);
+    // Launched applications' windows are placed as the X events report them, with no polling.
+    x11::X11WindowWatch windowWatch(connection, queue);
 
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.
@@ -140,6 +143,7 @@ int main(int argc, char* argv[])
         [&desktop] { return desktop.onScreenWindows(); },
         workspaceFile,
         &appLauncher,
+        &windowWatch,
     });
 
     app::AppCommandHost host(model);

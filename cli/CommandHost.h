@@ -9,6 +9,7 @@
 #include "core/windows/DesktopFilter.h"
 #include "core/windows/WindowBackend.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ struct CommandEffect {
 // application running: the store file and the X display of this process) and the tray app (the
 // same commands inside the running application, on its own store, backend and shortcuts).
 //
-// All calls happen on the host's main thread, one command at a time.
+// All calls happen on the host's main thread. A host that does not wait for the window system (the
+// tray application) may start another command while an earlier one's apply is still under way.
 class CommandHost {
 public:
     virtual ~CommandHost() = default;
@@ -71,16 +73,18 @@ public:
     virtual bool autoApplyEnabled() const { return true; }
 
     // `apply --launch`, after the windows already open were applied (`movedAtOnce` of them moved):
-    // starts the layout's missing applications and places their windows. Returns the outcome when
-    // the host waits for it (vantrelctl on its own); nothing when it goes on in the background
-    // (the tray application, whose status line shows the progress and the outcome) or when the
-    // host cannot start applications.
-    virtual std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
-                                                             std::int64_t movedAtOnce)
+    // starts the layout's missing applications and places their windows in `scope`, and hands the
+    // outcome to `done` once it is known: before returning where the host may wait (vantrelctl on
+    // its own), from the event loop in the tray application, whose status line also shows the
+    // progress. Nothing when the host cannot start applications.
+    using LaunchDone = std::function<void(const std::optional<core::LaunchOutcome>&)>;
+    virtual void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                               LaunchDone done)
     {
         (void)workspace;
         (void)movedAtOnce;
-        return std::nullopt;
+        (void)scope;
+        done(std::nullopt);
     }
 
     // Translates the fixed status texts (identity when null, which keeps the Japanese texts).

@@ -112,7 +112,8 @@ constexpr std::array commandSyntaxes{
                 "open than the layout has, from its desktop entry, and places its new windows as\n"
                 "they appear (waiting up to 30 seconds per application). An application without a\n"
                 "desktop entry is named and not started. While the tray application runs, it does\n"
-                "the starting and waiting, and its status line tells how it went.\n"},
+                "the moving, starting and waiting; this command waits for it and prints the outcome,\n"
+                "which the application's status line shows too.\n"},
     CommandSyntax{"auto-apply", 0, 0, false, false, false,
                 "Usage: vantrelctl auto-apply [--all-desktops | --current-desktop]\n"
                 "\n"
@@ -202,6 +203,9 @@ public:
     CommandResult result;
     CommandEffect effect;
 };
+
+// Receives the reply of a command that finishes later (an apply in the tray application).
+using Finish = std::function<void(Reply)>;
 
 Reply usageError(std::string_view sentence, const CommandSyntax* syntax)
 {
@@ -528,58 +532,80 @@ void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& h
     reply.status(core::OutcomeText::forApply(outcome, host.translator()));
 }
 
-Reply applyCommand(const Invocation& invocation, CommandHost& host)
+void reportLaunch(Reply& reply, const core::LaunchOutcome& launched, CommandHost& host)
+{
+    reply.status(core::OutcomeText::forLaunch(launched, host.translator()));
+    for (const std::string& id : launched.notFound) {
+        reply.err("no desktop entry in the XDG applications folders belongs to " + inQuotes(id)
+                  + "; it was not started.");
+    }
+    for (const std::string& id : launched.notStarted)
+        reply.err("the application " + inQuotes(id) + " could not be started from its desktop entry.");
+}
+
+// The tray application never waits for the window manager: the moves (and with --launch the
+// started applications' windows) finish on its event loop, and the reply goes out then.
+void applyCommand(const Invocation& invocation, CommandHost& host, Finish finish)
 {
     Reply reply;
     const core::Workspace* workspace = namedWorkspace(reply, host.store(), invocation.operands.at(0));
     if (!workspace)
-        return reply;
-    // A copy: the controller may touch the store while applying.
+        return finish(std::move(reply));
+    // A copy: the store may change while the moves are under way. The scope of this command holds
+    // however long the apply waits behind another.
     const core::Workspace chosen = *workspace;
-    const core::ApplyOutcome outcome = host.controller().apply(chosen);
-    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
-    if (!invocation.launch || !applied) {
-        reportApply(reply, outcome, host);
-        return reply;
-    }
-    const auto launched = host.launchMissing(chosen, applied->moved);
-    if (!launched) {
-        reportApply(reply, outcome, host);
-        return reply;
-    }
-    reply.status(core::OutcomeText::forLaunch(*launched, host.translator()));
-    for (const std::string& id : launched->notFound) {
-        reply.err("no desktop entry in the XDG applications folders belongs to " + inQuotes(id)
-                  + "; it was not started.");
-    }
-    for (const std::string& id : launched->notStarted)
-        reply.err("the application " + inQuotes(id) + " could not be started from its desktop entry.");
-    return reply;
+    const DesktopScope scope = host.scope();
+    const bool launch = invocation.launch;
+    host.controller().applyAsync(
+        chosen,
+        [&host, chosen, scope, launch, finish](const core::ApplyOutcome& outcome) {
+            const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+            if (!launch || !applied) {
+                Reply reply;
+                reportApply(reply, outcome, host);
+                return finish(std::move(reply));
+            }
+            host.launchMissing(chosen, applied->moved, scope,
+                               [&host, outcome, finish](const std::optional<core::LaunchOutcome>& launched) {
+                                   Reply reply;
+                                   if (launched)
+                                       reportLaunch(reply, *launched, host);
+                                   else
+                                       reportApply(reply, outcome, host);
+                                   finish(std::move(reply));
+                               });
+        },
+        scope);
 }
 
-Reply autoApplyCommand(const Invocation&, CommandHost& host)
+void autoApplyCommand(const Invocation&, CommandHost& host, Finish finish)
 {
     Reply reply;
     const WorkspaceStore& store = host.store();
     if (stopOnUnreadableStore(reply, store))
-        return reply;
+        return finish(std::move(reply));
     if (!host.autoApplyEnabled()) {
         reply.err("automatic apply is switched off in the running application; nothing was applied.");
-        return reply;
+        return finish(std::move(reply));
     }
     const std::vector<core::DisplayInfo> displays = host.displays();
-    const auto outcome = host.controller().applyAfterDisplayChange(displays, true);
-    if (!outcome) {
+    const bool applying = host.controller().applyAfterDisplayChangeAsync(
+        displays, true,
+        [&host, finish](const core::ApplyOutcome& outcome) {
+            Reply reply;
+            reportApply(reply, outcome, host);
+            finish(std::move(reply));
+        },
+        host.scope());
+    if (!applying) {
         std::string signature;
         for (const std::string& uuid : core::signature(displays))
             signature += (signature.empty() ? "" : ", ") + uuid;
         reply.err("no layout is saved for the displays connected now ("
                   + (signature.empty() ? std::string("none") : signature) + ").")
             .exit(ExitCode::notFound);
-        return reply;
+        finish(std::move(reply));
     }
-    reportApply(reply, *outcome, host);
-    return reply;
 }
 
 Reply renameCommand(const Invocation& invocation, CommandHost& host)
@@ -705,26 +731,35 @@ Reply previewCommand(const Invocation& invocation, CommandHost& host)
     return reply;
 }
 
-Reply dispatch(const Invocation& invocation, CommandHost& host)
+// Each command either answers at once or hands its reply to `finish` when it is done.
+struct Handler {
+    std::string_view name;
+    Reply (*now)(const Invocation&, CommandHost&);
+    void (*later)(const Invocation&, CommandHost&, Finish);
+};
+
+void dispatch(const Invocation& invocation, CommandHost& host, const Finish& finish)
 {
-    using Handler = Reply (*)(const Invocation&, CommandHost&);
-    static const std::array<std::pair<std::string_view, Handler>, commandSyntaxes.size()> handlers{{
-        {"list", listCommand},
-        {"windows", windowsCommand},
-        {"displays", displaysCommand},
-        {"save", saveCommand},
-        {"apply", applyCommand},
-        {"auto-apply", autoApplyCommand},
-        {"rename", renameCommand},
-        {"delete", deleteCommand},
-        {"shortcut", shortcutCommand},
-        {"preview", previewCommand},
+    static const std::array<Handler, commandSyntaxes.size()> handlers{{
+        {"list", listCommand, nullptr},
+        {"windows", windowsCommand, nullptr},
+        {"displays", displaysCommand, nullptr},
+        {"save", saveCommand, nullptr},
+        {"apply", nullptr, applyCommand},
+        {"auto-apply", nullptr, autoApplyCommand},
+        {"rename", renameCommand, nullptr},
+        {"delete", deleteCommand, nullptr},
+        {"shortcut", shortcutCommand, nullptr},
+        {"preview", previewCommand, nullptr},
     }};
-    for (const auto& [name, handler] : handlers) {
-        if (name == invocation.syntax->name)
-            return handler(invocation, host);
+    for (const Handler& handler : handlers) {
+        if (handler.name != invocation.syntax->name)
+            continue;
+        if (handler.later)
+            return handler.later(invocation, host, finish);
+        return finish(handler.now(invocation, host));
     }
-    return usageError("unknown command.", nullptr);
+    finish(usageError("unknown command.", nullptr));
 }
 
 // Clears the per-command scope however the command ends.
@@ -772,38 +807,63 @@ std::string unwrittenSentence(const WorkspaceStore& store)
     return "the workspace file " + file + " could not be written (" + reason + "); the change was not saved.";
 }
 
-} // namespace
-
-CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host)
+// A finished command's reply as the user sees it, after the host has heard what changed.
+CommandResult conclude(Reply reply, CommandHost& host)
 {
-    auto parsed = parse(args);
-    if (auto* reply = std::get_if<Reply>(&parsed))
-        return reply->result;
-    const Invocation& invocation = std::get<Invocation>(parsed);
-
-    Reply reply;
-    try {
-        ScopeOverride scope(host, invocation.scope);
-        reply = dispatch(invocation, host);
-        const WorkspaceStore& store = host.store();
-        if (reply.effect.storeChanged && store.lastWriteError() != WorkspaceStore::WriteError::none) {
-            // Nothing the command did is kept: what it would have shown gives way to the failure.
-            const bool busy = store.lastWriteError() == WorkspaceStore::WriteError::busy;
-            reply = Reply();
-            reply.effect.storeChanged = true;
-            reply.effect.statusTexts = {core::OutcomeText::fixed(
-                busy ? core::OutcomeText::fileBusy : core::OutcomeText::notWritten, host.translator())};
-            reply.err(unwrittenSentence(store)).exit(ExitCode::failure);
-        }
-    } catch (const std::exception& error) {
-        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
-        // running out of memory) so that the host survives it.
+    const WorkspaceStore& store = host.store();
+    if (reply.effect.storeChanged && store.lastWriteError() != WorkspaceStore::WriteError::none) {
+        // Nothing the command did is kept: what it would have shown gives way to the failure.
+        const bool busy = store.lastWriteError() == WorkspaceStore::WriteError::busy;
         reply = Reply();
-        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+        reply.effect.storeChanged = true;
+        reply.effect.statusTexts = {core::OutcomeText::fixed(
+            busy ? core::OutcomeText::fileBusy : core::OutcomeText::notWritten, host.translator())};
+        reply.err(unwrittenSentence(store)).exit(ExitCode::failure);
     }
     if (reply.effect.storeChanged || !reply.effect.statusTexts.empty())
         host.changed(reply.effect);
     return reply.result;
+}
+
+} // namespace
+
+void runCommand(const std::vector<std::string>& args, CommandHost& host, CommandDone done)
+{
+    auto parsed = parse(args);
+    if (auto* reply = std::get_if<Reply>(&parsed))
+        return done(reply->result);
+    const Invocation& invocation = std::get<Invocation>(parsed);
+
+    // Answers once, whenever and however the command ends.
+    auto answered = std::make_shared<bool>(false);
+    const Finish finish = [&host, done, answered](Reply reply) {
+        if (*answered)
+            return;
+        *answered = true;
+        done(conclude(std::move(reply), host));
+    };
+    try {
+        ScopeOverride scope(host, invocation.scope);
+        dispatch(invocation, host, finish);
+    } catch (const std::exception& error) {
+        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
+        // running out of memory) so that the host survives it.
+        Reply reply;
+        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+        finish(std::move(reply));
+    }
+}
+
+CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host)
+{
+    // Shared with the command: a host that answered late would otherwise write into a gone frame.
+    auto result = std::make_shared<std::optional<CommandResult>>();
+    runCommand(args, host, [result](const CommandResult& r) { *result = r; });
+    if (!*result) {
+        return {ExitCode::failure, {},
+                "vantrelctl: internal error: the command did not finish (this host answers later).\n"};
+    }
+    return **result;
 }
 
 bool needsNoHost(const std::vector<std::string>& args)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,16 @@ inline constexpr int conflict = 5;       // shortcut in use, name taken
 inline constexpr int noWindowSystem = 6; // no X display or no EWMH window manager to work with
 } // namespace ExitCode
 
-// Runs one vantrelctl command, `args` without the program name (for example {"save", "Desk"}).
+// Runs one vantrelctl command, `args` without the program name (for example {"save", "Desk"}), and
+// hands its result to `done`, exactly once. Every command answers before returning, except an
+// apply on a host that does not wait for the window system (the tray application): its result
+// comes from the host's event loop once the window manager has carried out the moves and, with
+// --launch, once the started applications' windows are placed or their time is up.
 // Never throws; every problem becomes an exit status and a sentence in `err`.
+using CommandDone = std::function<void(const CommandResult&)>;
+void runCommand(const std::vector<std::string>& args, CommandHost& host, CommandDone done);
+
+// The same for a host that finishes every command before returning (vantrelctl on its own).
 CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host);
 
 // True when `args` only asks for help (or is a usage error), so that no host is needed: vantrelctl

@@ -9,7 +9,9 @@
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
+#include "platform/x11/X11WindowWatch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -135,9 +137,21 @@ core::WorkspaceController& LocalHost::controller()
         d->controller = std::make_unique<core::WorkspaceController>(
             store(), backend, hotKeys, [this] { return scope(); },
             core::PermissionState::needsAccessibility, [this] { return displays(); },
-            [this] { return onScreenWindows(); });
+            [this] { return onScreenOfListing(); });
     }
     return *d->controller;
+}
+
+// A save or an apply asks for the on-screen list right after its listing: the listing's own
+// reading answers, so every window is read once per command.
+std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    if (!x)
+        return std::nullopt;
+    if (auto onScreen = x->backend->takeOnScreenOfLatestListing())
+        return onScreen;
+    return x->desktop.onScreenWindows();
 }
 
 std::vector<core::LiveWindow> LocalHost::liveWindows()
@@ -167,21 +181,30 @@ std::vector<core::DisplayInfo> LocalHost::displays()
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
 }
 
-std::optional<core::LaunchOutcome> LocalHost::launchMissing(const core::Workspace& workspace,
-                                                            std::int64_t movedAtOnce)
+void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                              LaunchDone done)
 {
     Impl::WindowSystem* x = d->openWindowSystem();
     if (!x)
-        return std::nullopt;
+        return done(std::nullopt);
     x11::DesktopAppLauncher launcher(x->connection.get());
     WaitingQueue queue;
+    // The windows are looked at when the X events say something changed, as in the tray app.
+    x11::X11WindowWatch watch(*x->connection, queue);
     core::LaunchingApply launching(
-        *x->backend, launcher, queue, [this] { return scope(); }, [this] { return displays(); },
+        *x->backend, launcher, queue, [scope] { return scope; }, [this] { return displays(); },
         [this] { return onScreenWindows(); });
+    launching.watchWindowsWith(&watch);
     std::optional<core::LaunchOutcome> outcome;
     launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
-    queue.runUntil([&] { return outcome.has_value(); });
-    return outcome;
+    x11::Connection& connection = *x->connection;
+    queue.runUntil([&] { return outcome.has_value(); },
+                   [&connection](WaitingQueue::Clock::time_point until) {
+                       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - WaitingQueue::Clock::now());
+                       if (connection.waitForEvent(static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))))
+                           connection.dispatchPendingEvents();
+                   });
+    done(outcome);
 }
 
 const x11::Connection* LocalHost::connection()

@@ -40,8 +40,8 @@ public:
     std::vector<core::DisplayInfo> displays() override;
     bool crossDesktopSetting() const override;
     // Waits for the started applications' windows (this process may wait).
-    std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
-                                                     std::int64_t movedAtOnce) override;
+    void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                       LaunchDone done) override;
     core::OutcomeText::Translate translator() const override { return translate; }
 
     // The translation of the status texts (none keeps them Japanese).
@@ -51,6 +51,8 @@ public:
     const x11::Connection* connection();
 
 private:
+    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing();
+
     struct Impl;
     std::unique_ptr<Impl> d;
     core::OutcomeText::Translate translate = nullptr;

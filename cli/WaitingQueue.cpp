@@ -18,7 +18,7 @@ core::MainQueue::Cancel WaitingQueue::postAfter(double seconds, Work work)
     return [cancelled] { *cancelled = true; };
 }
 
-void WaitingQueue::runUntil(const std::function<bool()>& done)
+void WaitingQueue::runUntil(const std::function<bool()>& done, const Idle& idle)
 {
     while (!done()) {
         std::erase_if(items_, [](const Item& item) { return *item.cancelled; });
@@ -27,6 +27,10 @@ void WaitingQueue::runUntil(const std::function<bool()>& done)
         const auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
             return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
         });
+        if (idle && next->due > Clock::now()) {
+            idle(next->due); // what happened meanwhile may have posted earlier work or ended the wait
+            continue;
+        }
         std::this_thread::sleep_until(next->due);
         Item item = std::move(*next);
         items_.erase(next);

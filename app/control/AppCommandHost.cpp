@@ -58,11 +58,13 @@ core::OutcomeText::Translate AppCommandHost::translator() const
     return translateText;
 }
 
-std::optional<core::LaunchOutcome> AppCommandHost::launchMissing(const core::Workspace& workspace,
-                                                                 std::int64_t movedAtOnce)
+void AppCommandHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                                   LaunchDone done)
 {
-    model.launchMissing(workspace, movedAtOnce);
-    return std::nullopt;
+    const bool launching = model.launchMissing(workspace, movedAtOnce, scope,
+                                               [done](const core::LaunchOutcome& outcome) { done(outcome); });
+    if (!launching)
+        done(std::nullopt);
 }
 
 void AppCommandHost::changed(const cli::CommandEffect& effect)

@@ -22,9 +22,10 @@ public:
     bool crossDesktopSetting() const override;
     bool autoApplyEnabled() const override;
     core::OutcomeText::Translate translator() const override;
-    // Goes on in the background; the panel's status line shows the progress and the outcome.
-    std::optional<core::LaunchOutcome> launchMissing(const core::Workspace& workspace,
-                                                     std::int64_t movedAtOnce) override;
+    // Goes on from the event loop; the panel's status line shows the progress and the outcome,
+    // which also goes to `done`.
+    void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                       LaunchDone done) override;
     void changed(const cli::CommandEffect& effect) override;
 
 private:

@@ -7,10 +7,13 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,6 +82,28 @@ private:
     std::size_t written = 0;
     QSocketNotifier* writable;
     QTimer* stall;
+};
+
+// The client's end of a connection whose answer is not written yet; closed if it never is (the
+// server went away while the command was under way).
+class PendingReply {
+public:
+    explicit PendingReply(int fd)
+        : fd(fd)
+    {
+    }
+    ~PendingReply()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    int release() { return std::exchange(fd, -1); }
+
+private:
+    int fd;
 };
 
 } // namespace
@@ -152,26 +177,38 @@ void ControlServer::readRequest(QLocalSocket* socket)
 
 void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
 {
-    cli::CommandResult result;
+    // The answer goes out through a descriptor of its own (see ReplyWriter), whenever the command
+    // is done: an apply finishes on the event loop, which serves other clients meanwhile.
+    const auto pending = std::make_shared<PendingReply>(
+        ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    socket->abort();
+    socket->deleteLater();
+    const QPointer<ControlServer> self(this);
+    const auto reply = [self, pending](const cli::CommandResult& result) {
+        const int fd = pending->release();
+        if (!self || fd < 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        (new ReplyWriter(fd, cli::ControlProtocol::encodeReply(result), self))->pump();
+    };
+
     const auto args = static_cast<std::size_t>(line.size()) <= cli::ControlProtocol::maxRequestBytes
         ? cli::ControlProtocol::decodeRequest(std::string_view(line.constData(), static_cast<std::size_t>(line.size())))
         : std::nullopt;
     if (!args) {
-        result = {cli::ExitCode::usage, {},
-                  "vantrel: " + QCoreApplication::translate("ControlServer", "読み取れない要求です").toStdString() + "\n"};
+        reply({cli::ExitCode::usage, {},
+               "vantrel: " + QCoreApplication::translate("ControlServer", "読み取れない要求です").toStdString() + "\n"});
     } else if (args->size() == 1 && args->front() == showPanelArgument) {
-        emit showPanelRequested();
+        Q_EMIT showPanelRequested();
+        reply({});
     } else if (args->size() == 1 && args->front() == statusArgument) {
         const std::string status = statusLine ? statusLine() : std::string();
-        result.out = status.empty() ? std::string() : status + "\n";
+        reply({cli::ExitCode::ok, status.empty() ? std::string() : status + "\n", {}});
     } else {
-        result = cli::runCommand(*args, host);
+        cli::runCommand(*args, host, reply);
     }
-    const int fd = ::fcntl(static_cast<int>(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-    socket->abort();
-    socket->deleteLater();
-    if (fd >= 0)
-        (new ReplyWriter(fd, cli::ControlProtocol::encodeReply(result), this))->pump();
 }
 
 } // namespace vantrel::app

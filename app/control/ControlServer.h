@@ -23,7 +23,9 @@ namespace vantrel::app {
 // of this user are served. A request of exactly `showPanelArgument` asks the application to open
 // its panel (a second launch does this and exits); `statusArgument` reads the status line.
 //
-// Answers are written without ever waiting for a client: what the socket does not take at once
+// A command that waits for the window manager (apply, and with --launch for the started
+// applications) is answered when its outcome is known; the event loop serves other clients and the
+// panel meanwhile. Answers are written without ever waiting for a client: what the socket does not take at once
 // waits in a buffer of that client until the socket is writable again, and a client that takes
 // nothing for `stallTimeoutMs` is dropped, so a client that stops reading costs the application
 // nothing but that buffer.

@@ -96,6 +96,7 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     if (platform.appLauncher) {
         launching_ = std::make_unique<core::LaunchingApply>(backend_, *platform.appLauncher, queue_, scope,
                                                             displays, onScreen);
+        launching_->watchWindowsWith(platform.windowWatch);
     }
 
     // 9. Display changes.
@@ -269,10 +270,11 @@ void AppModel::applyWorkspace(const core::Workspace& workspace, bool launch)
     controller_->applyAsync(workspace, reportLater(launch ? std::optional(workspace) : std::nullopt));
 }
 
-void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce)
+bool AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce,
+                             std::optional<core::DesktopScope> scope, core::LaunchingApply::FinishedHandler finished)
 {
     if (!launching_)
-        return;
+        return false;
     std::weak_ptr<AppModel*> weak = self_;
     launching_->start(
         workspace, movedAtOnce,
@@ -280,10 +282,14 @@ void AppModel::launchMissing(const core::Workspace& workspace, std::int64_t move
             if (const auto model = weak.lock())
                 (*model)->setStatus(core::OutcomeText::forLaunchProgress(progress, translateText));
         },
-        [weak](const core::LaunchOutcome& outcome) {
+        [weak, finished = std::move(finished)](const core::LaunchOutcome& outcome) {
             if (const auto model = weak.lock())
                 (*model)->setStatus(core::OutcomeText::forLaunch(outcome, translateText));
-        });
+            if (finished)
+                finished(outcome);
+        },
+        scope);
+    return true;
 }
 
 // --- Reports --------------------------------------------------------------------------------------

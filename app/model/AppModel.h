@@ -55,6 +55,9 @@ struct AppPlatform {
     std::filesystem::path workspaceFile;
     // Starts missing applications for an apply with launching; null: such applies only move.
     core::AppLauncher* appLauncher;
+    // Tells when windows appear or change while launched applications are awaited; null: the wait
+    // looks again on a timer.
+    core::WindowWatch* windowWatch = nullptr;
 };
 
 // The one central object of the application: builds and wires the core's services, runs the
@@ -139,8 +142,12 @@ public:
     // Applies `workspace`; with `launch`, then starts its missing applications and shows the
     // progress and the outcome in the status line as the run goes on (it never waits).
     void applyWorkspace(const core::Workspace& workspace, bool launch);
-    // The launching half alone, after an apply that moved `movedAtOnce` windows.
-    void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce);
+    // The launching half alone, after an apply that moved `movedAtOnce` windows; `scope` holds for
+    // the whole run when given, and `finished` hears the outcome after the status line. False
+    // when this model cannot start applications (`finished` is then not called).
+    bool launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce,
+                       std::optional<core::DesktopScope> scope = std::nullopt,
+                       core::LaunchingApply::FinishedHandler finished = nullptr);
     // `report` for an apply that finishes later, then the launching half when asked for.
     core::WorkspaceController::ApplyDone reportLater(std::optional<core::Workspace> thenLaunch = std::nullopt);
     void reportRefusedShortcuts();

@@ -66,9 +66,9 @@ ApplyOutcome WorkspaceController::apply(const Workspace& workspace)
     return {ApplyOutcome::Applied{workspace.name, moved}};
 }
 
-void WorkspaceController::applyAsync(const Workspace& workspace, ApplyDone done)
+void WorkspaceController::applyAsync(const Workspace& workspace, ApplyDone done, std::optional<DesktopScope> scope)
 {
-    queuedApplies_.push_back({workspace, std::move(done)});
+    queuedApplies_.push_back({workspace, std::move(done), scope});
     if (!applying_)
         startNextApply();
 }
@@ -88,7 +88,7 @@ void WorkspaceController::startNextApply()
         std::weak_ptr<bool> alive = alive_;
         const std::string name = next.workspace.name;
         ApplyDone done = std::move(next.done);
-        WindowEngine::applyAsync(next.workspace, backend_, scope_(), onScreen_, displays_,
+        WindowEngine::applyAsync(next.workspace, backend_, next.scope.value_or(scope_()), onScreen_, displays_,
                                  [this, alive, name, done, finished](std::int64_t moved) {
                                      if (alive.expired() || *finished)
                                          return;
@@ -105,14 +105,15 @@ void WorkspaceController::startNextApply()
 }
 
 bool WorkspaceController::applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays,
-                                                       bool autoApplyEnabled, ApplyDone done)
+                                                       bool autoApplyEnabled, ApplyDone done,
+                                                       std::optional<DesktopScope> scope)
 {
     if (!autoApplyEnabled)
         return false;
     const auto workspace = store_.match(signature(displays));
     if (!workspace)
         return false;
-    applyAsync(*workspace, std::move(done));
+    applyAsync(*workspace, std::move(done), scope);
     return true;
 }
 

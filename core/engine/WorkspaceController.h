@@ -101,8 +101,10 @@ public:
     using ApplyDone = std::function<void(const ApplyOutcome&)>;
     // The same without waiting for the window system: `done` receives the outcome once the moves
     // have settled (at once when the permission is missing). An apply asked for while another is
-    // under way runs after it, so that two never move the same windows at the same time.
-    void applyAsync(const Workspace& workspace, ApplyDone done);
+    // under way runs after it, so that two never move the same windows at the same time. `scope`,
+    // when given, is used instead of the scope callback's answer at the time the apply starts
+    // (a command line's --all-desktops is still in force when its queued apply runs).
+    void applyAsync(const Workspace& workspace, ApplyDone done, std::optional<DesktopScope> scope = std::nullopt);
     // True while an asynchronous apply is under way.
     bool isApplying() const { return applying_; }
     // The automatic apply after a display change or wake: the workspace saved for exactly these
@@ -111,7 +113,7 @@ public:
                                                         bool autoApplyEnabled);
     // The same through `applyAsync`; false when nothing is applied (`done` is then not called).
     bool applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays, bool autoApplyEnabled,
-                                      ApplyDone done);
+                                      ApplyDone done, std::optional<DesktopScope> scope = std::nullopt);
 
     WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
     void deleteWorkspace(std::string_view name);
@@ -144,6 +146,7 @@ private:
     struct QueuedApply {
         Workspace workspace;
         ApplyDone done;
+        std::optional<DesktopScope> scope;
     };
     std::deque<QueuedApply> queuedApplies_;
     bool applying_ = false;

@@ -41,8 +41,10 @@ struct LaunchingApply::Run {
     ProgressHandler progress;
     FinishedHandler finished;
     std::map<std::string, int> movesOf; // window id -> moves made
+    std::optional<DesktopScope> scope;
     MainQueue::Cancel poll;
-    bool moving = false; // a batch of moves is under way: no look until it has settled
+    bool moving = false;     // a batch of moves is under way: no look until it has settled
+    bool lookQueued = false; // a look is posted for the next turn of the queue
     std::int64_t reportedPlaced = -1;
     // Work on the queue holds this weakly: once the run ended, late work finds it gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -104,6 +106,15 @@ LaunchingApply::~LaunchingApply()
     cancel();
 }
 
+void LaunchingApply::watchWindowsWith(WindowWatch* watch)
+{
+    if (watch_ && run_)
+        watch_->stop();
+    watch_ = watch;
+    if (watch_ && run_)
+        watch_->start([this] { windowsChanged(); });
+}
+
 std::vector<std::string> LaunchingApply::missingApplications(const Workspace& workspace,
                                                              const std::vector<LiveWindow>& live)
 {
@@ -124,14 +135,21 @@ std::vector<std::string> LaunchingApply::missingApplications(const Workspace& wo
 }
 
 void LaunchingApply::start(const Workspace& workspace, std::int64_t movedAtOnce, ProgressHandler progress,
-                           FinishedHandler finished)
+                           FinishedHandler finished, std::optional<DesktopScope> scope)
 {
-    cancel();
+    // Whoever waits for the run before hears how far it came (a command line client waits for
+    // exactly that answer).
+    if (run_)
+        finish();
     auto run = std::make_unique<Run>();
     run->outcome.name = workspace.name;
     run->outcome.moved = movedAtOnce;
     run->progress = std::move(progress);
     run->finished = std::move(finished);
+    run->scope = scope;
+    // Watched before anything starts, so that no window of a started application goes unreported.
+    if (watch_)
+        watch_->start([this] { windowsChanged(); });
 
     BundleIdSet bundles;
     for (const WindowEntry& entry : workspace.windows)
@@ -163,6 +181,8 @@ void LaunchingApply::start(const Workspace& workspace, std::int64_t movedAtOnce,
     run->outcome.started = static_cast<std::int64_t>(run->applications.size());
 
     if (run->applications.empty()) {
+        if (watch_)
+            watch_->stop();
         if (run->finished)
             run->finished(run->outcome);
         return;
@@ -194,12 +214,16 @@ void LaunchingApply::start(const Workspace& workspace, std::int64_t movedAtOnce,
     run_->reportedPlaced = 0;
     if (run_->progress)
         run_->progress(LaunchProgress{run_->outcome.name, run_->outcome.started, 0, run_->expected()});
-    schedule();
+    if (watch_)
+        lookSoon(); // a window may have come before the watch reported it
+    else
+        schedule();
 }
 
 void LaunchingApply::schedule()
 {
-    if (!run_ || run_->poll || run_->moving)
+    // With a watch, the next look comes when it reports a change.
+    if (!run_ || run_->poll || run_->moving || watch_)
         return;
     const std::weak_ptr<bool> alive = run_->alive;
     run_->poll = queue_.postAfter(timing_.poll, [this, alive] {
@@ -212,12 +236,22 @@ void LaunchingApply::schedule()
 
 void LaunchingApply::windowsChanged()
 {
-    if (!run_)
+    lookSoon();
+}
+
+void LaunchingApply::lookSoon()
+{
+    if (!run_ || run_->lookQueued)
         return;
-    // Looked at on the next turn rather than inside the event handler that told us.
+    // Looked at on the next turn rather than inside the event handler that told us; a burst of
+    // events makes one look. While moves settle nothing is looked at: the look after them comes.
+    run_->lookQueued = true;
     const std::weak_ptr<bool> alive = run_->alive;
     queue_.post([this, alive] {
-        if (!alive.expired() && !run_->moving)
+        if (alive.expired())
+            return;
+        run_->lookQueued = false;
+        if (!run_->moving)
             look();
     });
 }
@@ -242,7 +276,8 @@ void LaunchingApply::look()
     }
 
     std::vector<LiveWindow> live = backend_.liveWindows(bundles);
-    if (scope_ && scope_() == DesktopScope::currentOnly && !live.empty()) {
+    const std::optional<DesktopScope> scope = run.scope ? run.scope : scope_ ? std::optional(scope_()) : std::nullopt;
+    if (scope == DesktopScope::currentOnly && !live.empty()) {
         // As apply does: windows on other desktops neither move nor take entries.
         const auto onScreen = onScreen_ ? onScreen_() : std::nullopt;
         if (onScreen && !onScreen->empty()) {
@@ -309,7 +344,10 @@ void LaunchingApply::look()
         if (alive.expired())
             return;
         run_->moving = false;
-        schedule();
+        if (watch_)
+            lookSoon(); // where the moves left the windows
+        else
+            schedule();
     });
 }
 
@@ -317,6 +355,8 @@ void LaunchingApply::finish()
 {
     std::unique_ptr<Run> run = std::move(run_);
     run->stopTimers();
+    if (watch_)
+        watch_->stop();
     run->outcome.placed = run->placed();
     run->outcome.missing = run->expected() - run->outcome.placed;
     if (run->finished)
@@ -328,6 +368,8 @@ void LaunchingApply::cancel()
     if (!run_)
         return;
     run_->stopTimers();
+    if (watch_)
+        watch_->stop();
     run_.reset();
 }
 

@@ -6,10 +6,12 @@
 #include "core/records/Workspace.h"
 #include "core/windows/DesktopFilter.h"
 #include "core/windows/WindowBackend.h"
+#include "core/windows/WindowWatch.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,14 +44,15 @@ struct LaunchProgress {
 // than the layout has entries, then places the new windows as they appear (paired with entries by
 // application and title exactly as apply pairs them), until every entry of those applications
 // stands in place or the application's time is up. Never waits: it looks again on later turns of
-// the main queue (and at once when told that windows changed), so an event loop keeps running.
+// the main queue, so an event loop keeps running. With a window watch it looks when the watch
+// reports a change (and after its own moves have settled); without one it looks every `poll`.
 //
-// One run at a time; starting a new one ends the one before without reporting it.
+// One run at a time; starting a new one ends the one before, which reports what it came to.
 class LaunchingApply {
 public:
     struct Timing {
         double perApplication = 30; // seconds an application has to bring its windows
-        double poll = 0.1;          // seconds between looks when no window event says more
+        double poll = 0.1;          // seconds between looks when there is no window watch
         int movesPerWindow = 3;     // a window that still is not in place after this many moves is left
     };
     using ScopeProvider = std::function<DesktopScope()>;
@@ -64,19 +67,25 @@ public:
     LaunchingApply(const LaunchingApply&) = delete;
     LaunchingApply& operator=(const LaunchingApply&) = delete;
 
+    // Looks when `watch` reports a change instead of polling (null: polls again). The watch runs
+    // only while a run waits.
+    void watchWindowsWith(WindowWatch* watch);
+
     // Call right after the windows already open were applied (`movedAtOnce` is that apply's count).
     // Starts what is missing; `finished` is called once, on a later turn of the queue at the
     // earliest when something was started, at once when nothing was. `progress` is called when the
-    // run starts waiting and whenever the count of placed windows changes.
+    // run starts waiting and whenever the count of placed windows changes. `scope`, when given,
+    // holds for the whole run instead of the scope callback's answer at each look.
     void start(const Workspace& workspace, std::int64_t movedAtOnce, ProgressHandler progress,
-               FinishedHandler finished);
+               FinishedHandler finished, std::optional<DesktopScope> scope = std::nullopt);
 
     // The applications of `workspace` to start: those with fewer windows in `live` than entries,
     // each once, in the order of their first entry.
     static std::vector<std::string> missingApplications(const Workspace& workspace,
                                                         const std::vector<LiveWindow>& live);
 
-    // Looks at the windows now rather than at the next poll (a window appeared or changed).
+    // Looks at the windows on the next turn of the queue rather than at the next poll (a window
+    // appeared or changed). Several calls before that turn make one look.
     void windowsChanged();
 
     // Ends the run without reporting it.
@@ -87,6 +96,7 @@ private:
     struct Run;
     void look();
     void schedule();
+    void lookSoon();
     void finish();
 
     WindowBackend& backend_;
@@ -96,6 +106,7 @@ private:
     DisplaysProvider displays_;
     OnScreenProvider onScreen_;
     Timing timing_;
+    WindowWatch* watch_ = nullptr;
     std::unique_ptr<Run> run_;
 };
 

@@ -156,6 +156,26 @@ void Connection::sendRootMessage(xcb_window_t window, Atom type, const std::arra
                    reinterpret_cast<const char*>(&event));
 }
 
+void Connection::watchWindow(xcb_window_t window)
+{
+    if (!conn || windowWatchers[window]++ > 0)
+        return;
+    constexpr std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(conn, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+void Connection::unwatchWindow(xcb_window_t window)
+{
+    const auto watched = windowWatchers.find(window);
+    if (watched == windowWatchers.end() || --watched->second > 0)
+        return;
+    windowWatchers.erase(watched);
+    // A window that is gone answers with an error event, which listeners ignore.
+    constexpr std::uint32_t none = 0;
+    if (isOpen())
+        xcb_change_window_attributes(conn, window, XCB_CW_EVENT_MASK, &none);
+}
+
 Connection::ListenerId Connection::addListener(Listener listener)
 {
     const ListenerId id = nextListener++;

@@ -123,6 +123,13 @@ public:
     std::uint64_t roundTrips() const { return roundTripCount; }
     std::uint64_t replies() const { return replyCount; }
 
+    // Structure and property changes of another client's window (StructureNotify and
+    // PropertyChange), asked for by several parts at once (a batch of moves, the window watch):
+    // selected with the first `watchWindow` and cleared with the last matching `unwatchWindow`, so
+    // that one part ending does not blind another. Sent, not flushed.
+    void watchWindow(xcb_window_t window);
+    void unwatchWindow(xcb_window_t window);
+
     // Listeners receive every event read from the server, in order.
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -143,6 +150,7 @@ private:
     std::uint64_t replyCount = 0;
     std::optional<unsigned int> inFlightThrough; // requests up to this sequence were sent at the last wait
     std::map<ListenerId, Listener> listeners;
+    std::map<xcb_window_t, int> windowWatchers;
     ListenerId nextListener = 1;
     std::deque<Reply<xcb_generic_event_t>> waiting; // events read by waitForEvent, not yet dispatched
     std::unique_ptr<XlibTextConverter> texts;

@@ -215,7 +215,7 @@ TEST_F(LaunchingApplyTest, AWindowEventLooksAtOnceWithoutWaitingForThePoll)
     EXPECT_EQ(queue.now(), 0);
 }
 
-TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWithoutReportingIt)
+TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWhichReportsWhatItCameTo)
 {
     start(desk());
     ASSERT_FALSE(outcome);
@@ -225,11 +225,89 @@ TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWithoutReportingIt)
     EXPECT_FALSE(outcome) << "a cancelled run reports nothing";
     EXPECT_EQ(queue.pendingCount(), 0u);
 
+    // Whoever waits for the earlier run (a command line client) hears how far it came.
+    std::vector<LaunchOutcome> earlier;
+    launching().start(desk(), 0, nullptr, [&](const LaunchOutcome& o) { earlier.push_back(o); });
+    backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", {10, 20, 800, 600});
+    runFor(0.2);
     start(desk());
-    start(desk());
+    ASSERT_EQ(earlier.size(), 1u) << "told when the new run starts";
+    EXPECT_EQ(earlier[0], (LaunchOutcome{"Desk", 0, 2, 1, 2, {}, {}}));
     runFor(timing.perApplication + 1);
-    ASSERT_TRUE(outcome) << "only the latest run reports";
-    EXPECT_EQ(outcome->missing, 3);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->missing, 2);
+    EXPECT_EQ(earlier.size(), 1u) << "reported once";
+}
+
+// Stands in for the window system's change reports.
+class ManualWindowWatch : public WindowWatch {
+public:
+    void start(Changed receiver) override
+    {
+        ++starts;
+        changed = std::move(receiver);
+    }
+    void stop() override { changed = nullptr; }
+    bool watching() const { return changed != nullptr; }
+    void report()
+    {
+        if (changed)
+            changed();
+    }
+
+    Changed changed;
+    int starts = 0;
+};
+
+TEST_F(LaunchingApplyTest, WithAWindowWatchItLooksOnlyWhenAWindowChanged)
+{
+    ManualWindowWatch watch;
+    launching().watchWindowsWith(&watch);
+    Workspace editor = desk();
+    std::erase_if(editor.windows, [](const WindowEntry& entry) { return entry.bundleID != "org.example.Editor"; });
+    // The first window is there before the watch could tell: the first look finds it.
+    launcher.onStart = [&](const std::string&) {
+        backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere);
+    };
+    start(editor);
+    ASSERT_TRUE(watch.watching()) << "watched from before the start";
+    queue.runPending();
+    EXPECT_EQ(frameOf(*backend.app(100), 0), (Rect{10, 20, 800, 600}));
+    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 1, 1, 2}));
+    const std::size_t looks = backend.listings().size();
+
+    queue.advance(timing.perApplication - 1);
+    EXPECT_EQ(backend.listings().size(), looks) << "no look without a change";
+    ASSERT_FALSE(outcome);
+
+    // The second window appears: several reports of it make one look (and one after its move).
+    backend.app(100)->addWindow("two", anywhere);
+    watch.report();
+    watch.report();
+    watch.report();
+    queue.runPending();
+    EXPECT_EQ(backend.listings().size(), looks + 2);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 1, 2, 0, {}, {}}));
+    EXPECT_EQ(frameOf(*backend.app(100), 1), (Rect{900, 20, 600, 400}));
+    EXPECT_FALSE(watch.watching()) << "not watched once the run is over";
+    EXPECT_EQ(watch.starts, 1);
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST_F(LaunchingApplyTest, AScopeGivenAtTheStartHoldsForTheWholeRun)
+{
+    Workspace one = desk();
+    one.windows.resize(1);
+    launching().start(one, 0, nullptr, [this](const LaunchOutcome& o) { outcome = o; }, DesktopScope::currentOnly);
+    scope = DesktopScope::acrossDesktops; // the setting changes while the run waits
+    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("old", {1, 1, 300, 200}, {.desktop = 1});
+    editor.addWindow("one", anywhere);
+    runFor(1);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(frameOf(editor, 0), (Rect{1, 1, 300, 200})) << "the other desktop stays out of the run";
 }
 
 TEST_F(LaunchingApplyTest, AWindowOnAnotherDesktopNeitherMovesNorTakesAnEntry)

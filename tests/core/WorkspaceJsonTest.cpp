@@ -69,6 +69,169 @@ TEST(WorkspaceJson, WritesSortedIndentedMembersAndOmitsAbsentShortcut)
 )");
 }
 
+// Every kind of member and value at once, as files have always been written: the file's bytes
+// do not change when the program that writes them does.
+TEST(WorkspaceJson, WritesTheSameBytesAsEver)
+{
+    Workspace full;
+    full.name = "配置 \"A\"\t/ 😀";
+    full.displaySignature = {"DP-1", "", "HDMI-1"};
+    full.hotKey = KeyCombo{0xFFFFFFFFu, 0};
+    full.launchMissingApps = true;
+    full.windows = {
+        {"org.gnome.Nautilus", "ファイル", "~/文書 — \x01", "DP-1", {0.5, -0.0, 1e15, 123456789012345678.0}},
+        {"", "", "", "", {-1920, 0.0001, 1e-7, std::numeric_limits<double>::denorm_min()}},
+    };
+    Workspace damaged;
+    damaged.name = "b\xE3\x81";
+    damaged.hotKey = KeyCombo{0, 0};
+    Workspace bare;
+    bare.displaySignature = {"x"};
+    bare.launchMissingApps = true;
+
+    EXPECT_EQ(WorkspaceJson::encode({full, damaged, bare}), R"([
+  {
+    "displaySignature": [
+      "DP-1",
+      "",
+      "HDMI-1"
+    ],
+    "hotKey": {
+      "keyCode": 4294967295,
+      "modifiers": 0
+    },
+    "launchMissingApps": true,
+    "name": "配置 \"A\"\t/ 😀",
+    "windows": [
+      {
+        "appName": "ファイル",
+        "bundleID": "org.gnome.Nautilus",
+        "displayUUID": "DP-1",
+        "relativeFrame": [
+          [
+            0.5,
+            -0
+          ],
+          [
+            1e+15,
+            123456789012345680
+          ]
+        ],
+        "title": "~/文書 — \u0001"
+      },
+      {
+        "appName": "",
+        "bundleID": "",
+        "displayUUID": "",
+        "relativeFrame": [
+          [
+            -1920,
+            1e-04
+          ],
+          [
+            1e-07,
+            5e-324
+          ]
+        ],
+        "title": ""
+      }
+    ]
+  },
+  {
+    "displaySignature": [],
+    "hotKey": {
+      "keyCode": 0,
+      "modifiers": 0
+    },
+    "name": "b)" "\uFFFD\uFFFD" R"(",
+    "windows": []
+  },
+  {
+    "displaySignature": [
+      "x"
+    ],
+    "launchMissingApps": true,
+    "name": "",
+    "windows": []
+  }
+]
+)");
+}
+
+// Whole numbers below 10^15 as integers; everything else in the shortest form that reads back
+// to the same double, fixed or exponent notation, whichever is shorter.
+TEST(WorkspaceJson, WritesNumbersInTheirShortestForm)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {640, "640"},
+        {-800, "-800"},
+        {0.5, "0.5"},
+        {-1234.5678, "-1234.5678"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e14, "100000000000000"},
+        {999999999999999.0, "999999999999999"},
+        {-999999999999999.0, "-999999999999999"},
+        {1e15, "1e+15"},
+        {-1e15, "-1e+15"},
+        {4503599627370497.0, "4503599627370497"},
+        {9007199254740993.0, "9007199254740992"},
+        {1e16, "1e+16"},
+        {123456789012345678.0, "123456789012345680"},
+        {12345678901234567890.0, "12345678901234567168"},
+        {1e21, "1e+21"},
+        {1e100, "1e+100"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {0.1, "0.1"},
+        {0.001, "0.001"},
+        {0.0001, "1e-04"},
+        {1e-5, "1e-05"},
+        {1e-7, "1e-07"},
+        {1e-300, "1e-300"},
+        {2.5e-320, "2.5e-320"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(WorkspaceJson::encodeRect({value, 0, 0, 0}), "[[" + std::string(text) + ",0],[0,0]]");
+    }
+}
+
+// Only what JSON requires is escaped (quote, backslash, control characters, in their short form
+// where there is one); every other character is written as it is. A byte that does not belong
+// to a well-formed UTF-8 sequence is written as U+FFFD, one for each such byte.
+TEST(WorkspaceJson, EscapesOnlyWhatJsonRequires)
+{
+    std::string controls;
+    for (char c = 0; c < 0x20; ++c)
+        controls += c;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {controls,
+         R"(\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
+         R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c\u001d\u001e\u001f)"},
+        {"\x7f\"\\/", "\x7f\\\"\\\\/"},
+        {"é \u2028 配置 😀", "é \u2028 配置 😀"},
+        {"a\xFF" "b", "a" + fffd + "b"},
+        {"\x80\xBF", fffd + fffd},
+        {"\xC0\xAF", fffd + fffd},
+        {"\xE0\x80\x80", fffd + fffd + fffd},
+        {"\xED\xA0\x80", fffd + fffd + fffd},
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        {"\xF5\x80", fffd + fffd},
+        {"b\xE3\x81", "b" + fffd + fffd},
+        {"\xE3\x81X", fffd + fffd + "X"},
+        {"\xF0\x9F\x98", fffd + fffd + fffd},
+        {"\xE0\xA0\x80\xF0\x9F\x98\x80", "\xE0\xA0\x80\xF0\x9F\x98\x80"},
+    };
+    for (const auto& [text, escaped] : cases) {
+        SCOPED_TRACE(escaped);
+        EXPECT_EQ(WorkspaceJson::encodeString(text), '"' + escaped + '"');
+    }
+}
+
 // A layout that launches its missing applications carries the member between hotKey and name;
 // every other layout is written byte for byte as files were written before the member existed.
 TEST(WorkspaceJson, LaunchSwitchIsWrittenOnlyWhenOnInKeyOrder)
@@ -386,6 +549,103 @@ TEST(WorkspaceJson, OneBadMemberMakesTheWholeTextUnreadable)
     for (const auto& [label, text] : cases) {
         SCOPED_TRACE(label);
         EXPECT_FALSE(WorkspaceJson::decode(text));
+    }
+}
+
+// A member given twice is read twice: each value must be valid, and the last one counts.
+TEST(WorkspaceJson, RepeatedMembersAreEachCheckedAndTheLastCounts)
+{
+    auto file = [](const std::string& members, const std::string& frames = "\"relativeFrame\":[[1,2],[3,4]]") {
+        return R"([{"displaySignature":["a","b"],"name":"A",)" + members
+            + R"("windows":[{"appName":"X","bundleID":"org.x","displayUUID":"DP-1",)" + frames + R"(,"title":"T"}]}])";
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        std::optional<std::string> name;
+        std::size_t signatureSize;
+        std::optional<KeyCombo> hotKey;
+        double x;
+    };
+    const Case cases[] = {
+        {"name twice", file(R"("name":"B",)"), "B", 2, std::nullopt, 1},
+        {"name first of the wrong type", file(R"("name":1,"name":"B",)"), std::nullopt, 0, std::nullopt, 0},
+        {"name last of the wrong type", file(R"("name":"B","name":1,)"), std::nullopt, 0, std::nullopt, 0},
+        {"signature twice", file(R"("displaySignature":["c"],)"), "A", 1, std::nullopt, 1},
+        {"shortcut, then none", file(R"("hotKey":{"keyCode":3,"modifiers":0},"hotKey":null,)"), "A", 2, std::nullopt, 1},
+        {"key code twice", file(R"("hotKey":{"keyCode":3,"keyCode":4,"modifiers":0},)"), "A", 2, KeyCombo{4, 0}, 1},
+        {"frame twice", file("", R"("relativeFrame":[[1,2],[3,4]],"relativeFrame":[[5,6],[7,8]])"), "A", 2, std::nullopt, 5},
+        {"frame first incomplete", file("", R"("relativeFrame":[[1,2]],"relativeFrame":[[5,6],[7,8]])"), std::nullopt, 0,
+         std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto decoded = WorkspaceJson::decode(c.text);
+        ASSERT_EQ(decoded.has_value(), c.name.has_value());
+        if (!decoded)
+            continue;
+        const Workspace& workspace = decoded->at(0);
+        EXPECT_EQ(workspace.name, *c.name);
+        EXPECT_EQ(workspace.displaySignature.size(), c.signatureSize);
+        EXPECT_EQ(workspace.hotKey, c.hotKey);
+        EXPECT_EQ(workspace.windows.at(0).relativeFrame.x, c.x);
+    }
+}
+
+// An unknown member's value may nest 512 levels deep, counted from the member; one value deeper
+// makes the text unreadable, wherever the member stands.
+TEST(WorkspaceJson, UnknownMembersNestAtMost512Levels)
+{
+    auto nested = [](int levels, const std::string& inner) {
+        return std::string(static_cast<std::size_t>(levels), '[') + inner + std::string(static_cast<std::size_t>(levels), ']');
+    };
+    auto inWorkspace = [](const std::string& value) {
+        return R"([{"displaySignature":[],"name":"A","windows":[],"x":)" + value + "}]";
+    };
+    auto inWindow = [](const std::string& value) {
+        return R"([{"displaySignature":[],"name":"A","windows":[{"appName":"X","bundleID":"org.x","displayUUID":"DP-1","relativeFrame":[[1,2],[3,4]],"title":"T","x":)"
+            + value + "}]}]";
+    };
+    const std::tuple<const char*, std::string, bool> cases[] = {
+        {"512 arrays", inWorkspace(nested(512, "")), true},
+        {"511 arrays around an object", inWorkspace(nested(511, "{}")), true},
+        {"511 arrays around a number", inWorkspace(nested(511, "0")), true},
+        {"512 arrays in a window", inWindow(nested(512, "")), true},
+        {"513 arrays", inWorkspace(nested(513, "")), false},
+        {"512 arrays around a number", inWorkspace(nested(512, "0")), false},
+        {"512 arrays around an object", inWorkspace(nested(512, "{}")), false},
+        {"513 arrays in a window", inWindow(nested(513, "")), false},
+    };
+    for (const auto& [label, text, readable] : cases) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(WorkspaceJson::decode(text).has_value(), readable);
+    }
+}
+
+// Integral values in any notation, negative zero included, are key codes; nothing else is.
+TEST(WorkspaceJson, KeyCodesInAnyIntegralNotation)
+{
+    auto withKeyCode = [](const std::string& keyCode) {
+        return R"([{"displaySignature":[],"hotKey":{"keyCode":)" + keyCode + R"(,"modifiers":0},"name":"A","windows":[]}])";
+    };
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        {"-0", 0u},
+        {"-0.0", 0u},
+        {"1e0", 1u},
+        {"1e-400", 0u},
+        {"4294967295.0", 4294967295u},
+        {"4294967295.5", std::nullopt},
+        {"00", std::nullopt},
+        {"-1e-400", 0u},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const auto decoded = WorkspaceJson::decode(withKeyCode(text));
+        ASSERT_EQ(decoded.has_value(), expected.has_value());
+        if (decoded) {
+            ASSERT_TRUE(decoded->at(0).hotKey);
+            EXPECT_EQ(decoded->at(0).hotKey->keyCode, *expected);
+        }
     }
 }
 

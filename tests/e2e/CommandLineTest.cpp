@@ -78,6 +78,18 @@ public:
     std::vector<core::DisplayInfo> displays() override { return displayList; }
     bool crossDesktopSetting() const override { return crossDesktop; }
     void changed(const CommandEffect& effect) override { effects.push_back(effect); }
+    // Kept for the test to answer, as the tray application answers from its event loop.
+    struct Launch {
+        std::string workspace;
+        std::int64_t movedAtOnce = 0;
+        core::DesktopScope scope = core::DesktopScope::currentOnly;
+        LaunchDone done;
+    };
+    void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
+                       LaunchDone done) override
+    {
+        launches.push_back({workspace.name, movedAtOnce, scope, std::move(done)});
+    }
 
     CommandResult run(std::vector<std::string> args) { return runCommand(args, *this); }
 
@@ -91,6 +103,7 @@ public:
     std::vector<core::DisplayInfo> displayList{{"MAIN", {0, 0, 1920, 1080}, true, "Built-in"}};
     bool crossDesktop = false;
     std::vector<CommandEffect> effects;
+    std::vector<Launch> launches;
 };
 
 const KeyCombo cmdShift1{18, KeyCombo::cmd | KeyCombo::shift};
@@ -287,6 +300,63 @@ TEST_F(CommandLineTest, ScopeOptionOverridesTheSettingForOneCommandOnly)
         const std::string windows = host.run(listing).out;
         EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), c.windows) << windows;
     }
+}
+
+// The tray application never waits for the window manager: an apply answers once the moves are
+// done, with their real count, and other commands are answered meanwhile.
+TEST_F(CommandLineTest, AnApplyThatFinishesLaterAnswersWithItsRealCountAndKeepsItsScope)
+{
+    saveTwoLayouts();
+    host.backend.app(100)->window(0).frame = {5, 5, 300, 300};
+    host.backend.app(200)->window(0).desktop = 1; // only an across-desktops apply brings it back
+    host.backend.app(200)->window(0).frame = {20, 20, 600, 400};
+    host.backend.setDeferredMoves(true);
+    std::vector<CommandResult> replies;
+    const auto record = [&](const CommandResult& r) { replies.push_back(r); };
+
+    runCommand({"apply", "Desk"}, host, record);
+    // Queued behind the first; it starts after this command's scope override has ended.
+    runCommand({"apply", "Other", "--all-desktops"}, host, record);
+    EXPECT_TRUE(replies.empty()) << "no answer before the window manager is done";
+    EXPECT_FALSE(host.scopeOverride());
+    const CommandResult list = host.run({"list"});
+    EXPECT_EQ(list.exitCode, 0) << "answered while the applies wait";
+
+    ASSERT_TRUE(host.backend.completeMoves());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    while (host.backend.completeMoves()) {
+    }
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    EXPECT_EQ(host.backend.app(200)->window(0).frame, (core::Rect{1000, 200, 600, 400}));
+    ASSERT_EQ(host.effects.size(), 2u);
+    EXPECT_EQ(host.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（残りは配置済み）"});
+}
+
+TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKnown)
+{
+    saveTwoLayouts();
+    std::vector<CommandResult> replies;
+    runCommand({"apply", "Desk", "--launch", "--all-desktops"}, host,
+               [&](const CommandResult& r) { replies.push_back(r); });
+    ASSERT_EQ(host.launches.size(), 1u);
+    EXPECT_EQ(host.launches[0].workspace, "Desk");
+    EXPECT_EQ(host.launches[0].scope, core::DesktopScope::acrossDesktops);
+    EXPECT_TRUE(replies.empty()) << "waits for the started applications";
+
+    host.launches[0].done(core::LaunchOutcome{"Desk", 0, 1, 2, 0, {"org.example.Gone"}, {}});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].out, "Desk: 0ウィンドウを移動、1個のアプリを起動、2ウィンドウを配置、起動方法が見つからないアプリ: "
+                              "org.example.Gone\n");
+    EXPECT_NE(replies[0].err.find("org.example.Gone"), std::string::npos) << replies[0].err;
+
+    // A host that cannot start applications answers with the plain apply.
+    replies.clear();
+    runCommand({"apply", "Other", "--launch"}, host, [&](const CommandResult& r) { replies.push_back(r); });
+    host.launches.back().done(std::nullopt);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（残りは配置済み）\n");
 }
 
 TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)

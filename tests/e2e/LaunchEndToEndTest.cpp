@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -108,6 +110,14 @@ protected:
         return runProcess(args, environment());
     }
 
+    // Without a display vantrelctl on its own could only exit 6: what it answers comes from the
+    // running tray application.
+    ProcessResult ctlThroughApplication(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VANTRELCTL_PATH);
+        return runProcess(args, withVariables(environment(), {{"DISPLAY", ""}}));
+    }
+
     // The windows of the test's applications, as `vantrelctl windows --json` lists them.
     Json listedWindows()
     {
@@ -122,21 +132,45 @@ protected:
         return ours;
     }
 
-    // Starts the three windows at frames of their own, saves them as `name`, and closes them.
-    Json saveClosedLayout(const std::string& name)
+    // Starts the clients' windows at frames of their own (the three windows of Alpha and Beta
+    // unless told otherwise), saves them as `name`, and closes them.
+    Json saveClosedLayout(const std::string& name, const std::vector<std::vector<std::string>>& clients = {
+                                                       xterm("VantrelAlpha", "one", "60x20+40+60"),
+                                                       xterm("VantrelAlpha", "two", "70x12+700+80"),
+                                                       xterm("VantrelBeta", "three", "50x25+300+500"),
+                                                   })
     {
         {
             const std::string log = (*home / "clients.log").string();
-            ChildProcess one(xterm("VantrelAlpha", "one", "60x20+40+60"), environment(), log);
-            ChildProcess two(xterm("VantrelAlpha", "two", "70x12+700+80"), environment(), log);
-            ChildProcess three(xterm("VantrelBeta", "three", "50x25+300+500"), environment(), log);
-            EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().size() == 3; }));
+            std::vector<std::unique_ptr<ChildProcess>> running;
+            for (const auto& argv : clients)
+                running.push_back(std::make_unique<ChildProcess>(argv, environment(), log));
+            EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().size() == clients.size(); }));
             const auto saved = ctl({"save", name});
             EXPECT_EQ(saved.exitCode, 0) << describe(saved);
         }
         EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().empty(); }));
         const auto list = ctl({"list", "--json"});
         return Json::parse(list.out).at(0);
+    }
+
+    // Every entry of `layout` is held by exactly one of the test's windows, standing exactly on
+    // its saved frame.
+    void expectPlacedExactly(const Json& layout)
+    {
+        const Json live = listedWindows();
+        ASSERT_EQ(live.size(), layout["windows"].size()) << live.dump();
+        for (const Json& entry : layout["windows"]) {
+            SCOPED_TRACE(entry.dump());
+            std::size_t found = 0;
+            for (const Json& window : live) {
+                if (window["bundleID"] == entry["bundleID"] && window["title"] == entry["title"]) {
+                    ++found;
+                    EXPECT_EQ(window["frame"], entry["relativeFrame"]) << "one display at the origin";
+                }
+            }
+            EXPECT_EQ(found, 1u);
+        }
     }
 
     static VirtualDesktop* desktop;
@@ -155,19 +189,7 @@ TEST_F(LaunchEndToEnd, StartsTheClosedApplicationsAndPlacesEveryWindowExactly)
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
     EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置\n");
     EXPECT_EQ(applied.err, "");
-    const Json live = listedWindows();
-    ASSERT_EQ(live.size(), 3u) << live.dump();
-    for (const Json& entry : layout["windows"]) {
-        SCOPED_TRACE(entry.dump());
-        std::size_t found = 0;
-        for (const Json& window : live) {
-            if (window["bundleID"] == entry["bundleID"] && window["title"] == entry["title"]) {
-                ++found;
-                EXPECT_EQ(window["frame"], entry["relativeFrame"]) << "one display at the origin";
-            }
-        }
-        EXPECT_EQ(found, 1u);
-    }
+    expectPlacedExactly(layout);
     // Beta was started with a startup-notification id of its own.
     const std::string startupId = readFile(startupIdFile());
     EXPECT_NE(startupId.find("_TIME"), std::string::npos) << startupId;
@@ -206,6 +228,86 @@ TEST_F(LaunchEndToEnd, ApplyWithoutLaunchStartsNothing)
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
     EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動（残りは配置済み）\n");
     EXPECT_TRUE(listedWindows().empty());
+}
+
+// The same through the running tray application: vantrelctl hands the command over its socket and
+// waits for the outcome, which the application sends once the started applications' windows are
+// placed; meanwhile the application goes on answering other commands.
+TEST_F(LaunchEndToEnd, TheTrayApplicationLaunchesForACommandAndAnswersOthersMeanwhile)
+{
+#ifndef LAYOUT_VANTREL_PATH
+    GTEST_SKIP() << "the tray application is not built";
+#else
+    const Json layout = saveClosedLayout("Desk");
+    // Beta brings its window only when the test says so, so the command is still waiting below.
+    const fs::path go = *home / "go";
+    writeExecutable(*home / "beta.sh", "#!/bin/sh\nwhile [ ! -e " + go.string() + " ]; do sleep 0.05; done\nexec "
+                                           + shellWords(xterm("VantrelBeta", "three")) + "\n");
+    home->skipFirstRun();
+    ChildProcess app({LAYOUT_VANTREL_PATH}, environment(), (*home / "app.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil(
+        [&] { return app.running() && ctlThroughApplication({"windows"}).exitCode == 0; }, std::chrono::seconds(20)))
+        << "the application did not answer on its control socket:\n"
+        << readFile(*home / "app.log");
+
+    auto applying = std::async(std::launch::async, [&] { return ctlThroughApplication({"apply", "Desk", "--launch"}); });
+    // Alpha's windows are placed while Beta is held back: the command is under way.
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().size() == 2; }, std::chrono::seconds(20)))
+        << readFile(*home / "app.log");
+    const auto listed = ctlThroughApplication({"windows"});
+    EXPECT_EQ(listed.exitCode, 0) << describe(listed);
+    EXPECT_NE(listed.out.find("VantrelAlpha"), std::string::npos) << listed.out;
+    EXPECT_EQ(applying.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "answered before Beta's window came";
+
+    std::ofstream(go).put('\n');
+    const ProcessResult applied = applying.get();
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied) << readFile(*home / "app.log");
+    // Word for word what vantrelctl says on its own.
+    EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置\n");
+    EXPECT_EQ(applied.err, "");
+    expectPlacedExactly(layout);
+#endif
+}
+
+// An entry with DBusActivatable=true is started the freedesktop way: the session bus starts the
+// application's service (here a private bus whose service starts an xterm), not the entry's Exec.
+TEST_F(LaunchEndToEnd, ADBusActivatableApplicationIsStartedThroughTheSessionBus)
+{
+    const fs::path services = *home / "dbus-services";
+    fs::create_directories(services);
+    const fs::path busSocket = *home / "bus";
+    std::ofstream(*home / "bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:path="
+        << busSocket.string() << "</listen><servicedir>" << services.string()
+        << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    // The service starts the window and leaves (it never takes its bus name, which only makes the
+    // bus answer the activation with an error after the window is up).
+    writeExecutable(*home / "delta-service.sh", "#!/bin/sh\ntouch " + (*home / "activated").string() + "\n"
+                                                    + shellWords(xterm("VantrelDelta", "four")) + " &\n");
+    std::ofstream(services / "org.example.VantrelDelta.service")
+        << "[D-BUS Service]\nName=org.example.VantrelDelta\nExec=" << (*home / "delta-service.sh").string() << "\n";
+    writeExecutable(*home / "delta-exec.sh", "#!/bin/sh\ntouch " + (*home / "exec-used").string() + "\n");
+    std::ofstream(*home / "data" / "applications" / "org.example.VantrelDelta.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Delta\nExec=" << (*home / "delta-exec.sh").string()
+        << "\nDBusActivatable=true\nStartupWMClass=VantrelDelta\n";
+    ChildProcess bus({"dbus-daemon", "--nofork", "--config-file=" + (*home / "bus.conf").string()}, environment(),
+                     (*home / "bus.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(busSocket); })) << readFile(*home / "bus.log");
+
+    const Json layout = saveClosedLayout("Delta", {xterm("VantrelDelta", "four", "40x10+500+300")});
+    const auto applied = runProcess({VANTRELCTL_PATH, "apply", "Delta", "--launch"},
+                                    withVariables(environment(), {{"DBUS_SESSION_BUS_ADDRESS",
+                                                                   "unix:path=" + busSocket.string()}}));
+
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    EXPECT_EQ(applied.out, "Delta: 0ウィンドウを移動、1個のアプリを起動、1ウィンドウを配置\n");
+    EXPECT_TRUE(fs::exists(*home / "activated")) << readFile(*home / "bus.log");
+    EXPECT_FALSE(fs::exists(*home / "exec-used")) << "the entry's Exec was run instead";
+    expectPlacedExactly(layout);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "platform/x11/Connection.h"
+#include "tests/fakes/ManualMainQueue.h"
 #include "tests/support/VirtualDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace vantrel::x11 {
 
@@ -23,6 +27,26 @@ protected:
         connection = nullptr;
         delete desktop;
         desktop = nullptr;
+    }
+
+    // Runs an "event loop" — the connection's events and `queue`'s timers, on the real clock —
+    // until `condition` holds or `timeout` passes.
+    static bool runUntil(fakes::ManualMainQueue& queue, const std::function<bool()>& condition,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        while (!condition()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start > timeout)
+                return false;
+            if (connection->waitForEvent(5))
+                connection->dispatchPendingEvents();
+            const auto after = std::chrono::steady_clock::now();
+            queue.advance(std::chrono::duration<double>(after - last).count());
+            last = after;
+        }
+        return true;
     }
 
     static inline testing::VirtualDesktop* desktop = nullptr;

@@ -175,6 +175,22 @@ private slots:
         QVERIFY(!FreedesktopTrash::moveToTrash(home_.filePath("Missing.app").toStdString(), dataHome_.toStdString()));
     }
 
+    // A first login's data folder may not exist yet: the trash is made inside it, and nothing
+    // lands in the current directory.
+    void theTrashIsMadeWhereTheDataFolderIsMissing()
+    {
+        const QString item = home_.filePath("Fresh/Layout Vantrel.app");
+        makeBundle(item);
+        const QString freshData = home_.filePath("fresh/.local/share");
+        QVERIFY(!QFileInfo::exists(freshData));
+
+        QVERIFY(FreedesktopTrash::moveToTrash(item.toStdString(), freshData.toStdString()));
+        QVERIFY(!QFileInfo::exists(item));
+        QVERIFY(QFileInfo::exists(freshData + "/Trash/files/Layout Vantrel.app/bin/layout-vantrel"));
+        QVERIFY(QFileInfo::exists(freshData + "/Trash/info/Layout Vantrel.app.trashinfo"));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("files/Layout Vantrel.app")));
+    }
+
     void aRunningOlderCopyIsEndedBeforeTheWaitRunsOut()
     {
         const QString bundle = home_.filePath("Applications/Layout Vantrel.app");

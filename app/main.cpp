@@ -4,6 +4,7 @@
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/control/SingleInstance.h"
+#include "app/firstrun/AppBundle.h"
 #include "app/firstrun/DesktopLaunchServices.h"
 #include "app/firstrun/FirstRunQml.h"
 #include "app/firstrun/ReplacingCopy.h"
@@ -26,6 +27,7 @@
 #include "platform/x11/X11KeyGrabs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -154,6 +156,9 @@ int main(int argc, char* argv[])
         app::registerFirstRunQml(engine);
     });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
+    // A bundle carries its icons; a system install has them in the system's theme.
+    if (const QString hicolor = app::AppBundle::current().iconThemeFolder(); !hicolor.isEmpty())
+        tray.setIconThemePath(QFileInfo(hicolor).path());
     tray.showIcon();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the icon appears once one starts; until then the panel is reachable by

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::testing {
@@ -166,14 +167,19 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
     }
     EXPECT_TRUE(fs::exists(share / "vantrel/help/accessibility.html"));
     EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
-    for (const char* page : {"layout-vantrel", "vantrelctl"}) {
-        SCOPED_TRACE(page);
-        const ProcessResult man = runProcess(
-            {"man", "--warnings", "-E", "UTF-8", "-l", (share / "man/man1" / (std::string(page) + ".1.gz")).string()},
-            withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
-        EXPECT_EQ(man.exitCode, 0) << man.err;
-        EXPECT_EQ(man.err, "");
-        EXPECT_NE(man.out.find(page), std::string::npos);
+    EXPECT_TRUE(fs::exists(share / "icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
+    // The English pages and the Japanese ones, each with a heading of its language.
+    for (const auto& [folder, heading] : {std::pair{"man/man1", "NAME"}, std::pair{"man/ja/man1", "名前"}}) {
+        for (const char* page : {"layout-vantrel", "vantrelctl"}) {
+            SCOPED_TRACE(std::string(folder) + "/" + page);
+            const ProcessResult man = runProcess(
+                {"man", "--warnings", "-E", "UTF-8", "-l", (share / folder / (std::string(page) + ".1.gz")).string()},
+                withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
+            EXPECT_EQ(man.exitCode, 0) << man.err;
+            EXPECT_EQ(man.err, "");
+            EXPECT_NE(man.out.find(page), std::string::npos);
+            EXPECT_NE(man.out.find(heading), std::string::npos);
+        }
     }
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+namespace vantrel::app {
+
+// The tray icon as a StatusNotifierItem on the session bus (org.kde.StatusNotifierItem, the
+// protocol of KDE's, Xfce's and most current panels). Qt's own item reports a click without the
+// place the host passes with it; this one hands on the position of Activate and ContextMenu, so
+// that the panel and the menu open at the icon. It has no exported menu: hosts then call
+// ContextMenu(x, y) on a right click. The icon is sent by its theme name (a symbolic icon, which
+// the host colours for its panel) and as pixmaps for hosts that do not find the name.
+class StatusNotifierItem final : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusNotifierItem(QDBusConnection bus, QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // True when a watcher runs on the bus and a host shows the items registered with it.
+    static bool hostAvailable(const QDBusConnection& bus);
+
+    // Claims a service name, exports the item and registers it with the watcher; false when any
+    // of it fails (the item is then not shown).
+    bool registerItem();
+    void unregisterItem();
+    bool isRegistered() const { return registered; }
+    QString serviceName() const { return service; }
+
+    // `themeName` is looked up by the host, in `themePath` first when that is not empty; `icon`
+    // gives the pixmaps for hosts that do not find the name.
+    void setIcon(const QString& themeName, const QString& themePath, const QIcon& icon);
+    void setToolTip(const QString& title);
+
+    // Positions are in the desktop's coordinates as the host sends them (device pixels).
+signals:
+    void activated(QPoint position);
+    void secondaryActivated(QPoint position);
+    void contextMenuRequested(QPoint position);
+
+private:
+    friend class StatusNotifierItemAdaptor;
+
+    QDBusConnection bus;
+    QString service;
+    bool registered = false;
+    QString iconName;
+    QString iconThemePath;
+    QIcon icon;
+    QString toolTipTitle;
+};
+
+} // namespace vantrel::app

@@ -60,6 +60,13 @@ QPoint fromDevicePixels(QPoint native)
     return native;
 }
 
+// Where a StatusNotifierItem host says the icon was clicked. Some hosts send (0, 0) when they
+// do not know; the pointer, which is on the icon then, says it instead.
+QPoint clickPlace(QPoint sent)
+{
+    return sent.isNull() ? QCursor::pos() : fromDevicePixels(sent);
+}
+
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 } // namespace
 
@@ -202,12 +209,11 @@ void TrayPanel::chooseTrayProtocol()
             notifierItem = std::make_unique<StatusNotifierItem>(bus);
             notifierItem->setToolTip(QStringLiteral("Layout Vantrel"));
             connect(notifierItem.get(), &StatusNotifierItem::activated, this,
-                    [this](QPoint at) { onClicked(fromDevicePixels(at)); });
+                    [this](QPoint at) { onClicked(clickPlace(at)); });
             connect(notifierItem.get(), &StatusNotifierItem::secondaryActivated, this,
-                    [this](QPoint at) { onClicked(fromDevicePixels(at)); });
-            connect(notifierItem.get(), &StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) {
-                menu.popup(fromDevicePixels(at));
-            });
+                    [this](QPoint at) { onClicked(clickPlace(at)); });
+            connect(notifierItem.get(), &StatusNotifierItem::contextMenuRequested, this,
+                    [this](QPoint at) { menu.popup(clickPlace(at)); });
             updateIcon();
         }
         if (notifierItem->registerItem()) {

@@ -4,10 +4,9 @@
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/control/SingleInstance.h"
-#include "app/firstrun/AppBundle.h"
-#include "app/firstrun/DesktopLaunchServices.h"
-#include "app/firstrun/FirstRunQml.h"
-#include "app/firstrun/ReplacingCopy.h"
+#include "app/install/AppBundle.h"
+#include "app/install/DesktopLaunchServices.h"
+#include "app/install/ReplacingCopy.h"
 #include "app/model/AppModel.h"
 #include "app/model/StoreFollower.h"
 #include "app/model/Translation.h"
@@ -16,13 +15,14 @@
 #include "app/platform/SettingsDefaults.h"
 #include "app/platform/WakeAwareDisplaySource.h"
 #include "app/tray/TrayPanel.h"
+#include "app/updates/UpdatesQml.h"
 #include "app/views/AppQml.h"
 #include "cli/ControlProtocol.h"
 #include "core/store/WorkspaceStore.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
-#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/CurrentDesktop.h"
+#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 
@@ -153,7 +153,7 @@ int main(int argc, char* argv[])
 
     app::TrayPanel tray(model, [](QQmlEngine& engine) {
         app::registerAppQml(engine);
-        app::registerFirstRunQml(engine);
+        app::registerUpdatesQml(engine);
     });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
     // A bundle carries its icons; a system install has them in the system's theme.

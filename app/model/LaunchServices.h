@@ -11,7 +11,7 @@ class AppModel;
 class Autostart;
 
 // What the application model's launch step needs from installation, updates and onboarding.
-// The desktop implementation is DesktopLaunchServices (app/firstrun/).
+// The desktop implementation is DesktopLaunchServices (app/install/).
 class LaunchServices {
 public:
     virtual ~LaunchServices() = default;

@@ -15,7 +15,7 @@ Item {
     property var openInfo: []
     property string renameText
     // The update section of the first-run module; nothing is shown when it cannot be loaded.
-    property url updateSectionUrl: "qrc:/qt/qml/Vantrel/FirstRun/UpdateSection.qml"
+    property url updateSectionUrl: "qrc:/qt/qml/Vantrel/Updates/UpdateSection.qml"
 
     // The height the whole panel may take; the list takes at most half of a short screen, so
     // that the rest of the panel stays in reach.

@@ -7,8 +7,8 @@
 #include "app/tray/MenuBarIcon.h"
 #include "app/views/AppQml.h"
 #include "tests/app/support/ModelFixture.h"
-#ifdef VANTREL_WITH_FIRSTRUN
-#include "app/firstrun/FirstRunQml.h"
+#ifdef VANTREL_WITH_UPDATES
+#include "app/updates/UpdatesQml.h"
 #endif
 
 #include <QApplication>
@@ -89,8 +89,8 @@ int main(int argc, char* argv[])
 
     QQmlEngine engine;
     app::registerAppQml(engine);
-#ifdef VANTREL_WITH_FIRSTRUN
-    app::registerFirstRunQml(engine);
+#ifdef VANTREL_WITH_UPDATES
+    app::registerUpdatesQml(engine);
 #endif
 
     const core::KeyCombo shiftCmd1{18, core::KeyCombo::cmd | core::KeyCombo::shift};

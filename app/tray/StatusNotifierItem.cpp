@@ -1,11 +1,14 @@
 #include "app/tray/StatusNotifierItem.h"
 
+#include "app/tray/DBusMenuExporter.h"
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QImage>
 #include <QLoggingCategory>
@@ -120,6 +123,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(DBusToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
         : QDBusAbstractAdaptor(item)
@@ -140,6 +144,12 @@ public:
     DBusToolTip toolTip() const { return {QString(), {}, item->toolTipTitle, QString()}; }
     // A click activates the item; the menu comes with the right click.
     bool itemIsMenu() const { return false; }
+    // "/NO_DBUSMENU" is how items without a menu say so.
+    QDBusObjectPath menu() const
+    {
+        return QDBusObjectPath(item->menuExporter ? QString::fromLatin1(DBusMenuExporter::objectPath)
+                                                  : QStringLiteral("/NO_DBUSMENU"));
+    }
 
 public slots:
     void Activate(int x, int y) { emit item->activated(QPoint(x, y)); }
@@ -207,12 +217,16 @@ bool StatusNotifierItem::registerItem()
         bus.unregisterService(service);
         return false;
     }
+    if (menuExporter && !menuExporter->exportOn(bus))
+        qCWarning(lcNotifierItem) << "cannot export the menu";
     QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << service;
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcNotifierItem) << "the watcher refused the item" << reply.errorMessage();
+        if (menuExporter)
+            menuExporter->unexport();
         bus.unregisterObject(itemPath);
         bus.unregisterService(service);
         return false;
@@ -226,6 +240,8 @@ void StatusNotifierItem::unregisterItem()
     if (!registered)
         return;
     // The watcher forgets the item when its name goes.
+    if (menuExporter)
+        menuExporter->unexport();
     bus.unregisterObject(itemPath);
     bus.unregisterService(service);
     registered = false;
@@ -238,6 +254,14 @@ void StatusNotifierItem::setIcon(const QString& themeName, const QString& themeP
     icon = newIcon;
     if (auto* adaptor = findChild<StatusNotifierItemAdaptor*>(QString(), Qt::FindDirectChildrenOnly))
         emit adaptor->NewIcon();
+}
+
+void StatusNotifierItem::setMenu(QMenu& menu)
+{
+    delete menuExporter;
+    menuExporter = new DBusMenuExporter(menu, this);
+    if (registered)
+        menuExporter->exportOn(bus);
 }
 
 void StatusNotifierItem::setToolTip(const QString& title)

@@ -6,14 +6,19 @@
 #include <QPoint>
 #include <QString>
 
+class QMenu;
+
 namespace vantrel::app {
+
+class DBusMenuExporter;
 
 // The tray icon as a StatusNotifierItem on the session bus (org.kde.StatusNotifierItem, the
 // protocol of KDE's, Xfce's and most current panels). Qt's own item reports a click without the
-// place the host passes with it; this one hands on the position of Activate and ContextMenu, so
-// that the panel and the menu open at the icon. It has no exported menu: hosts then call
-// ContextMenu(x, y) on a right click. The icon is sent by its theme name (a symbolic icon, which
-// the host colours for its panel) and as pixmaps for hosts that do not find the name.
+// place the host passes with it; this one hands on the position of Activate, so that the panel
+// opens at the icon. Its menu is exported over com.canonical.dbusmenu, which hosts show at the
+// icon on a right click (Xfce's panel knows no other way); a host without that protocol calls
+// ContextMenu(x, y) instead. The icon is sent by its theme name (a symbolic icon, which the host
+// colours for its panel) and as pixmaps for hosts that do not find the name.
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +39,8 @@ public:
     // gives the pixmaps for hosts that do not find the name.
     void setIcon(const QString& themeName, const QString& themePath, const QIcon& icon);
     void setToolTip(const QString& title);
+    // The menu hosts show on a right click; exported while the item is registered.
+    void setMenu(QMenu& menu);
 
     // Positions are in the desktop's coordinates as the host sends them (device pixels).
 signals:
@@ -43,6 +50,7 @@ signals:
 
 private:
     friend class StatusNotifierItemAdaptor;
+    DBusMenuExporter* menuExporter = nullptr; // a child
 
     QDBusConnection bus;
     QString service;

@@ -208,6 +208,7 @@ void TrayPanel::chooseTrayProtocol()
         if (!notifierItem) {
             notifierItem = std::make_unique<StatusNotifierItem>(bus);
             notifierItem->setToolTip(QStringLiteral("Layout Vantrel"));
+            notifierItem->setMenu(menu);
             connect(notifierItem.get(), &StatusNotifierItem::activated, this,
                     [this](QPoint at) { onClicked(clickPlace(at)); });
             connect(notifierItem.get(), &StatusNotifierItem::secondaryActivated, this,

@@ -2,7 +2,7 @@
 // Openbox with a private session bus on which this test is the watcher and the host, as a panel
 // would be. It reads the item's properties and calls Activate(x, y) and ContextMenu(x, y) with
 // places far from the pointer, so that only the place the host passes can put the panel and the
-// menu there.
+// menu there, and it reads and clicks the menu the item exports (com.canonical.dbusmenu).
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -222,6 +223,58 @@ protected:
         return bus->asyncCall(call);
     }
 
+    struct MenuEntry {
+        int id = 0;
+        std::string label;
+        bool separator = false;
+    };
+
+    // The top level of the item's exported menu (com.canonical.dbusmenu GetLayout).
+    std::vector<MenuEntry> menuLayout(const QString& path)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher.items.front().service, path,
+                                                          QStringLiteral("com.canonical.dbusmenu"),
+                                                          QStringLiteral("GetLayout"));
+        get << 0 << -1 << QStringList();
+        QDBusPendingCall pending = bus->asyncCall(get);
+        if (!pumpUntil([&] { return pending.isFinished(); }) || pending.isError())
+            return {};
+        // (ia{sv}av): the root, its children each in a variant.
+        std::vector<MenuEntry> entries;
+        const auto root = pending.reply().arguments().value(1).value<QDBusArgument>();
+        int rootId = 0;
+        QVariantMap rootProperties;
+        root.beginStructure();
+        root >> rootId >> rootProperties;
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant childVariant;
+            root >> childVariant;
+            const auto child = childVariant.variant().value<QDBusArgument>();
+            MenuEntry entry;
+            QVariantMap properties;
+            child.beginStructure();
+            child >> entry.id >> properties;
+            child.endStructure();
+            entry.label = properties.value(QStringLiteral("label")).toString().toStdString();
+            entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+            entries.push_back(entry);
+        }
+        root.endArray();
+        root.endStructure();
+        return entries;
+    }
+
+    // A click on an entry of the exported menu, as a host sends it.
+    void menuEvent(const QString& path, int id)
+    {
+        QDBusMessage event = QDBusMessage::createMethodCall(watcher.items.front().service, path,
+                                                            QStringLiteral("com.canonical.dbusmenu"),
+                                                            QStringLiteral("Event"));
+        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        bus->asyncCall(event);
+    }
+
     // All properties of the item, after every call sent before.
     QVariantMap itemProperties()
     {
@@ -248,7 +301,8 @@ protected:
 
 // The item registers once, offers its symbolic icon by name and as pixmaps, and opens the panel
 // and the menu where the host says: a double click leaves the panel open, a second launch opens
-// it at the same place, the menu's 終了 ends the application.
+// it at the same place. The menu is also exported for hosts that show it themselves; its
+// パネルを開く opens the panel, its 終了 ends the application.
 TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
 {
     startApp();
@@ -262,7 +316,8 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     EXPECT_EQ(properties.value(QStringLiteral("IconName")).toString(), QStringLiteral("layout-vantrel-symbolic"));
     ASSERT_TRUE(properties.contains(QStringLiteral("ItemIsMenu")));
     EXPECT_FALSE(properties.value(QStringLiteral("ItemIsMenu")).toBool());
-    EXPECT_FALSE(properties.contains(QStringLiteral("Menu"))) << "hosts would show that menu instead";
+    const QString menuPath = properties.value(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    EXPECT_EQ(menuPath, QStringLiteral("/MenuBar"));
     const std::vector<Pixmap> pixmaps = readPixmaps(properties.value(QStringLiteral("IconPixmap")));
     ASSERT_FALSE(pixmaps.empty());
     for (const Pixmap& pixmap : pixmaps) {
@@ -301,14 +356,30 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     run({"xdotool", "key", "Escape"});
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
 
-    // The right click: the menu at the place named; its last entry, 終了, ends the application.
+    // A host without the menu protocol asks for the menu at a place: it pops there.
     callItem(QStringLiteral("ContextMenu"), {1200, 30});
     std::optional<WindowGeometry> popup;
     ASSERT_TRUE(pumpUntil([&] { return (popup = menu()).has_value(); })) << "no menu";
     EXPECT_NEAR(popup->x, 1200, 2);
     EXPECT_NEAR(popup->y, 30, 2);
     EXPECT_FALSE(panel().has_value());
-    run({"xdotool", "key", "Up", "Return"});
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(pumpUntil([&] { return !menu().has_value(); }, 5s));
+
+    // The same menu through the menu protocol, as Xfce's panel shows it: its entries, and a click
+    // on each as the host sends it.
+    const std::vector<MenuEntry> entries = menuLayout(menuPath);
+    std::vector<std::string> labels;
+    for (const MenuEntry& entry : entries)
+        labels.push_back(entry.separator ? "-" : entry.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"パネルを開く", "-", "終了"}));
+    ASSERT_EQ(entries.size(), 3u);
+    menuEvent(menuPath, entries[0].id);
+    ASSERT_TRUE(pumpUntil([&] { return (shown = panel()).has_value(); })) << "パネルを開く opened no panel";
+    EXPECT_NEAR(shown->x, 1500, 2);
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
+    menuEvent(menuPath, entries[2].id);
     EXPECT_TRUE(pumpUntil([&] { return !app->running(); })) << "終了 did not end the application";
 }
 

@@ -383,6 +383,26 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     EXPECT_TRUE(pumpUntil([&] { return !app->running(); })) << "終了 did not end the application";
 }
 
+// Hosts send places in the screen's pixels; at scale 2 the panel (twice as wide) still opens at
+// the place sent, not at half or twice of it.
+TEST_F(StatusNotifierEndToEnd, ScaledScreenOpensThePanelAtThePlaceSent)
+{
+    environment = withVariables(environment, {{"QT_SCALE_FACTOR", "2"}});
+    startApp();
+    ASSERT_TRUE(pumpUntil([&] { return !watcher.items.empty(); }, 20s)) << "the item did not register";
+    callItem(QStringLiteral("Activate"), {1300, 30});
+    std::optional<WindowGeometry> shown;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const WindowGeometry& g : appWindows())
+            if (g.width == 560 && g.height > 200)
+                shown = g;
+        return shown.has_value();
+    })) << "the panel did not open";
+    EXPECT_NEAR(shown->x, 1300, 4);
+    EXPECT_GE(shown->y, 30);
+    EXPECT_LE(shown->y, 50);
+}
+
 // Without a host the icon goes to the XEmbed tray and no item is registered; when a host
 // announces itself later, the icon moves to it.
 TEST_F(StatusNotifierEndToEnd, XEmbedUntilAHostAppears)

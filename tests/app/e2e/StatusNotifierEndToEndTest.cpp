@@ -404,7 +404,7 @@ TEST_F(StatusNotifierEndToEnd, ScaledScreenOpensThePanelAtThePlaceSent)
 }
 
 // Without a host the icon goes to the XEmbed tray and no item is registered; when a host
-// announces itself later, the icon moves to it.
+// announces itself later, the icon moves to it, and back to the XEmbed tray when the host ends.
 TEST_F(StatusNotifierEndToEnd, XEmbedUntilAHostAppears)
 {
     watcher.hostRegistered = false;
@@ -420,6 +420,10 @@ TEST_F(StatusNotifierEndToEnd, XEmbedUntilAHostAppears)
     ASSERT_TRUE(pumpUntil([&] { return !watcher.items.empty(); })) << "the item did not register with the new host";
     EXPECT_TRUE(pumpUntil([&] { return !embeddedIcon().has_value(); })) << "the XEmbed icon stayed";
     EXPECT_EQ(watcher.items.size(), 1u);
+
+    // The host's panel ends: the icon goes back to the XEmbed tray.
+    ASSERT_TRUE(bus->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(pumpUntil([&] { return embeddedIcon().has_value(); }, 20s)) << "no icon after the host ended";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QImage>
 #include <QLoggingCategory>
@@ -219,19 +220,21 @@ bool StatusNotifierItem::registerItem()
     }
     if (menuExporter && !menuExporter->exportOn(bus))
         qCWarning(lcNotifierItem) << "cannot export the menu";
+    // Not waited for: a watcher may read the item's properties before it answers, and the item
+    // answers only from the event loop.
     QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << service;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcNotifierItem) << "the watcher refused the item" << reply.errorMessage();
-        if (menuExporter)
-            menuExporter->unexport();
-        bus.unregisterObject(itemPath);
-        bus.unregisterService(service);
-        return false;
-    }
     registered = true;
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, attempt = ++attempts] {
+        answer->deleteLater();
+        if (!answer->isError() || attempt != attempts || !registered)
+            return;
+        qCWarning(lcNotifierItem) << "the watcher refused the item" << answer->error().message();
+        unregisterItem();
+        emit registrationFailed();
+    });
     return true;
 }
 

@@ -28,8 +28,8 @@ public:
     // True when a watcher runs on the bus and a host shows the items registered with it.
     static bool hostAvailable(const QDBusConnection& bus);
 
-    // Claims a service name, exports the item and registers it with the watcher; false when any
-    // of it fails (the item is then not shown).
+    // Claims a service name, exports the item and asks the watcher to register it; false when the
+    // name or the export fails. A refusal of the watcher comes later, as registrationFailed().
     bool registerItem();
     void unregisterItem();
     bool isRegistered() const { return registered; }
@@ -47,6 +47,8 @@ signals:
     void activated(QPoint position);
     void secondaryActivated(QPoint position);
     void contextMenuRequested(QPoint position);
+    // The watcher refused the item or did not answer; it is no longer registered.
+    void registrationFailed();
 
 private:
     friend class StatusNotifierItemAdaptor;
@@ -55,6 +57,8 @@ private:
     QDBusConnection bus;
     QString service;
     bool registered = false;
+    // Counts registrations, so that the answer to an earlier one is not taken for the last.
+    int attempts = 0;
     QString iconName;
     QString iconThemePath;
     QIcon icon;

@@ -215,6 +215,12 @@ void TrayPanel::chooseTrayProtocol()
                     [this](QPoint at) { onClicked(clickPlace(at)); });
             connect(notifierItem.get(), &StatusNotifierItem::contextMenuRequested, this,
                     [this](QPoint at) { menu.popup(clickPlace(at)); });
+            // Refused: Qt's icon instead (its own item or, without a host, XEmbed).
+            connect(notifierItem.get(), &StatusNotifierItem::registrationFailed, this, [this] {
+                notifierItem.release()->deleteLater();
+                clickAnchor.reset();
+                showFallbackIcon();
+            });
             updateIcon();
         }
         if (notifierItem->registerItem()) {

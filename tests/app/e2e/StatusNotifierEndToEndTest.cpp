@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -50,6 +51,9 @@ public:
     };
     std::vector<Item> items;
     bool hostRegistered = true;
+    // How many registrations to refuse, and how many were.
+    int refusals = 0;
+    int refused = 0;
 
     QStringList registeredItems() const
     {
@@ -70,6 +74,12 @@ public:
 public slots:
     void RegisterStatusNotifierItem(const QString& serviceOrPath)
     {
+        if (refusals > 0) {
+            --refusals;
+            ++refused;
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused by the test"));
+            return;
+        }
         // Some items register an object path, meaning the sender's own connection.
         const bool isPath = serviceOrPath.startsWith(QLatin1Char('/'));
         items.push_back({isPath ? message().service() : serviceOrPath,
@@ -381,6 +391,18 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
     menuEvent(menuPath, entries[2].id);
     EXPECT_TRUE(pumpUntil([&] { return !app->running(); })) << "終了 did not end the application";
+}
+
+// A watcher that refuses the item: the application falls back to Qt's tray icon, which asks the
+// watcher again, and keeps running.
+TEST_F(StatusNotifierEndToEnd, ARefusedItemFallsBackToQtsIcon)
+{
+    watcher.refusals = 1;
+    startApp();
+    ASSERT_TRUE(pumpUntil([&] { return watcher.refused == 1; }, 20s)) << "no registration";
+    EXPECT_TRUE(pumpUntil([&] { return !watcher.items.empty(); }, 20s)) << "no second registration";
+    EXPECT_EQ(watcher.items.size(), 1u);
+    EXPECT_TRUE(app->running());
 }
 
 // Hosts send places in the screen's pixels; at scale 2 the panel (twice as wide) still opens at

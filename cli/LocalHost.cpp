@@ -135,9 +135,21 @@ core::WorkspaceController& LocalHost::controller()
         d->controller = std::make_unique<core::WorkspaceController>(
             store(), backend, hotKeys, [this] { return scope(); },
             core::PermissionState::needsAccessibility, [this] { return displays(); },
-            [this] { return onScreenWindows(); });
+            [this] { return onScreenOfListing(); });
     }
     return *d->controller;
+}
+
+// A save or an apply asks for the on-screen list right after its listing: the listing's own
+// reading answers, so every window is read once per command.
+std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
+{
+    Impl::WindowSystem* x = d->openWindowSystem();
+    if (!x)
+        return std::nullopt;
+    if (auto onScreen = x->backend->takeOnScreenOfLatestListing())
+        return onScreen;
+    return x->desktop.onScreenWindows();
 }
 
 std::vector<core::LiveWindow> LocalHost::liveWindows()

@@ -51,6 +51,8 @@ public:
     const x11::Connection* connection();
 
 private:
+    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing();
+
     struct Impl;
     std::unique_ptr<Impl> d;
     core::OutcomeText::Translate translate = nullptr;

@@ -8,31 +8,52 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+int applicationArgc = 0;
+char** applicationArgv = nullptr;
+std::unique_ptr<QCoreApplication> application;
+
+// The status texts speak the user's language. Qt's application object and the catalogue are
+// set up for the first text only: most commands (a listing, JSON output) show none.
+std::string translateOnFirstUse(std::string_view japanese)
+{
+    if (!application) {
+        application = std::make_unique<QCoreApplication>(applicationArgc, applicationArgv);
+        vantrel::app::installTranslation(*application);
+    }
+    return vantrel::app::translateText(japanese);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     using namespace vantrel::cli;
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // For the translations only: the status texts speak the user's language.
-    QCoreApplication application(argc, argv);
-    vantrel::app::installTranslation(application);
+    applicationArgc = argc;
+    applicationArgv = argv;
 
     std::optional<CommandResult> result;
     if (!needsNoHost(args))
         result = ControlProtocol::sendToRunningApp(args);
     if (!result) {
         LocalHost host;
-        host.setTranslator(vantrel::app::translateText);
+        host.setTranslator(translateOnFirstUse);
         result = runCommand(args, host);
     }
 
     std::fwrite(result->out.data(), 1, result->out.size(), stdout);
     std::fwrite(result->err.data(), 1, result->err.size(), stderr);
-    if (std::fflush(stdout) != 0 && result->exitCode == ExitCode::ok)
+    const bool written = std::fflush(stdout) == 0;
+    application.reset();
+    if (!written && result->exitCode == ExitCode::ok)
         return ExitCode::failure; // the output did not arrive (a full disk, a closed pipe)
     return result->exitCode;
 }

@@ -41,6 +41,7 @@
 #include <variant>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -82,6 +83,7 @@ struct Bench {
     std::vector<Rect> displaced;  // where the benchmark puts it before an apply
     std::vector<Rect> clientSize; // frame minus the decorations, for wmctrl's -e
     bool failed = false;
+    bool misplaced = false; // a window was not where a run of either tool should have left it
 
     Bench()
     {
@@ -155,6 +157,41 @@ struct Bench {
     }
 };
 
+// The window manager's own time for moves: bare _NET_MOVERESIZE_WINDOW requests for the first
+// `count` windows, sent at once, then watched until every one stands on its frame.
+double managerAlone(Bench& bench, vantrel::x11::Connection& connection, std::size_t count)
+{
+    namespace x11 = vantrel::x11;
+    const std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto allInPlace = [&] {
+        const auto placements = x11::readPlacements(connection, ids);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (placements[i].frame != bench.frames[i])
+                return false;
+        }
+        return true;
+    };
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Rect& f = bench.frames[i];
+        const Rect& c = bench.clientSize[i];
+        connection.sendRootMessage(ids[i], x11::Atom::netMoveresizeWindow,
+                                   {XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
+                                    static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(c.width),
+                                    static_cast<std::uint32_t>(c.height)});
+    }
+    connection.flush();
+    // Openbox carries the requests out in order: watch the last window until it stands, then
+    // check them all (reading every window all the time would slow the manager down).
+    const std::vector<xcb_window_t> last{ids.back()};
+    while (x11::readPlacements(connection, last).front().frame != bench.frames[count - 1]
+           && Clock::now() - start < std::chrono::seconds(10)) {
+    }
+    while (!allInPlace() && Clock::now() - start < std::chrono::seconds(10)) {
+    }
+    return millisecondsSince(start);
+}
+
 void listingBench(Bench& bench)
 {
     std::vector<double> ours;
@@ -209,7 +246,9 @@ void applyBench(Bench& bench)
     std::vector<double> ours;
     std::vector<double> theirsLoop;
     std::vector<double> theirsInPlace;
+    std::vector<double> managerOnly;
     std::string lastStatus;
+    vantrel::x11::Connection connection(bench.desktop.displayName());
     for (int run = 0; run < applyRuns; ++run) {
         bench.displaceAll();
         auto start = Clock::now();
@@ -219,7 +258,7 @@ void applyBench(Bench& bench)
         // vantrelctl returns once the window manager has applied the moves: check at once.
         if (!bench.allAt(bench.frames)) {
             std::fprintf(stderr, "run %d: vantrelctl apply left windows out of place\n", run);
-            bench.failed = true;
+            bench.misplaced = true;
         }
 
         bench.displaceAll();
@@ -232,8 +271,11 @@ void applyBench(Bench& bench)
         theirsInPlace.push_back(millisecondsSince(start));
         if (!there) {
             std::fprintf(stderr, "run %d: the wmctrl loop left windows out of place\n", run);
-            bench.failed = true;
+            bench.misplaced = true;
         }
+
+        bench.displaceAll();
+        managerOnly.push_back(managerAlone(bench, connection, bench.windows.size()));
     }
     std::printf("\nPutting %d displaced windows back, %d runs each, interleaved (ms per run)\n", windowCount,
                 applyRuns);
@@ -243,11 +285,13 @@ void applyBench(Bench& bench)
                 mean(theirsLoop));
     std::printf("  %-34s median %7.1f  mean %7.1f\n", "  ... until every window in place", median(theirsInPlace),
                 mean(theirsInPlace));
+    std::printf("  %-34s median %7.1f  mean %7.1f\n", "Openbox alone, 100 bare requests", median(managerOnly),
+                mean(managerOnly));
     const double speedup = median(theirsLoop) / median(ours);
     const bool goal = speedup >= 10;
-    std::printf("  every window verified in place after each run: %s\n", bench.failed ? "NO" : "yes");
+    std::printf("  every window verified in place after each run: %s\n", bench.misplaced ? "NO" : "yes");
     std::printf("  goal: at least 10x faster than the loop ... %s (%.1fx)\n", goal ? "met" : "MISSED", speedup);
-    if (!goal)
+    if (!goal || bench.misplaced)
         bench.failed = true;
 }
 
@@ -357,19 +401,7 @@ void shortcutBench(Bench& bench)
 
         // The window manager's own time for the same moves: bare requests, then watch.
         displace();
-        const auto bare = Clock::now();
-        for (std::size_t i = 0; i < layoutSize; ++i) {
-            const Rect& f = bench.frames[i];
-            const Rect& c = bench.clientSize[i];
-            connection.sendRootMessage(ids[i], x11::Atom::netMoveresizeWindow,
-                                       {XCB_GRAVITY_NORTH_WEST | (0xFu << 8) | (2u << 12), static_cast<std::uint32_t>(f.x),
-                                        static_cast<std::uint32_t>(f.y), static_cast<std::uint32_t>(c.width),
-                                        static_cast<std::uint32_t>(c.height)});
-        }
-        connection.flush();
-        while (!allInPlace() && Clock::now() - bare < std::chrono::seconds(10)) {
-        }
-        manager.push_back(millisecondsSince(bare));
+        manager.push_back(managerAlone(bench, connection, layoutSize));
     }
     xcb_key_symbols_free(symbols);
 
@@ -378,6 +410,14 @@ void shortcutBench(Bench& bench)
     std::printf("  %-34s median %7.1f  mean %7.1f\n", "shortcut to outcome reported", median(ours), mean(ours));
     std::printf("  %-34s median %7.1f  mean %7.1f\n", "window manager alone, same moves", median(manager),
                 mean(manager));
+}
+
+// Other work on the machine slows both tools alike; the figures say how busy it was.
+void printLoad(const char* when)
+{
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("%s: load average %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
 void roundTripBench(Bench& bench)
@@ -402,9 +442,17 @@ void roundTripBench(Bench& bench)
     vantrel::cli::LocalHost host(vantrel::cli::LocalHost::Locations{
         bench.home / "data" / "roundtrips.json", std::nullopt, bench.desktop.displayName()});
     const auto* hostConnection = host.connection();
-    const auto before = hostConnection->roundTrips();
-    const auto result = vantrel::cli::runCommand({"windows", "--json"}, host);
-    const auto commandTrips = hostConnection->roundTrips() - before;
+    const auto commandTrips = [&](const std::vector<std::string>& args) {
+        const auto before = hostConnection->roundTrips();
+        const auto replies = hostConnection->replies();
+        const auto result = vantrel::cli::runCommand(args, host);
+        return std::tuple{hostConnection->roundTrips() - before, hostConnection->replies() - replies,
+                          result.exitCode};
+    };
+    const auto [windowsTrips, windowsReplies, windowsExit] = commandTrips({"windows", "--json"});
+    const auto [saveTrips, saveReplies, saveExit] = commandTrips({"save", "RoundTrips"});
+    // Every window already stands where the layout puts it: nothing to move.
+    const auto [applyTrips, applyReplies, applyExit] = commandTrips({"apply", "RoundTrips"});
 
     std::printf("\nX round trips with %d windows (replies collected in brackets)\n", windowCount);
     std::printf("  %-34s %4llu  (%llu replies)\n", "window listing (liveWindows)",
@@ -413,8 +461,13 @@ void roundTripBench(Bench& bench)
                 static_cast<unsigned long long>(screenTrips), static_cast<unsigned long long>(screenReplies));
     std::printf("  %-34s %4llu  (%llu replies)\n", "display list (RandR monitors)",
                 static_cast<unsigned long long>(displayTrips), static_cast<unsigned long long>(displayReplies));
-    std::printf("  %-34s %4llu  (exit %d)\n", "whole `windows --json` command", static_cast<unsigned long long>(commandTrips),
-                result.exitCode);
+    const auto printCommand = [](const char* what, std::uint64_t trips, std::uint64_t replies, int exitCode) {
+        std::printf("  %-34s %4llu  (%llu replies, exit %d)\n", what, static_cast<unsigned long long>(trips),
+                    static_cast<unsigned long long>(replies), exitCode);
+    };
+    printCommand("whole `windows --json` command", windowsTrips, windowsReplies, windowsExit);
+    printCommand("whole `save` command", saveTrips, saveReplies, saveExit);
+    printCommand("whole `apply` command, all in place", applyTrips, applyReplies, applyExit);
 }
 
 } // namespace
@@ -423,6 +476,7 @@ int main()
 {
     try {
         Bench bench;
+        printLoad("before");
         const auto start = Clock::now();
         bench.createWindows();
         std::printf("Xvfb 1920x1080 + Openbox on %s, %d client windows of %d applications (set up in %.0f ms)\n",
@@ -431,6 +485,7 @@ int main()
         applyBench(bench);
         shortcutBench(bench);
         roundTripBench(bench);
+        printLoad("\nafter");
         std::printf("\n%s\n", bench.failed ? "RESULT: FAILED (see above)" : "RESULT: all goals met");
         return bench.failed ? 1 : 0;
     } catch (const std::exception& error) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace vantrel::x11::DesktopEntries {
 namespace {
@@ -85,12 +84,17 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
 
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size))
+        return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> nameFromFile(const std::filesystem::path& path)
@@ -128,7 +132,9 @@ const std::map<std::string, std::filesystem::path>& startupClassIndex()
             std::sort(files.begin(), files.end());
             for (const auto& file : files) {
                 const auto text = readFile(file);
-                if (!text)
+                // Few entries name a class: the others are passed over without being parsed (a
+                // listing otherwise spends most of its time on their translated names).
+                if (!text || text->find("StartupWMClass") == std::string::npos)
                     continue;
                 const auto group = mainGroup(*text);
                 const auto cls = group.find("StartupWMClass");

@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or similar tool
 constexpr std::uint32_t removeState = 0;
-// A window whose decorations keep changing is asked again at most this often.
-constexpr int maxRequests = 6;
+// A window whose decorations keep changing is asked again at most this often (the deadline
+// bounds the time in any case).
+constexpr int maxRequests = 16;
 
 std::int32_t toCoordinate(double value)
 {
@@ -24,6 +25,14 @@ std::uint32_t toExtent(double value)
 bool sameSize(const core::Rect& a, const core::Rect& b)
 {
     return a.width == b.width && a.height == b.height;
+}
+
+// Whether the window manager changed anything about the window between two readings.
+bool sameStanding(const Placement& a, const Placement& b)
+{
+    return a.exists == b.exists && a.frame == b.frame && a.desktop == b.desktop && a.isMaximized == b.isMaximized
+        && a.isFullscreen == b.isFullscreen && a.decorations == b.decorations && a.shadows == b.shadows
+        && a.border == b.border;
 }
 
 } // namespace
@@ -80,6 +89,7 @@ void MoveBatch::start()
         Item& item = items[i];
         const Placement& p = placements[i];
         item.lastRead = item.lastChange = now;
+        item.seen = p;
         if (!p.exists)
             continue; // vanished: nothing is sent, and it is not counted
         ++pending;
@@ -109,7 +119,8 @@ void MoveBatch::start()
             send(item, p);
         }
     }
-    deadline = now + baseWait + perMoveWait * static_cast<int>(pending) + (anyReleased ? baseWait : Clock::duration{});
+    ownDeadline = now + baseWait + perMoveWait * static_cast<int>(pending) + (anyReleased ? baseWait : Clock::duration{});
+    lastProgress = now;
     connection.flush();
 }
 
@@ -139,10 +150,19 @@ void MoveBatch::notice(const xcb_generic_event_t& event)
         items[it->second].dirty = true;
 }
 
+MoveBatch::Clock::time_point MoveBatch::deadline() const
+{
+    return std::min(std::max(ownDeadline, lastProgress + progressWait), ownDeadline + lateWait);
+}
+
+MoveBatch::Clock::duration MoveBatch::restFor(const Item& item) const
+{
+    return item.released ? item.quiet : Clock::duration{restTime};
+}
+
 bool MoveBatch::due(const Item& item, Clock::time_point now, bool news) const
 {
-    const bool timerDue = now >= deadline
-        || (item.phase == Phase::moving && now >= item.lastChange + (item.released ? extentsQuiet : restTime))
+    const bool timerDue = now >= deadline() || (item.phase == Phase::moving && now >= item.lastChange + restFor(item))
         || (item.stateCleared && now >= *item.stateCleared + releaseGrace);
     const bool polled = now >= item.lastRead + pollInterval;
     const bool isLast = lastSent && &item == &items[*lastSent];
@@ -155,13 +175,13 @@ MoveBatch::Clock::time_point MoveBatch::nextWakeup() const
 {
     if (finished())
         return Clock::time_point::max();
-    Clock::time_point next = deadline;
+    Clock::time_point next = deadline();
     for (const Item& item : items) {
         if (item.phase == Phase::done)
             continue;
         next = std::min(next, item.lastRead + pollInterval);
         if (item.phase == Phase::moving)
-            next = std::min(next, item.lastChange + (item.released ? extentsQuiet : restTime));
+            next = std::min(next, item.lastChange + restFor(item));
         if (item.phase == Phase::releasing && item.stateCleared)
             next = std::min(next, *item.stateCleared + releaseGrace);
     }
@@ -188,14 +208,22 @@ void MoveBatch::advance()
     if (reading.empty())
         return;
     const std::vector<Placement> placements = readPlacements(connection, windows);
-    const bool late = Clock::now() >= deadline;
     for (std::size_t k = 0; k < reading.size(); ++k) {
         Item& item = items[reading[k]];
         item.dirty = false;
         item.lastRead = now;
+        if (!item.seen || !sameStanding(*item.seen, placements[k]))
+            lastProgress = now;
+        item.seen = placements[k];
         step(item, placements[k], now);
-        if (late && item.phase != Phase::done)
-            finish(item, placements[k]); // what has not landed by now is not counted
+    }
+    // Past the deadline (the manager's progress taken into account), what has not landed is
+    // not counted.
+    if (Clock::now() >= deadline()) {
+        for (std::size_t k = 0; k < reading.size(); ++k) {
+            if (items[reading[k]].phase != Phase::done)
+                finish(items[reading[k]], placements[k]);
+        }
     }
     connection.flush();
 }
@@ -215,8 +243,10 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
     if (item.phase == Phase::releasing) {
         if (p.isMaximized || p.isFullscreen)
             return;
-        if (!item.stateCleared)
+        if (!item.stateCleared) {
             item.stateCleared = now;
+            item.quiet = std::clamp<Clock::duration>(2 * (now - item.releaseSent), extentsQuiet, maxExtentsQuiet);
+        }
         // The state is cleared before the geometry is restored: wait for the restored size.
         if (sameSize(p.frame, item.before) && now < *item.stateCleared + releaseGrace)
             return;
@@ -240,13 +270,13 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
 
     if (landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)) {
         // A released window keeps changing its extents for a while: settle only when they rest.
-        if (item.released && now < item.lastChange + extentsQuiet)
+        if (item.released && now < item.lastChange + item.quiet)
             return;
         finish(item, p);
         return;
     }
     const bool movedAway = p.frame != item.before;
-    if (movedAway && now >= item.lastChange + restTime) {
+    if (movedAway && now >= item.lastChange + restFor(item)) {
         // At rest off its target (the manager adjusted it, a size hint arrived late): one more
         // request, then it stays as it is.
         if (!item.retried) {

@@ -37,10 +37,19 @@ public:
     // managers apply the requests one by one), and once more when windows must be released first.
     static constexpr std::chrono::milliseconds baseWait{500};
     static constexpr std::chrono::milliseconds perMoveWait{20};
+    // While the window manager is still visibly working on the batch (a window of it changed its
+    // frame, decorations, shadows, state or desktop), the batch waits on: until nothing changed
+    // for `progressWait`, and at most `lateWait` past its own time. A busy machine delays the
+    // manager; a window that lands late still counts.
+    static constexpr std::chrono::milliseconds progressWait{500};
+    static constexpr std::chrono::milliseconds lateWait{2000};
     // How long a window that moved but missed its target must stay put to count as at rest.
     static constexpr std::chrono::milliseconds restTime{60};
-    // How long a released window's decorations and shadows must stay unchanged before it settles.
+    // How long a released window's decorations and shadows must stay unchanged before it settles;
+    // longer when the manager was slow to answer the release (twice its answer time, up to
+    // `maxExtentsQuiet`): a slow manager also restores the decorations late.
     static constexpr std::chrono::milliseconds extentsQuiet{150};
+    static constexpr std::chrono::milliseconds maxExtentsQuiet{1000};
     // How long after its state was cleared a released window may keep its old size (a restored
     // size that equals the maximised one changes nothing).
     static constexpr std::chrono::milliseconds releaseGrace{150};
@@ -75,6 +84,7 @@ private:
         bool released = false; // was maximised or fullscreen
         Clock::time_point releaseSent;
         std::optional<Clock::time_point> stateCleared;
+        Clock::duration quiet{extentsQuiet}; // for a released window
         // What the request in flight was computed from.
         Extents decorations;
         Extents shadows;
@@ -83,6 +93,7 @@ private:
         bool retried = false;
         core::Rect lastFrame;
         Clock::time_point lastChange;
+        std::optional<Placement> seen; // as last read, to notice the manager's progress
         bool dirty = false;
         Clock::time_point lastRead;
         bool counted = false;
@@ -93,12 +104,15 @@ private:
     void finish(Item& item, const Placement& placement);
     bool due(const Item& item, Clock::time_point now, bool news) const;
     bool onCurrentDesktop(const Placement& placement) const;
+    Clock::time_point deadline() const;
+    Clock::duration restFor(const Item& item) const;
 
     Connection& connection;
     std::vector<Item> items;
     std::unordered_map<xcb_window_t, std::size_t> byWindow;
     RootState desktops; // the current desktop and the viewports, read at the start
-    Clock::time_point deadline;
+    Clock::time_point ownDeadline; // the batch's own time
+    Clock::time_point lastProgress; // the latest change seen on a window still pending
     std::size_t pending = 0;
     std::optional<std::size_t> lastSent; // the item whose request went out last
     bool watching = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -66,24 +67,30 @@ core::PermissionState X11WindowBackend::permission(bool /*prompt: X11 has nothin
 std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
     windows.clear();
-    if (!connection.isOpen() || (onlyBundleIDs && onlyBundleIDs->empty()))
-        return {};
-    const auto list = readRootState(connection).clients;
-    if (!list)
-        return {};
-    return listing(readClientWindows(connection, *list), onlyBundleIDs);
-}
-
-X11WindowBackend::Snapshot X11WindowBackend::snapshot()
-{
-    windows.clear();
+    onScreenOfListing.reset();
     if (!connection.isOpen())
         return {};
     const RootState root = readRootState(connection);
     if (!root.clients)
         return {};
+    // Every client is read even for a filtered listing: the on-screen list needs them all.
     const auto clients = readClientWindows(connection, *root.clients);
-    return {listing(clients, std::nullopt), CurrentDesktop(connection).onScreenWindows(root, clients)};
+    onScreenOfListing = CurrentDesktop(connection).onScreenWindows(root, clients);
+    if (onlyBundleIDs && onlyBundleIDs->empty())
+        return {};
+    return listing(clients, onlyBundleIDs);
+}
+
+X11WindowBackend::Snapshot X11WindowBackend::snapshot()
+{
+    auto listed = liveWindows(std::nullopt);
+    auto onScreen = takeOnScreenOfLatestListing();
+    return {std::move(listed), onScreen ? std::move(*onScreen) : std::vector<core::OnScreenWindow>{}};
+}
+
+std::optional<std::vector<core::OnScreenWindow>> X11WindowBackend::takeOnScreenOfLatestListing()
+{
+    return std::exchange(onScreenOfListing, std::nullopt);
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<ClientWindow>& clients,
@@ -144,6 +151,7 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
 
 std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
+    onScreenOfListing.reset(); // windows are about to move
     if (!connection.isOpen())
         return 0;
     const auto requests = requestsFor(moves);
@@ -184,6 +192,7 @@ void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves
         done(setFrames(moves));
         return;
     }
+    onScreenOfListing.reset(); // windows are about to move
     const auto requests = connection.isOpen() ? requestsFor(moves) : std::vector<MoveBatch::Request>{};
     if (requests.empty()) {
         queue->post([done = std::move(done)] { done(0); });

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     };
     Snapshot snapshot();
 
+    // The windows on screen as the latest listing read them (CurrentDesktop's list, from the
+    // same reading), handed out once: a save or an apply pairs its listing with this instead of
+    // reading every window again. Nothing once taken, after a move, or when the listing found no
+    // client list.
+    std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
+
 private:
     struct AsyncRun;
 
@@ -56,6 +63,7 @@ private:
     Connection& connection;
     core::MainQueue* queue;
     std::map<std::string, xcb_window_t> windows; // ids of the latest listing
+    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing;
     std::vector<std::shared_ptr<AsyncRun>> runs;
 };
 

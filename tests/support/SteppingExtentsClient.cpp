@@ -3,7 +3,10 @@
 // grows its shadows in steps, a little later each (0 → 21 → 61, as GTK does), without resizing.
 // A mover that computes its request from the extents it saw first places the window off.
 //
-//   vantrel_stepping_client CLASS X Y WIDTH HEIGHT
+//   vantrel_stepping_client CLASS X Y WIDTH HEIGHT [STEPS]
+//
+// STEPS sets other steps: "MS:EXTENT,MS:EXTENT,..." (milliseconds after the release), for a
+// client that takes longer to settle.
 //
 // It prints "ready 0x<window>" once mapped and runs until it is killed.
 
@@ -46,8 +49,8 @@ void setCardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s CLASS X Y WIDTH HEIGHT\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s CLASS X Y WIDTH HEIGHT [MS:EXTENT,...]\n", argv[0]);
         return 2;
     }
     const std::string wmClass = argv[1];
@@ -89,7 +92,19 @@ int main(int argc, char** argv)
         std::chrono::milliseconds after;
         std::uint32_t extent;
     };
-    const std::vector<Step> steps{{std::chrono::milliseconds(25), 21}, {std::chrono::milliseconds(70), 61}};
+    std::vector<Step> steps{{std::chrono::milliseconds(25), 21}, {std::chrono::milliseconds(70), 61}};
+    if (argc == 7) {
+        steps.clear();
+        for (const char* p = argv[6]; *p;) {
+            char* end = nullptr;
+            const long after = std::strtol(p, &end, 10);
+            if (*end != ':')
+                return 2;
+            const long extent = std::strtol(end + 1, &end, 10);
+            steps.push_back({std::chrono::milliseconds(after), static_cast<std::uint32_t>(extent)});
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
     bool wasMaximized = false;
     std::size_t nextStep = steps.size(); // none scheduled
     Clock::time_point released;

@@ -138,6 +138,34 @@ TEST_F(CurrentDesktopTest, ASnapshotListsAndTellsWhatIsOnScreenInOneReading)
     EXPECT_EQ(snapshot.onScreen, onScreen.onScreenWindows());
 }
 
+// A save or an apply pairs its (filtered) listing with the on-screen list of the same reading,
+// handed over once and never after the windows were moved.
+TEST_F(CurrentDesktopTest, AListingHandsOverItsOnScreenListOnce)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Once", .pid = 43, .frame = {100, 100, 300, 200}},
+        {.wmClass = "Other", .pid = 44, .frame = {500, 100, 300, 200}},
+    });
+    desktop->sendToDesktop(ws[1], current + 1);
+    X11WindowBackend backend(*connection);
+    EXPECT_FALSE(backend.takeOnScreenOfLatestListing().has_value());
+
+    const auto before = connection->roundTrips();
+    const auto listed = backend.liveWindows(core::BundleIdSet{"Once"});
+    const auto handed = backend.takeOnScreenOfLatestListing();
+    EXPECT_LE(connection->roundTrips() - before, 2u);
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(handed.has_value());
+    // Not narrowed by the listing's filter: the window of another application on screen is there.
+    EXPECT_EQ(*handed, onScreen.onScreenWindows());
+    EXPECT_FALSE(backend.takeOnScreenOfLatestListing().has_value());
+
+    backend.liveWindows(core::BundleIdSet{"Once"});
+    backend.setFrames({{listed.front(), {120, 120, 300, 200}}});
+    EXPECT_FALSE(backend.takeOnScreenOfLatestListing().has_value());
+}
+
 TEST_F(CurrentDesktopTest, GivesNothingWithoutADisplay)
 {
     Connection nowhere(":65001");

@@ -510,6 +510,29 @@ TEST_F(X11WindowBackendTest, PlacesAWindowAgainstShadowsThatGrowInStepsAfterUnma
     EXPECT_EQ(list("Stepping").at(0).frame, target);
 }
 
+// On a busy machine a window can take longer to settle than the batch's own time. While the
+// window keeps changing (here its shadows grow every 100 ms for 1.2 s after the release, past the
+// 1.02 s a batch of one released window takes on its own), the batch follows it and counts it
+// once it stands at its target.
+TEST_F(X11WindowBackendTest, FollowsAWindowThatKeepsSettlingPastTheBatchsOwnTime)
+{
+    std::string steps;
+    for (int i = 1; i <= 12; ++i)
+        steps += (i > 1 ? "," : "") + std::to_string(i * 100) + ":" + std::to_string(i * 5);
+    const int pid = desktop->launch({VANTREL_STEPPING_CLIENT, "Slow", "100", "100", "500", "400", steps});
+    std::vector<LiveWindow> windows;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+        windows = list("Slow");
+        return windows.size() == 1 && windows[0].frame.width == 1920;
+    }, std::chrono::seconds(10))) << "the stepping client did not come up maximised";
+    ASSERT_EQ(windows[0].pid(), pid);
+    const Rect target{300, 200, 700, 500};
+
+    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+
+    EXPECT_EQ(list("Slow").at(0).frame, target);
+}
+
 // The client's own X border is part of the frame the user sees (i3 keeps the 1-point border of
 // Xt clients), both when reading a frame and when asking for one.
 TEST(ClientWindowsGeometry, CountsTheClientsOwnBorderInTheFrame)

@@ -4,6 +4,7 @@
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/control/SingleInstance.h"
+#include "app/install/AppBundle.h"
 #include "app/install/DesktopLaunchServices.h"
 #include "app/install/ReplacingCopy.h"
 #include "app/model/AppModel.h"
@@ -27,6 +28,7 @@
 #include "platform/x11/X11WindowWatch.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -158,6 +160,9 @@ int main(int argc, char* argv[])
         app::registerUpdatesQml(engine);
     });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
+    // A bundle carries its icons; a system install has them in the system's theme.
+    if (const QString hicolor = app::AppBundle::current().iconThemeFolder(); !hicolor.isEmpty())
+        tray.setIconThemePath(QFileInfo(hicolor).path());
     tray.showIcon();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a tray the icon appears once one starts; until then the panel is reachable by

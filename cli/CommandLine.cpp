@@ -665,8 +665,8 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
         combo = core::KeyCombo::parse(text);
         if (!combo) {
             return usageError(inQuotes(text)
-                                  + " is not a key combination: give at least one modifier (cmd, "
-                                    "ctrl, alt, shift) and one key joined by +, such as cmd+shift+1 "
+                                  + " is not a key combination: give at least one modifier (shift, "
+                                    "ctrl, alt, super) and one key joined by +, such as shift+super+1 "
                                     "or ctrl+alt+left.",
                               invocation.syntax);
         }

@@ -118,6 +118,10 @@ bool DesktopLaunchServices::offerMoveIfNeeded()
     });
     if (moved)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    else
+        // A bundle copied into the applications folder by hand has not been through the move,
+        // which puts it in the menu.
+        UserMenuEntry::refresh(bundle_.executablePath(), home + QLatin1String("/Applications"), dataHome());
     return moved;
 }
 

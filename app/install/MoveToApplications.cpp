@@ -33,7 +33,7 @@ MovePrompt::Answer MessageBoxMovePrompt::ask()
             QApplication::translate("MoveToApplications", "「アプリケーション」フォルダへ移動しますか？"),
             QApplication::translate("MoveToApplications",
                                     "Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。"
-                                    "いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。"));
+                                    "いまの場所のままだと、アプリケーションメニューに表示されません。"));
     QPushButton* move = box.addButton(QApplication::translate("MoveToApplications", "「アプリケーション」へ移動"),
                                       QMessageBox::AcceptRole);
     box.addButton(QApplication::translate("MoveToApplications", "移動しない"), QMessageBox::RejectRole);

@@ -1,11 +1,13 @@
 #include "app/install/UserMenuEntry.h"
 
+#include "app/install/AppBundle.h"
 #include "app/platform/DesktopEntry.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vantrel::app::UserMenuEntry {
 
@@ -25,6 +27,24 @@ bool install(const QString& bundle, const QString& executableName, const QString
     return DesktopEntry::write(bundle + QLatin1String("/share/applications/") + QLatin1String(DesktopEntry::fileName),
                                bundle + QLatin1String("/bin/") + executableName,
                                dataHome + QLatin1String("/applications/") + QLatin1String(DesktopEntry::fileName));
+}
+
+bool refresh(const QString& executablePath, const QString& applicationsFolder, const QString& dataHome)
+{
+    const AppBundle app(executablePath);
+    const auto bundle = app.bundlePath();
+    if (!bundle || QFileInfo(QFileInfo(*bundle).absolutePath()).canonicalFilePath() != QFileInfo(applicationsFolder).canonicalFilePath())
+        return false;
+    QFile existing(dataHome + QLatin1String("/applications/") + QLatin1String(DesktopEntry::fileName));
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QString program = DesktopEntry::program(QString::fromUtf8(existing.readAll()));
+        // A bare name is looked up as the menu would, on PATH.
+        const QString found = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+        const QFileInfo target(found);
+        if (!found.isEmpty() && target.isFile() && target.isExecutable())
+            return false;
+    }
+    return install(*bundle, app.executableName(), dataHome);
 }
 
 } // namespace vantrel::app::UserMenuEntry

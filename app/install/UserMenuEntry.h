@@ -13,6 +13,13 @@ namespace UserMenuEntry {
 // `dataHome` the user's data folder. False when the entry could not be written.
 bool install(const QString& bundle, const QString& executableName, const QString& dataHome);
 
+// At the start of `executablePath`: a bundle in `applicationsFolder` that was put there by hand
+// (not moved by the offer) has no menu entry yet, or finds one that starts a program that is
+// gone; it installs its own. An entry that starts another existing copy is left as it is, and so
+// is everything for a program that is not a bundle in that folder (a system install, a build).
+// True when it wrote the entry.
+bool refresh(const QString& executablePath, const QString& applicationsFolder, const QString& dataHome);
+
 } // namespace UserMenuEntry
 
 } // namespace vantrel::app

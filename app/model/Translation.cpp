@@ -14,7 +14,7 @@ namespace {
 // The core's texts reach the interface and vantrelctl through translateText under this context.
 // They are listed here so that lupdate finds them: the core holds no Qt.
 [[maybe_unused]] constexpr const char* coreTexts[] = {
-    QT_TRANSLATE_NOOP("vantrel", "アクセシビリティの許可が必要です"),
+    QT_TRANSLATE_NOOP("vantrel", "EWMHに対応したウィンドウマネージャー（X11）が必要です"),
     QT_TRANSLATE_NOOP("vantrel", "その名前はすでに使われています"),
     QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを保存"),
     QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動（残りは配置済み）"),

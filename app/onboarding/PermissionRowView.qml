@@ -45,7 +45,7 @@ AbstractButton {
             spacing: 2
 
             Label {
-                text: qsTr("アクセシビリティ")
+                text: qsTr("ウィンドウマネージャー")
                 font.pixelSize: Style.headline
                 font.bold: true
                 color: Style.primary

@@ -65,7 +65,7 @@ ColumnLayout {
 
         Label {
             Layout.fillWidth: true
-            text: WordSafeText.wordSafe(qsTr("「許可する」を押すと、該当する設定画面が開きます。許可すると、この画面は自動で更新されます。"))
+            text: WordSafeText.wordSafe(qsTr("「許可する」を押すと、必要なものを説明するヘルプが開きます。許可すると、この画面は自動で更新されます。"))
             font.pixelSize: Style.body
             wrapMode: Text.Wrap
             color: Style.primary
@@ -74,24 +74,27 @@ ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
 
+            // What the X11 layer needs: an X11 session and a window manager that lists and moves
+            // windows (EWMH).
             Label {
-                text: qsTr("一覧にLayout Vantrelが見つからないときは")
+                text: qsTr("「未許可」のままのときは")
                 font.pixelSize: Style.body
                 font.weight: Font.DemiBold
                 color: Style.primary
             }
             BulletLine {
-                text: qsTr("「+」を押して追加する")
+                text: qsTr("X11のセッションでログインしているか確かめる")
             }
             BulletLine {
-                text: qsTr("ファイルマネージャーで表示したLayout Vantrelを一覧へドラッグ＆ドロップする")
+                text: qsTr("EWMHに対応したウィンドウマネージャー（Openbox、Xfwm、KWinなど）が動いているか確かめる")
             }
         }
         Button {
-            objectName: "revealButton"
-            text: qsTr("Layout Vantrel.appをファイルマネージャーで表示")
+            objectName: "helpButton"
+            text: qsTr("ヘルプを開く")
             font.pixelSize: Style.body
-            onClicked: page.session.revealApp()
+            // The permission's page is the shipped help; asking for it also looks again.
+            onClicked: page.session.grant(0)
         }
     }
 }

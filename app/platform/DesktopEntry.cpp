@@ -85,6 +85,47 @@ QString withProgram(const QString& entry, const QString& program)
     return sawMainGroup ? result.join(QLatin1Char('\n')) : QString();
 }
 
+QString program(const QString& entry)
+{
+    bool inMainGroup = false;
+    for (const QString& line : entry.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            inMainGroup = trimmed == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup || trimmed.section(QLatin1Char('='), 0, 0).trimmed() != QLatin1String("Exec"))
+            continue;
+        // First the string escapes of the value, then the quoting of the first argument: the
+        // reverse of execValue.
+        const QString value = trimmed.section(QLatin1Char('='), 1).trimmed();
+        QString unescaped;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size()) {
+                const QChar next = value.at(++i);
+                unescaped += next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                           : next == QLatin1Char('s') ? QChar(QLatin1Char(' '))
+                           : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                                                      : next;
+            } else {
+                unescaped += value.at(i);
+            }
+        }
+        QString argument;
+        if (unescaped.startsWith(QLatin1Char('"'))) {
+            for (qsizetype i = 1; i < unescaped.size() && unescaped.at(i) != QLatin1Char('"'); ++i) {
+                if (unescaped.at(i) == QLatin1Char('\\') && i + 1 < unescaped.size())
+                    ++i;
+                argument += unescaped.at(i);
+            }
+        } else {
+            argument = unescaped.section(QLatin1Char(' '), 0, 0);
+        }
+        return argument.replace(QLatin1String("%%"), QLatin1String("%"));
+    }
+    return {};
+}
+
 bool write(const QString& templateFile, const QString& program, const QString& target)
 {
     QFile source(templateFile);

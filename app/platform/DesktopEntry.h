@@ -22,6 +22,10 @@ QString execValue(const QString& program);
 // start `program`; TryExec is dropped. Empty when the text has no [Desktop Entry] group.
 QString withProgram(const QString& entry, const QString& program);
 
+// The program the Exec key of the [Desktop Entry] group starts (its first argument, quoting and
+// escapes undone); empty when there is none.
+QString program(const QString& entry);
+
 // Writes `templateFile` rewritten for `program` to `target`, atomically, creating its folder.
 bool write(const QString& templateFile, const QString& program, const QString& target);
 

@@ -2,10 +2,12 @@
 
 #include "app/model/AppModel.h"
 #include "app/tray/MenuBarIcon.h"
+#include "app/tray/StatusNotifierItem.h"
 #include "app/tray/TrayColors.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyleHints>
@@ -41,20 +43,42 @@ QPoint likelyTrayPoint(const QScreen& screen)
         return {(area.right() + 1 + full.right()) / 2, full.bottom() - 1};
     return {full.right() - 1, (full.top() + area.top()) / 2};
 }
+
+// A position a StatusNotifierItem host sent, in device pixels, in Qt's coordinates. A screen
+// keeps its top left corner in both; its extent is scaled by its device pixel ratio.
+QPoint fromDevicePixels(QPoint native)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(logical.topLeft(), logical.size() * ratio);
+        if (device.contains(native)) {
+            const QPointF offset = QPointF(native - device.topLeft()) / ratio;
+            return logical.topLeft() + offset.toPoint();
+        }
+    }
+    return native;
+}
+
+// Where a StatusNotifierItem host says the icon was clicked. Some hosts send (0, 0) when they
+// do not know; the pointer, which is on the icon then, says it instead.
+QPoint clickPlace(QPoint sent)
+{
+    return sent.isNull() ? QCursor::pos() : fromDevicePixels(sent);
+}
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 } // namespace
 
 TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent)
     : QObject(parent)
     , model(model)
     , prepareEngine(std::move(prepareEngine))
+    , bus(QDBusConnection::sessionBus())
 {
-    tray.setToolTip(QStringLiteral("Layout Vantrel"));
-    updateIcon();
     menu.addAction(tr("パネルを開く"), this, &TrayPanel::showPanel);
     menu.addSeparator();
     menu.addAction(tr("終了"), qApp, &QCoreApplication::quit);
-    tray.setContextMenu(&menu);
-    connect(&tray, &QSystemTrayIcon::activated, this, &TrayPanel::onActivated);
     // An XEmbed tray embeds the icon a moment after it is shown; its colours are read then.
     iconColourRetry.setInterval(iconColourRetryMs);
     connect(&iconColourRetry, &QTimer::timeout, this, [this, attempts = 0]() mutable {
@@ -79,8 +103,15 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
     // already opened the panel.
     if (reason != QSystemTrayIcon::Trigger)
         return;
-    if (!tray.geometry().isValid())
-        clickAnchor = QCursor::pos();
+    // Qt's own StatusNotifierItem (used only when ours could not register) drops the place of
+    // the click; the pointer is on the icon then.
+    onClicked(tray && tray->geometry().isValid() ? std::nullopt : std::optional<QPoint>(QCursor::pos()));
+}
+
+void TrayPanel::onClicked(std::optional<QPoint> position)
+{
+    if (position)
+        clickAnchor = *position;
     if (isPanelVisible() && withinDoubleClickOfOpening()) {
         secondClick = true;
         if (pendingFocusClose.isActive()) {
@@ -122,8 +153,16 @@ bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
 
 void TrayPanel::updateIcon()
 {
+    // A StatusNotifierItem host colours the named symbolic icon itself; the drawing it falls
+    // back to, on a panel of unknown colour, is the text colour ringed in its opposite.
+    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const QIcon ringed = MenuBarIcon::trayIcon(text, TrayColors::foregroundFor(text));
+    if (notifierItem)
+        notifierItem->setIcon(QString::fromLatin1(MenuBarIcon::symbolicName), iconThemePath, ringed);
+    if (!tray)
+        return;
     QColor colour;
-    const QRect embedded = tray.geometry();
+    const QRect embedded = tray->geometry();
     if (embedded.isValid()) {
         // An XEmbed tray: the colour it asks for, else the one that reads on its background.
         if (const auto asked = TrayColors::trayForeground())
@@ -132,19 +171,82 @@ void TrayPanel::updateIcon()
             colour = TrayColors::foregroundFor(*background);
     }
     iconColourKnown = colour.isValid();
-    if (iconColourKnown) {
-        tray.setIcon(MenuBarIcon::trayIcon(colour));
-        return;
-    }
-    // A StatusNotifierItem host colours the named symbolic icon itself; the drawing it falls
-    // back to, on a panel of unknown colour, is the text colour ringed in its opposite.
-    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    tray.setIcon(MenuBarIcon::trayIcon(text, TrayColors::foregroundFor(text)));
+    tray->setIcon(iconColourKnown ? MenuBarIcon::trayIcon(colour) : ringed);
+}
+
+void TrayPanel::setIconThemePath(const QString& path)
+{
+    iconThemePath = path;
+    updateIcon();
 }
 
 void TrayPanel::showIcon()
 {
-    tray.show();
+    iconWanted = true;
+    if (bus.isConnected() && !watcherWatch) {
+        // A panel that starts, restarts or ends moves the icon to the way that is shown.
+        watcherWatch = std::make_unique<QDBusServiceWatcher>(watcherService, bus,
+                                                             QDBusServiceWatcher::WatchForOwnerChange);
+        connect(watcherWatch.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString&, const QString&) {
+                    // A new watcher knows no items: ours registers again.
+                    if (notifierItem)
+                        notifierItem->unregisterItem();
+                    chooseTrayProtocol();
+                });
+        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(chooseTrayProtocol()));
+    }
+    chooseTrayProtocol();
+}
+
+void TrayPanel::chooseTrayProtocol()
+{
+    if (!iconWanted)
+        return;
+    if (StatusNotifierItem::hostAvailable(bus)) {
+        if (!notifierItem) {
+            notifierItem = std::make_unique<StatusNotifierItem>(bus);
+            notifierItem->setToolTip(QStringLiteral("Layout Vantrel"));
+            notifierItem->setMenu(menu);
+            connect(notifierItem.get(), &StatusNotifierItem::activated, this,
+                    [this](QPoint at) { onClicked(clickPlace(at)); });
+            connect(notifierItem.get(), &StatusNotifierItem::secondaryActivated, this,
+                    [this](QPoint at) { onClicked(clickPlace(at)); });
+            connect(notifierItem.get(), &StatusNotifierItem::contextMenuRequested, this,
+                    [this](QPoint at) { menu.popup(clickPlace(at)); });
+            // Refused: Qt's icon instead (its own item or, without a host, XEmbed).
+            connect(notifierItem.get(), &StatusNotifierItem::registrationFailed, this, [this] {
+                notifierItem.release()->deleteLater();
+                clickAnchor.reset();
+                showFallbackIcon();
+            });
+            updateIcon();
+        }
+        if (notifierItem->registerItem()) {
+            iconColourRetry.stop();
+            tray.reset();
+            return;
+        }
+    }
+    if (notifierItem) {
+        notifierItem.reset();
+        // What a click told is no longer where the icon is.
+        clickAnchor.reset();
+    }
+    showFallbackIcon();
+}
+
+void TrayPanel::showFallbackIcon()
+{
+    if (tray)
+        return;
+    tray = std::make_unique<QSystemTrayIcon>();
+    tray->setToolTip(QStringLiteral("Layout Vantrel"));
+    tray->setContextMenu(&menu);
+    connect(tray.get(), &QSystemTrayIcon::activated, this, &TrayPanel::onActivated);
+    updateIcon();
+    tray->show();
     iconColourRetry.start();
 }
 
@@ -198,7 +300,7 @@ void TrayPanel::place()
 {
     // The icon's place when the tray tells it (XEmbed); else where the icon was last clicked;
     // else, for a panel asked for by a second launch, where the tray most likely is.
-    const QRect icon = tray.geometry();
+    const QRect icon = tray ? tray->geometry() : QRect();
     QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center())
                       : clickAnchor ? QGuiApplication::screenAt(*clickAnchor)
                                     : nullptr;

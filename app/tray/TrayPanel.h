@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QObject>
@@ -13,19 +14,25 @@
 #include <memory>
 #include <optional>
 
+class QDBusServiceWatcher;
 class QQmlEngine;
 class QQuickView;
 
 namespace vantrel::app {
 
 class AppModel;
+class StatusNotifierItem;
 
 // The tray icon ("Layout Vantrel") and the panel it opens: a frameless window next to the icon,
 // kept inside the screen's available area, hidden when it loses the focus or on Escape. The
 // panel is built the first time it opens and then kept, so what was typed stays. A small menu
-// (パネルを開く, 終了) answers the right click, which StatusNotifierItem hosts send to no item
-// without one. The icon takes the colour an XEmbed tray asks for, else the one that reads on
-// the tray's background; a StatusNotifierItem host gets the icon's theme name to colour itself.
+// (パネルを開く, 終了) answers the right click.
+//
+// Where a StatusNotifierItem host shows the session's items, the icon is our own item on the
+// session bus, which learns where the icon was clicked; otherwise it is Qt's tray icon, embedded
+// in an XEmbed tray, which knows its own place. The XEmbed icon takes the colour the tray asks
+// for, else the one that reads on the tray's background; a StatusNotifierItem host gets the
+// icon's theme name to colour it itself.
 class TrayPanel final : public QObject {
     Q_OBJECT
 public:
@@ -34,11 +41,13 @@ public:
     TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent = nullptr);
     ~TrayPanel() override;
 
+    // The folder of the icon theme that holds the symbolic icon (a bundle's share/icons), for
+    // StatusNotifierItem hosts; empty where the icon is installed in the system's theme.
+    void setIconThemePath(const QString& path);
     void showIcon();
     bool isPanelVisible() const;
     // The panel's window; null before it was first opened.
     QQuickView* panelWindow() const { return view.get(); }
-    QSystemTrayIcon& trayIcon() { return tray; }
 
 public slots:
     void showPanel();
@@ -51,21 +60,38 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // Our StatusNotifierItem where a host shows it, else Qt's tray icon.
+    void chooseTrayProtocol();
+
 private:
     void ensurePanel();
     void place();
     void updateIcon();
+    void showFallbackIcon();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
+    // A click on the icon, at `position` when the tray tells it.
+    void onClicked(std::optional<QPoint> position);
     bool withinDoubleClickOfOpening() const;
 
     AppModel& model;
     std::function<void(QQmlEngine&)> prepareEngine;
     std::unique_ptr<QQmlEngine> engine;
-    QSystemTrayIcon tray;
+    QDBusConnection bus;
+    std::unique_ptr<StatusNotifierItem> notifierItem;
+    // Follows the StatusNotifierItem watcher: the icon moves between the two ways when a host
+    // starts or ends.
+    std::unique_ptr<QDBusServiceWatcher> watcherWatch;
+    // Made when needed: Qt picks its kind of tray icon (its own StatusNotifierItem or XEmbed)
+    // when the object is made.
+    std::unique_ptr<QSystemTrayIcon> tray;
+    QString iconThemePath;
+    bool iconWanted = false;
     QMenu menu;
     std::unique_ptr<QQuickView> view;
-    // Where the last click on the icon was, for hosts that do not tell where the icon is
-    // (StatusNotifierItem): the next panel opens there, also when a second launch asks for it.
+    // Where the last click on the icon was, for trays that do not tell where the icon is
+    // (StatusNotifierItem hosts pass it with the click): the next panel opens there, also when
+    // a second launch asks for it.
     std::optional<QPoint> clickAnchor;
     // When a click last opened the panel: the second click of a double click leaves it open.
     QElapsedTimer openedByClick;

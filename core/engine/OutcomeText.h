@@ -16,7 +16,7 @@ namespace vantrel::core::OutcomeText {
 
 using Translate = std::string (*)(std::string_view japanese);
 
-inline constexpr std::string_view needsPermission = "アクセシビリティの許可が必要です";
+inline constexpr std::string_view needsPermission = "EWMHに対応したウィンドウマネージャー（X11）が必要です";
 inline constexpr std::string_view nameTaken = "その名前はすでに使われています";
 inline constexpr std::string_view notWritten = "変更を保存できませんでした";
 inline constexpr std::string_view fileBusy = "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした";

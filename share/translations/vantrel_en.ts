@@ -160,10 +160,6 @@
         <translation>Move to the “Applications” folder?</translation>
     </message>
     <message>
-        <source>Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。いまの場所のままだと、アクセシビリティの許可が保たれないことがあります。</source>
-        <translation>Layout Vantrel will copy itself into the “Applications” folder and start again from there. In its current place, the accessibility permission may not be kept.</translation>
-    </message>
-    <message>
         <source>「アプリケーション」へ移動</source>
         <translation>Move to “Applications”</translation>
     </message>
@@ -182,6 +178,10 @@
     <message>
         <source>ファイルマネージャーで「アプリケーション」フォルダを開きました。Layout Vantrel をドラッグして入れてから、起動し直してください。</source>
         <translation>The “Applications” folder is open in the file manager. Drag Layout Vantrel into it, then start it again.</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel を「アプリケーション」フォルダにコピーして、そこから起動し直します。いまの場所のままだと、アプリケーションメニューに表示されません。</source>
+        <translation>Layout Vantrel will copy itself into the “Applications” folder and start again from there. In its current place, it does not appear in the applications menu.</translation>
     </message>
 </context>
 <context>
@@ -241,10 +241,6 @@
 <context>
     <name>PermissionRowView</name>
     <message>
-        <source>アクセシビリティ</source>
-        <translation>Accessibility</translation>
-    </message>
-    <message>
         <source>許可済み</source>
         <translation>Allowed</translation>
     </message>
@@ -256,16 +252,20 @@
         <source>許可する</source>
         <translation>Allow</translation>
     </message>
+    <message>
+        <source>ウィンドウマネージャー</source>
+        <translation>Window manager</translation>
+    </message>
 </context>
 <context>
     <name>PermissionSection</name>
     <message>
-        <source>アクセシビリティの許可が必要です</source>
-        <translation>Accessibility permission is needed</translation>
-    </message>
-    <message>
         <source>ヘルプを開く</source>
         <translation>Open Help</translation>
+    </message>
+    <message>
+        <source>EWMHに対応したウィンドウマネージャー（X11）が必要です</source>
+        <translation>A window manager that supports EWMH (X11) is needed</translation>
     </message>
 </context>
 <context>
@@ -283,28 +283,28 @@
         <translation>All set.</translation>
     </message>
     <message>
-        <source>「許可する」を押すと、該当する設定画面が開きます。許可すると、この画面は自動で更新されます。</source>
-        <translation>“Allow” opens the page that explains what is needed. Once it is in place, this page updates by itself.</translation>
-    </message>
-    <message>
-        <source>一覧にLayout Vantrelが見つからないときは</source>
-        <translation>If Layout Vantrel is not in the list</translation>
-    </message>
-    <message>
-        <source>「+」を押して追加する</source>
-        <translation>Press “+” to add it</translation>
-    </message>
-    <message>
-        <source>ファイルマネージャーで表示したLayout Vantrelを一覧へドラッグ＆ドロップする</source>
-        <translation>Drag Layout Vantrel from the file manager into the list</translation>
-    </message>
-    <message>
-        <source>Layout Vantrel.appをファイルマネージャーで表示</source>
-        <translation>Show Layout Vantrel.app in the file manager</translation>
-    </message>
-    <message>
         <source>はじめにを閉じると、ログイン時に自動で起動するよう設定します。パネルの「ログイン時に起動」で、いつでも切り替えられます。</source>
         <translation>Closing the introduction sets Layout Vantrel to start at login. You can switch this at any time with “Start at login” in the panel.</translation>
+    </message>
+    <message>
+        <source>「許可する」を押すと、必要なものを説明するヘルプが開きます。許可すると、この画面は自動で更新されます。</source>
+        <translation>“Allow” opens the help that explains what is needed. Once it is in place, this page updates by itself.</translation>
+    </message>
+    <message>
+        <source>「未許可」のままのときは</source>
+        <translation>If it stays “Not allowed”</translation>
+    </message>
+    <message>
+        <source>X11のセッションでログインしているか確かめる</source>
+        <translation>Check that you are logged in to an X11 session</translation>
+    </message>
+    <message>
+        <source>EWMHに対応したウィンドウマネージャー（Openbox、Xfwm、KWinなど）が動いているか確かめる</source>
+        <translation>Check that a window manager that supports EWMH (Openbox, Xfwm, KWin and others) is running</translation>
+    </message>
+    <message>
+        <source>ヘルプを開く</source>
+        <translation>Open Help</translation>
     </message>
 </context>
 <context>
@@ -625,10 +625,6 @@ When it is already running, its panel opens. From the command line, use vantrelc
 <context>
     <name>vantrel</name>
     <message>
-        <source>アクセシビリティの許可が必要です</source>
-        <translation>Accessibility permission is needed</translation>
-    </message>
-    <message>
         <source>その名前はすでに使われています</source>
         <translation>That name is already in use</translation>
     </message>
@@ -679,6 +675,10 @@ When it is already running, its panel opens. From the command line, use vantrelc
     <message>
         <source>%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）</source>
         <translation>%1: starting %2 apps… (%3/%4 windows placed)</translation>
+    </message>
+    <message>
+        <source>EWMHに対応したウィンドウマネージャー（X11）が必要です</source>
+        <translation>A window manager that supports EWMH (X11) is needed</translation>
     </message>
 </context>
 </TS>

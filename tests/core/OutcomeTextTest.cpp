@@ -17,7 +17,7 @@ TEST(OutcomeTextTest, SaveOutcomes)
         {"saved", {S::Saved{"Desk", 5}}, "Desk: 5ウィンドウを保存"},
         {"saved none", {S::Saved{"空", 0}}, "空: 0ウィンドウを保存"},
         {"permission missing", {S::NeedsPermission{PermissionState::needsAccessibility}},
-         "アクセシビリティの許可が必要です"},
+         "EWMHに対応したウィンドウマネージャー（X11）が必要です"},
         {"permission ready", {S::NeedsPermission{PermissionState::ready}}, ""},
         {"overwrite question", {S::NeedsOverwrite{"Work"}}, std::nullopt},
         {"empty name", {S::EmptyName{}}, std::nullopt},
@@ -33,7 +33,7 @@ TEST(OutcomeTextTest, ApplyOutcomes)
     EXPECT_EQ(OutcomeText::forApply({ApplyOutcome::Applied{"Desk", 3}}),
               "Desk: 3ウィンドウを移動（残りは配置済み）");
     EXPECT_EQ(OutcomeText::forApply({ApplyOutcome::NeedsPermission{PermissionState::needsAccessibility}}),
-              "アクセシビリティの許可が必要です");
+              "EWMHに対応したウィンドウマネージャー（X11）が必要です");
     EXPECT_EQ(OutcomeText::forApply({ApplyOutcome::NeedsPermission{PermissionState::ready}}), "");
 }
 

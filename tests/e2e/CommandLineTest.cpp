@@ -232,7 +232,7 @@ TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
         SCOPED_TRACE(args.front());
         const CommandResult result = host.run(args);
         EXPECT_EQ(result.exitCode, 6);
-        EXPECT_EQ(result.out, "アクセシビリティの許可が必要です\n");
+        EXPECT_EQ(result.out, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n");
         EXPECT_NE(result.err.find("EWMH"), std::string::npos);
     }
     ASSERT_EQ(host.store().workspaces().size(), 1u);

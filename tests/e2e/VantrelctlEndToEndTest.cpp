@@ -299,8 +299,8 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
          "That name is already in use\n"},
         {{"rename", "Desk", "OTHER"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, 5,
          "その名前はすでに使われています\n"},
-        {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "アクセシビリティの許可が必要です\n"},
-        {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "アクセシビリティの許可が必要です\n"},
+        {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n"},
+        {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n"},
         {{"list"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
         {{"list", "--json"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
     };

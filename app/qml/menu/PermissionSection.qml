@@ -21,7 +21,7 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: qsTr("アクセシビリティの許可が必要です")
+            text: qsTr("EWMHに対応したウィンドウマネージャー（X11）が必要です")
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize

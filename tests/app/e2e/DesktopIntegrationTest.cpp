@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::testing {
@@ -148,6 +149,37 @@ TEST_F(DesktopIntegration, FirstRunEndsWithTheStartAtLogin)
     EXPECT_TRUE(app->running());
 }
 
+// The bundle installed by hand into ~/Applications (`cmake --install --prefix ~/Applications`,
+// not moved there by the offer) puts itself in the user's menu when it starts, icon included.
+TEST_F(DesktopIntegration, ABundleInstalledByHandIntoApplicationsIsInTheMenu)
+{
+    if (installation.prefix)
+        GTEST_SKIP() << "the build tree's bundle only";
+    const fs::path applications = *home / "Applications";
+    const ProcessResult installed = runProcess(
+        {"cmake", "--install", VANTREL_BUILD_DIR, "--prefix", applications.string()}, plain);
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path program = applications / "Layout Vantrel.app/bin/layout-vantrel";
+    ASSERT_TRUE(fs::exists(program));
+    const fs::path entry = *home / "data/applications/layout-vantrel.desktop";
+    ASSERT_FALSE(fs::exists(entry));
+
+    home->skipFirstRun();
+    startDesktop();
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, environment,
+                                         (*home / "app.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(entry); }, std::chrono::seconds(20)))
+        << "no menu entry";
+    const std::string text = readFile(entry);
+    EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment);
+    EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/scalable/apps/layout-vantrel.svg"));
+    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/48x48/apps/layout-vantrel.png"));
+    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
+    EXPECT_TRUE(app->running());
+}
+
 // What the Debian package put under the prefix.
 TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
 {
@@ -166,14 +198,19 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
     }
     EXPECT_TRUE(fs::exists(share / "vantrel/help/accessibility.html"));
     EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
-    for (const char* page : {"layout-vantrel", "vantrelctl"}) {
-        SCOPED_TRACE(page);
-        const ProcessResult man = runProcess(
-            {"man", "--warnings", "-E", "UTF-8", "-l", (share / "man/man1" / (std::string(page) + ".1.gz")).string()},
-            withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
-        EXPECT_EQ(man.exitCode, 0) << man.err;
-        EXPECT_EQ(man.err, "");
-        EXPECT_NE(man.out.find(page), std::string::npos);
+    EXPECT_TRUE(fs::exists(share / "icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
+    // The English pages and the Japanese ones, each with a heading of its language.
+    for (const auto& [folder, heading] : {std::pair{"man/man1", "NAME"}, std::pair{"man/ja/man1", "名前"}}) {
+        for (const char* page : {"layout-vantrel", "vantrelctl"}) {
+            SCOPED_TRACE(std::string(folder) + "/" + page);
+            const ProcessResult man = runProcess(
+                {"man", "--warnings", "-E", "UTF-8", "-l", (share / folder / (std::string(page) + ".1.gz")).string()},
+                withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
+            EXPECT_EQ(man.exitCode, 0) << man.err;
+            EXPECT_EQ(man.err, "");
+            EXPECT_NE(man.out.find(page), std::string::npos);
+            EXPECT_NE(man.out.find(heading), std::string::npos);
+        }
     }
 }
 

@@ -455,6 +455,67 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(readFile(bundle + "/started"), QByteArray("started\n"), 10'000);
     }
 
+    // A bundle put into ~/Applications by hand gets its menu entry at its start: when there is
+    // none, or the one there starts a program that is gone. One that starts another existing copy
+    // stays; a program that is not a bundle in ~/Applications writes nothing.
+    void aBundleCopiedByHandIsPutInTheMenu_data()
+    {
+        QTest::addColumn<QString>("where");     // the bundle's folder under the home
+        QTest::addColumn<QString>("entryExec"); // the Exec line already there; "-": no entry
+        QTest::addColumn<bool>("written");
+        QTest::newRow("no entry") << "Applications" << "-" << true;
+        QTest::newRow("entry of a removed copy") << "Applications" << "\"/gone/Old Vantrel.app/bin/layout-vantrel\"" << true;
+        QTest::newRow("entry of a name not on PATH") << "Applications" << "layout-vantrel-nowhere" << true;
+        QTest::newRow("entry of another copy") << "Applications" << "\"@HOME@/Other.app/bin/layout-vantrel\" %U" << false;
+        QTest::newRow("entry of a program on PATH") << "Applications" << "sh" << false;
+        QTest::newRow("entry of this copy") << "Applications" << "\"@HOME@/Applications/Layout Vantrel.app/bin/layout-vantrel\"" << false;
+        QTest::newRow("bundle in Downloads") << "Downloads" << "-" << false;
+        QTest::newRow("bundle deeper in Applications") << "Applications/tools" << "-" << false;
+    }
+
+    void aBundleCopiedByHandIsPutInTheMenu()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, entryExec);
+        QFETCH(bool, written);
+        QTemporaryDir home;
+        const QString bundle = home.filePath(where + "/Layout Vantrel.app");
+        makeBundle(bundle);
+        QVERIFY(QDir().mkpath(bundle + "/share/applications"));
+        QVERIFY(QFile::copy(VANTREL_DESKTOP_ENTRY_FILE, bundle + "/share/applications/layout-vantrel.desktop"));
+        writeFile(bundle + "/share/icons/hicolor/scalable/apps/layout-vantrel.svg", "<svg/>");
+        makeBundle(home.filePath("Other.app"));
+        const QString menuData = home.filePath("data");
+        const QString entryPath = menuData + "/applications/layout-vantrel.desktop";
+        const QByteArray before = "[Desktop Entry]\nType=Application\nName=Layout Vantrel\nExec="
+            + QString(entryExec).replace("@HOME@", home.path()).toUtf8() + "\n";
+        if (entryExec != "-")
+            writeFile(entryPath, before);
+
+        QCOMPARE(UserMenuEntry::refresh(bundle + "/bin/layout-vantrel", home.filePath("Applications"), menuData), written);
+        const QByteArray entry = readFile(entryPath);
+        if (written) {
+            QVERIFY2(entry.contains("\nExec=\"" + bundle.toUtf8() + "/bin/layout-vantrel\"\n"), entry.constData());
+            QCOMPARE(readFile(menuData + "/icons/hicolor/scalable/apps/layout-vantrel.svg"), QByteArray("<svg/>"));
+            // Written once, the entry is this copy's from then on.
+            QVERIFY(!UserMenuEntry::refresh(bundle + "/bin/layout-vantrel", home.filePath("Applications"), menuData));
+        } else {
+            QCOMPARE(entry, entryExec == "-" ? QByteArray() : before);
+            QVERIFY(!QFileInfo::exists(menuData + "/icons"));
+        }
+    }
+
+    // A system install or a build is never given a user menu entry.
+    void aProgramOutsideABundleWritesNoEntry()
+    {
+        QTemporaryDir home;
+        writeFile(home.filePath("Applications/bin/layout-vantrel"), "#!/bin/sh\n", executable);
+        const QString menuData = home.filePath("data");
+        QVERIFY(!UserMenuEntry::refresh(home.filePath("Applications/bin/layout-vantrel"), home.filePath("Applications"), menuData));
+        QVERIFY(!UserMenuEntry::refresh("/usr/bin/layout-vantrel", "/usr", menuData));
+        QVERIFY(!QFileInfo::exists(menuData));
+    }
+
     void theUnmountScriptTakesThePathOnlyAsAnArgument()
     {
         // The script never contains the path; a path with shell syntax stays a path.

@@ -109,7 +109,7 @@ void AppModelTest::saveOutcomes_data()
     QTest::newRow("trimmed name") << "  Desk \u3000" << PermissionState::ready << "Desk: 5ウィンドウを保存" << true;
     QTest::newRow("blank name keeps status") << " \u3000 " << PermissionState::ready << "before" << true;
     QTest::newRow("missing permission") << "Desk" << PermissionState::needsAccessibility
-                                        << "アクセシビリティの許可が必要です" << false;
+                                        << "EWMHに対応したウィンドウマネージャー（X11）が必要です" << false;
 }
 
 void AppModelTest::saveOutcomes()

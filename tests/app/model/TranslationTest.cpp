@@ -101,7 +101,7 @@ void TranslationTest::coreTextsSwitchToEnglishAndBack()
     // Every text of the core, with its names and counts in place.
     QCOMPARE(Text::forSave(saved, translate).value_or(""), std::string("Desk: saved 5 windows"));
     QCOMPARE(Text::forApply(applied, translate), std::string("Desk: moved 3 windows (the others were in place)"));
-    QCOMPARE(Text::forApply(refused, translate), std::string("Accessibility permission is needed"));
+    QCOMPARE(Text::forApply(refused, translate), std::string("A window manager that supports EWMH (X11) is needed"));
     QCOMPARE(Text::refusedShortcuts({"Desk", "Work"}, translate).value_or(""),
              std::string("Shortcut not registered: Desk, Work"));
     QCOMPARE(Text::renamed("Desk", "Work", translate), std::string("Renamed “Desk” to “Work”"));

@@ -75,6 +75,9 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, value);
         QCOMPARE(DesktopEntry::execValue(program), value);
+        // Read back from an entry, with a field code after it and in another group before it.
+        QCOMPARE(DesktopEntry::program("[Desktop Action x]\nExec=other\n[Desktop Entry]\nName=A\nExec=" + value + " %U\n"),
+                 program);
     }
 
     void rewritesOnlyTheMainGroupsExec()

@@ -88,8 +88,9 @@ Item {
             verify(findChild(row, "grantPill").visible)
             mouseClick(row)
             compare(bench.grants(session), 1)
-            mouseClick(findChild(view, "revealButton"))
-            compare(bench.reveals(session), 1)
+            // The help block's button opens the help, as the row does.
+            mouseClick(findChild(view, "helpButton"))
+            compare(bench.grants(session), 2)
 
             bench.setReady(session, true)
             row = findChild(view, "permissionRow0")
@@ -97,7 +98,7 @@ Item {
             compare(findChild(row, "subtitle").text, "許可済み")
             verify(!findChild(row, "grantPill").visible)
             mouseClick(row)
-            compare(bench.grants(session), 1)
+            compare(bench.grants(session), 2) // a granted row asks for nothing more
         }
 
         function test_hoverOnlyOnAMissingPermission() {

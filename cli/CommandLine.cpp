@@ -766,16 +766,16 @@ void dispatch(const Invocation& invocation, CommandHost& host, const Finish& fin
 class ScopeOverride {
 public:
     ScopeOverride(CommandHost& host, std::optional<DesktopScope> scope)
-        : host(host)
+        : host_(host)
     {
         host.setScopeOverride(scope);
     }
-    ~ScopeOverride() { host.setScopeOverride(std::nullopt); }
+    ~ScopeOverride() { host_.setScopeOverride(std::nullopt); }
     ScopeOverride(const ScopeOverride&) = delete;
     ScopeOverride& operator=(const ScopeOverride&) = delete;
 
 private:
-    CommandHost& host;
+    CommandHost& host_;
 };
 
 // Why the change of the last command is not in the file, as what it is: another writer holding

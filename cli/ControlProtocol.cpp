@@ -27,20 +27,20 @@ constexpr int replyTimeoutMs = 60'000;
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd)
-        : fd(fd)
+        : fd_(fd)
     {
     }
     ~FileDescriptor()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd; }
+    int get() const { return fd_; }
 
 private:
-    int fd;
+    int fd_;
 };
 
 CommandResult failure(std::string sentence)

@@ -71,22 +71,22 @@ LocalHost::LocalHost()
 }
 
 LocalHost::LocalHost(Locations locations)
-    : d(std::make_unique<Impl>(std::move(locations)))
+    : d_(std::make_unique<Impl>(std::move(locations)))
 {
 }
 
 core::WorkspaceStore& LocalHost::store()
 {
-    if (!d->store) {
-        d->store = d->locations.storeFile ? std::make_unique<core::WorkspaceStore>(*d->locations.storeFile)
+    if (!d_->store) {
+        d_->store = d_->locations.storeFile ? std::make_unique<core::WorkspaceStore>(*d_->locations.storeFile)
                                           : std::make_unique<core::WorkspaceStore>();
     }
-    return *d->store;
+    return *d_->store;
 }
 
 bool LocalHost::crossDesktopSetting() const
 {
-    return d->locations.settingsFile && SettingsFile::generalBool(*d->locations.settingsFile, "crossDesktopApply");
+    return d_->locations.settingsFile && SettingsFile::generalBool(*d_->locations.settingsFile, "crossDesktopApply");
 }
 
 // The X side: one connection and the platform objects over it.
@@ -128,25 +128,25 @@ LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
 
 core::WorkspaceController& LocalHost::controller()
 {
-    if (!d->controller) {
-        Impl::WindowSystem* x = d->openWindowSystem();
-        core::WindowBackend& backend = x ? *x->backend : static_cast<core::WindowBackend&>(d->noWindows);
+    if (!d_->controller) {
+        Impl::WindowSystem* x = d_->openWindowSystem();
+        core::WindowBackend& backend = x ? *x->backend : static_cast<core::WindowBackend&>(d_->noWindows);
         core::HotKeyRegistering& hotKeys =
-            x ? static_cast<core::HotKeyRegistering&>(x->hotKeys) : d->noKeyGrabs;
+            x ? static_cast<core::HotKeyRegistering&>(x->hotKeys) : d_->noKeyGrabs;
         // Not yet known: the first save or apply asks the backend whether a window manager is there.
-        d->controller = std::make_unique<core::WorkspaceController>(
+        d_->controller = std::make_unique<core::WorkspaceController>(
             store(), backend, hotKeys, [this] { return scope(); },
             core::PermissionState::needsAccessibility, [this] { return displays(); },
             [this] { return onScreenOfListing(); });
     }
-    return *d->controller;
+    return *d_->controller;
 }
 
 // A save or an apply asks for the on-screen list right after its listing: the listing's own
 // reading answers, so every window is read once per command.
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     if (!x)
         return std::nullopt;
     if (auto onScreen = x->backend->takeOnScreenOfLatestListing())
@@ -156,19 +156,19 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 
 std::vector<core::LiveWindow> LocalHost::liveWindows()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     return x ? x->backend->liveWindows() : std::vector<core::LiveWindow>{};
 }
 
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     return x ? x->desktop.onScreenWindows() : std::nullopt;
 }
 
 CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     if (!x)
         return {};
     auto snapshot = x->backend->snapshot();
@@ -177,14 +177,14 @@ CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 
 std::vector<core::DisplayInfo> LocalHost::displays()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
 }
 
 void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                               LaunchDone done)
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     if (!x)
         return done(std::nullopt);
     x11::DesktopAppLauncher launcher(x->connection.get());
@@ -209,7 +209,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
 
 const x11::Connection* LocalHost::connection()
 {
-    Impl::WindowSystem* x = d->openWindowSystem();
+    Impl::WindowSystem* x = d_->openWindowSystem();
     return x ? x->connection.get() : nullptr;
 }
 

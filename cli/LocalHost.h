@@ -42,10 +42,10 @@ public:
     // Waits for the started applications' windows (this process may wait).
     void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                        LaunchDone done) override;
-    core::OutcomeText::Translate translator() const override { return translate; }
+    core::OutcomeText::Translate translator() const override { return translate_; }
 
     // The translation of the status texts (none keeps them Japanese).
-    void setTranslator(core::OutcomeText::Translate translator) { translate = translator; }
+    void setTranslator(core::OutcomeText::Translate translator) { translate_ = translator; }
 
     // The X connection, opened if needed; null without a display. For counting round trips.
     const x11::Connection* connection();
@@ -54,8 +54,8 @@ private:
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing();
 
     struct Impl;
-    std::unique_ptr<Impl> d;
-    core::OutcomeText::Translate translate = nullptr;
+    std::unique_ptr<Impl> d_;
+    core::OutcomeText::Translate translate_ = nullptr;
 };
 
 } // namespace vantrel::cli

@@ -6,7 +6,7 @@
 namespace vantrel::app {
 
 AppCommandHost::AppCommandHost(AppModel& model)
-    : model(model)
+    : model_(model)
 {
     // The model's controller reads the scope through this, so that a command's
     // --all-desktops / --current-desktop wins over the switch while it runs.
@@ -15,42 +15,42 @@ AppCommandHost::AppCommandHost(AppModel& model)
 
 AppCommandHost::~AppCommandHost()
 {
-    model.setScopeOverride(nullptr);
+    model_.setScopeOverride(nullptr);
 }
 
 core::WorkspaceStore& AppCommandHost::store()
 {
-    return model.store();
+    return model_.store();
 }
 
 core::WorkspaceController& AppCommandHost::controller()
 {
-    return model.controller();
+    return model_.controller();
 }
 
 std::vector<core::LiveWindow> AppCommandHost::liveWindows()
 {
-    return model.backend().liveWindows();
+    return model_.backend().liveWindows();
 }
 
 std::optional<std::vector<core::OnScreenWindow>> AppCommandHost::onScreenWindows()
 {
-    return model.onScreenWindows();
+    return model_.onScreenWindows();
 }
 
 std::vector<core::DisplayInfo> AppCommandHost::displays()
 {
-    return model.monitor().currentDisplays();
+    return model_.monitor().currentDisplays();
 }
 
 bool AppCommandHost::crossDesktopSetting() const
 {
-    return model.crossDesktop();
+    return model_.crossDesktop();
 }
 
 bool AppCommandHost::autoApplyEnabled() const
 {
-    return model.autoApply();
+    return model_.autoApply();
 }
 
 core::OutcomeText::Translate AppCommandHost::translator() const
@@ -61,7 +61,7 @@ core::OutcomeText::Translate AppCommandHost::translator() const
 void AppCommandHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                                    LaunchDone done)
 {
-    const bool launching = model.launchMissing(workspace, movedAtOnce, scope,
+    const bool launching = model_.launchMissing(workspace, movedAtOnce, scope,
                                                [done](const core::LaunchOutcome& outcome) { done(outcome); });
     if (!launching)
         done(std::nullopt);
@@ -69,7 +69,7 @@ void AppCommandHost::launchMissing(const core::Workspace& workspace, std::int64_
 
 void AppCommandHost::changed(const cli::CommandEffect& effect)
 {
-    model.commandFinished(effect.storeChanged, effect.statusTexts);
+    model_.commandFinished(effect.storeChanged, effect.statusTexts);
 }
 
 } // namespace vantrel::app

@@ -29,7 +29,7 @@ public:
     void changed(const cli::CommandEffect& effect) override;
 
 private:
-    AppModel& model;
+    AppModel& model_;
 };
 
 } // namespace vantrel::app

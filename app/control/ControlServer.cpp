@@ -29,37 +29,37 @@ class ReplyWriter final : public QObject {
 public:
     ReplyWriter(int fd, std::string bytes, QObject* parent)
         : QObject(parent)
-        , fd(fd)
-        , bytes(std::move(bytes))
-        , writable(new QSocketNotifier(fd, QSocketNotifier::Write, this))
-        , stall(new QTimer(this))
+        , fd_(fd)
+        , bytes_(std::move(bytes))
+        , writable_(new QSocketNotifier(fd, QSocketNotifier::Write, this))
+        , stall_(new QTimer(this))
     {
-        writable->setEnabled(false);
-        connect(writable, &QSocketNotifier::activated, this, &ReplyWriter::pump);
-        stall->setSingleShot(true);
-        stall->setInterval(ControlServer::stallTimeoutMs);
-        connect(stall, &QTimer::timeout, this, &ReplyWriter::finish); // the client stopped reading
-        stall->start();
+        writable_->setEnabled(false);
+        connect(writable_, &QSocketNotifier::activated, this, &ReplyWriter::pump);
+        stall_->setSingleShot(true);
+        stall_->setInterval(ControlServer::stallTimeoutMs);
+        connect(stall_, &QTimer::timeout, this, &ReplyWriter::finish); // the client stopped reading
+        stall_->start();
     }
     ~ReplyWriter() override
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
 
     void pump()
     {
-        while (written < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (written_ < bytes_.size()) {
+            const ssize_t n = ::send(fd_, bytes_.data() + written_, bytes_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
-                written += static_cast<std::size_t>(n);
-                stall->start();
+                written_ += static_cast<std::size_t>(n);
+                stall_->start();
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                writable->setEnabled(true);
+                writable_->setEnabled(true);
                 return;
             }
             break; // the client went away
@@ -70,18 +70,18 @@ public:
 private:
     void finish()
     {
-        writable->setEnabled(false);
-        stall->stop();
-        ::close(fd);
-        fd = -1;
+        writable_->setEnabled(false);
+        stall_->stop();
+        ::close(fd_);
+        fd_ = -1;
         deleteLater();
     }
 
-    int fd;
-    std::string bytes;
-    std::size_t written = 0;
-    QSocketNotifier* writable;
-    QTimer* stall;
+    int fd_;
+    std::string bytes_;
+    std::size_t written_ = 0;
+    QSocketNotifier* writable_;
+    QTimer* stall_;
 };
 
 // The client's end of a connection whose answer is not written yet; closed if it never is (the
@@ -89,65 +89,65 @@ private:
 class PendingReply {
 public:
     explicit PendingReply(int fd)
-        : fd(fd)
+        : fd_(fd)
     {
     }
     ~PendingReply()
     {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    int release() { return std::exchange(fd, -1); }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
-    int fd;
+    int fd_;
 };
 
 } // namespace
 
 ControlServer::ControlServer(cli::CommandHost& host, std::function<std::string()> statusLine, QObject* parent)
     : QObject(parent)
-    , host(host)
-    , statusLine(std::move(statusLine))
-    , server(new QLocalServer(this))
+    , host_(host)
+    , statusLine_(std::move(statusLine))
+    , server_(new QLocalServer(this))
 {
-    connect(server, &QLocalServer::newConnection, this, &ControlServer::acceptPending);
+    connect(server_, &QLocalServer::newConnection, this, &ControlServer::acceptPending);
 }
 
 ControlServer::~ControlServer()
 {
-    server->close();
+    server_->close();
 }
 
 bool ControlServer::listen(const std::filesystem::path& socket)
 {
-    path = QString::fromStdString(socket.string());
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    path_ = QString::fromStdString(socket.string());
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
     // Only the holder of the instance lock gets here: a socket file standing there belongs to an
     // instance that is gone.
-    QLocalServer::removeServer(path);
-    return server->listen(path);
+    QLocalServer::removeServer(path_);
+    return server_->listen(path_);
 }
 
 void ControlServer::acceptPending()
 {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
         if (!cli::ControlProtocol::peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        pending.insert(socket, {});
+        pending_.insert(socket, {});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            pending.remove(socket);
+            pending_.remove(socket);
             socket->deleteLater();
         });
         QTimer::singleShot(requestTimeoutMs, socket, [this, socket] {
-            pending.remove(socket);
+            pending_.remove(socket);
             socket->abort();
             socket->deleteLater();
         });
@@ -157,21 +157,21 @@ void ControlServer::acceptPending()
 
 void ControlServer::readRequest(QLocalSocket* socket)
 {
-    const auto entry = pending.find(socket);
-    if (entry == pending.end())
+    const auto entry = pending_.find(socket);
+    if (entry == pending_.end())
         return;
     entry->append(socket->readAll());
     const qsizetype end = entry->indexOf('\n');
     if (end < 0) {
         if (static_cast<std::size_t>(entry->size()) > cli::ControlProtocol::maxRequestBytes) {
-            pending.erase(entry);
+            pending_.erase(entry);
             socket->abort();
             socket->deleteLater();
         }
         return;
     }
     const QByteArray line = entry->left(end);
-    pending.erase(entry);
+    pending_.erase(entry);
     answer(socket, line);
 }
 
@@ -204,10 +204,10 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
         Q_EMIT showPanelRequested();
         reply({});
     } else if (args->size() == 1 && args->front() == statusArgument) {
-        const std::string status = statusLine ? statusLine() : std::string();
+        const std::string status = statusLine_ ? statusLine_() : std::string();
         reply({cli::ExitCode::ok, status.empty() ? std::string() : status + "\n", {}});
     } else {
-        cli::runCommand(*args, host, reply);
+        cli::runCommand(*args, host_, reply);
     }
 }
 

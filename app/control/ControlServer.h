@@ -47,7 +47,7 @@ public:
     // there is left behind by an instance that ended and is replaced. False when the socket
     // cannot be bound; the application then runs without it (the command line works on its own).
     bool listen(const std::filesystem::path& socket);
-    QString socketPath() const { return path; }
+    QString socketPath() const { return path_; }
 
 signals:
     void showPanelRequested();
@@ -57,11 +57,11 @@ private:
     void readRequest(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QByteArray& line);
 
-    cli::CommandHost& host;
-    std::function<std::string()> statusLine;
-    QLocalServer* server;
-    QString path;
-    QHash<QLocalSocket*, QByteArray> pending;
+    cli::CommandHost& host_;
+    std::function<std::string()> statusLine_;
+    QLocalServer* server_;
+    QString path_;
+    QHash<QLocalSocket*, QByteArray> pending_;
 };
 
 } // namespace vantrel::app

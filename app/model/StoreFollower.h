@@ -22,9 +22,9 @@ public:
 private:
     void watch();
 
-    AppModel& model;
-    QFileSystemWatcher watcher;
-    QTimer settle;
+    AppModel& model_;
+    QFileSystemWatcher watcher_;
+    QTimer settle_;
 };
 
 } // namespace vantrel::app

@@ -6,7 +6,7 @@ namespace vantrel::app {
 
 UpdateSettingsObject::UpdateSettingsObject(core::UpdateSettings& settings, QObject* parent)
     : QObject(parent)
-    , settings(settings)
+    , settings_(settings)
 {
     QPointer<UpdateSettingsObject> guard(this);
     settings.onChange = [guard] {

@@ -19,17 +19,17 @@ class UpdateSettingsObject final : public QObject {
 public:
     explicit UpdateSettingsObject(core::UpdateSettings& settings, QObject* parent = nullptr);
 
-    bool automaticChecks() const { return settings.automaticChecks(); }
-    void setAutomaticChecks(bool enabled) { settings.setAutomaticChecks(enabled); }
-    bool canCheckNow() const { return settings.canCheckNow(); }
-    bool hasUpdateSource() const { return settings.hasUpdateSource(); }
-    Q_INVOKABLE void checkNow() { settings.checkNow(); }
+    bool automaticChecks() const { return settings_.automaticChecks(); }
+    void setAutomaticChecks(bool enabled) { settings_.setAutomaticChecks(enabled); }
+    bool canCheckNow() const { return settings_.canCheckNow(); }
+    bool hasUpdateSource() const { return settings_.hasUpdateSource(); }
+    Q_INVOKABLE void checkNow() { settings_.checkNow(); }
 
 signals:
     void automaticChecksChanged();
 
 private:
-    core::UpdateSettings& settings;
+    core::UpdateSettings& settings_;
 };
 
 } // namespace vantrel::app

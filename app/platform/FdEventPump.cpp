@@ -7,10 +7,10 @@ namespace vantrel::app {
 
 FdEventPump::FdEventPump(int fd, std::function<void()> dispatch, QObject* parent)
     : QObject(parent)
-    , notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
-    , dispatchPending(std::move(dispatch))
+    , notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    , dispatchPending_(std::move(dispatch))
 {
-    connect(notifier, &QSocketNotifier::activated, this, &FdEventPump::dispatchNow);
+    connect(notifier_, &QSocketNotifier::activated, this, &FdEventPump::dispatchNow);
     // xcb may read events into its queue while waiting for a reply; the descriptor then stays
     // quiet although events wait. Draining before the loop sleeps catches those.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -19,8 +19,8 @@ FdEventPump::FdEventPump(int fd, std::function<void()> dispatch, QObject* parent
 
 void FdEventPump::dispatchNow()
 {
-    if (dispatchPending)
-        dispatchPending();
+    if (dispatchPending_)
+        dispatchPending_();
 }
 
 } // namespace vantrel::app

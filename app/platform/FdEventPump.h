@@ -21,8 +21,8 @@ public:
     void dispatchNow();
 
 private:
-    QSocketNotifier* notifier;
-    std::function<void()> dispatchPending;
+    QSocketNotifier* notifier_;
+    std::function<void()> dispatchPending_;
 };
 
 } // namespace vantrel::app

@@ -22,22 +22,22 @@ SettingsDefaults::SettingsDefaults()
 }
 
 SettingsDefaults::SettingsDefaults(const QString& iniFile)
-    : settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
 {
 }
 
 bool SettingsDefaults::boolValue(const std::string& key) const
 {
     // Another process (the command line) may have written the file since we last read it.
-    settings->sync();
-    return settings->value(QString::fromStdString(key), false).toBool();
+    settings_->sync();
+    return settings_->value(QString::fromStdString(key), false).toBool();
 }
 
 void SettingsDefaults::setBoolValue(const std::string& key, bool value)
 {
-    settings->setValue(QString::fromStdString(key), value);
+    settings_->setValue(QString::fromStdString(key), value);
     // Written at once, so that the command line sees the switch as the panel shows it.
-    settings->sync();
+    settings_->sync();
 }
 
 } // namespace vantrel::app

@@ -19,10 +19,10 @@ public:
     bool boolValue(const std::string& key) const override;
     void setBoolValue(const std::string& key, bool value) override;
 
-    QString fileName() const { return settings->fileName(); }
+    QString fileName() const { return settings_->fileName(); }
 
 private:
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<QSettings> settings_;
 };
 
 } // namespace vantrel::app

@@ -13,43 +13,43 @@ const QString prepareForSleepSignal = QStringLiteral("PrepareForSleep");
 
 WakeAwareDisplaySource::WakeAwareDisplaySource(core::DisplaySource& displays, QObject* parent)
     : QObject(parent)
-    , displays(displays)
+    , displays_(displays)
 {
 }
 
 std::vector<core::DisplayInfo> WakeAwareDisplaySource::currentDisplays()
 {
-    return displays.currentDisplays();
+    return displays_.currentDisplays();
 }
 
 void WakeAwareDisplaySource::start(EventHandler onEvent)
 {
-    handler = std::move(onEvent);
-    displays.start(handler);
+    handler_ = std::move(onEvent);
+    displays_.start(handler_);
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected() && !subscribed) {
-        subscribed = bus.connect(login1Service, login1Path, login1Manager, prepareForSleepSignal,
+    if (bus.isConnected() && !subscribed_) {
+        subscribed_ = bus.connect(login1Service, login1Path, login1Manager, prepareForSleepSignal,
                                  this, SLOT(prepareForSleep(bool)));
     }
 }
 
 void WakeAwareDisplaySource::stop()
 {
-    displays.stop();
-    if (subscribed) {
+    displays_.stop();
+    if (subscribed_) {
         QDBusConnection::systemBus().disconnect(login1Service, login1Path, login1Manager,
                                                 prepareForSleepSignal, this,
                                                 SLOT(prepareForSleep(bool)));
-        subscribed = false;
+        subscribed_ = false;
     }
-    handler = nullptr;
+    handler_ = nullptr;
 }
 
 void WakeAwareDisplaySource::prepareForSleep(bool goingToSleep)
 {
     // Only the resume matters: the displays are read again once the burst has settled.
-    if (!goingToSleep && handler)
-        handler(core::DisplayEvent::wake);
+    if (!goingToSleep && handler_)
+        handler_(core::DisplayEvent::wake);
 }
 
 } // namespace vantrel::app

@@ -19,16 +19,16 @@ public:
     void stop() override;
 
     // True while the logind signal is subscribed.
-    bool watchingSleep() const { return subscribed; }
+    bool watchingSleep() const { return subscribed_; }
 
 public slots:
     // Called by the bus with true before sleep and false after wake.
     void prepareForSleep(bool goingToSleep);
 
 private:
-    core::DisplaySource& displays;
-    EventHandler handler;
-    bool subscribed = false;
+    core::DisplaySource& displays_;
+    EventHandler handler_;
+    bool subscribed_ = false;
 };
 
 } // namespace vantrel::app

@@ -143,7 +143,7 @@ class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
 public:
     explicit DBusMenuAdaptor(DBusMenuExporter* exporter)
         : QDBusAbstractAdaptor(exporter)
-        , exporter(exporter)
+        , exporter_(exporter)
     {
     }
 
@@ -207,7 +207,7 @@ signals:
 private:
     QList<QAction*> actions() const
     {
-        return exporter->menu ? exporter->menu->actions() : QList<QAction*>();
+        return exporter_->menu_ ? exporter_->menu_->actions() : QList<QAction*>();
     }
 
     QAction* action(int id) const
@@ -254,12 +254,12 @@ private:
         return true;
     }
 
-    DBusMenuExporter* exporter;
+    DBusMenuExporter* exporter_;
 };
 
 DBusMenuExporter::DBusMenuExporter(QMenu& menu, QObject* parent)
     : QObject(parent)
-    , menu(&menu)
+    , menu_(&menu)
 {
     qDBusRegisterMetaType<DBusMenuLayout>();
     qDBusRegisterMetaType<DBusMenuItem>();
@@ -281,15 +281,15 @@ bool DBusMenuExporter::exportOn(QDBusConnection bus)
     unexport();
     if (!bus.registerObject(QLatin1String(objectPath), this))
         return false;
-    exportedOn = bus;
+    exportedOn_ = bus;
     return true;
 }
 
 void DBusMenuExporter::unexport()
 {
-    if (exportedOn)
-        exportedOn->unregisterObject(QLatin1String(objectPath));
-    exportedOn.reset();
+    if (exportedOn_)
+        exportedOn_->unregisterObject(QLatin1String(objectPath));
+    exportedOn_.reset();
 }
 
 } // namespace vantrel::app

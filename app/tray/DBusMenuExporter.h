@@ -29,8 +29,8 @@ public:
 private:
     friend class DBusMenuAdaptor;
 
-    QPointer<QMenu> menu;
-    std::optional<QDBusConnection> exportedOn;
+    QPointer<QMenu> menu_;
+    std::optional<QDBusConnection> exportedOn_;
 };
 
 } // namespace vantrel::app

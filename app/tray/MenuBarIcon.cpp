@@ -81,8 +81,8 @@ namespace {
 class DrawnIconEngine final : public QIconEngine {
 public:
     DrawnIconEngine(const QColor& color, const QColor& outline)
-        : color(color)
-        , outline(outline)
+        : color_(color)
+        , outline_(outline)
     {
     }
 
@@ -91,7 +91,7 @@ public:
         const int pixels = std::min(rect.width(), rect.height());
         painter->save();
         painter->translate(rect.x() + (rect.width() - pixels) / 2, rect.y() + (rect.height() - pixels) / 2);
-        draw(painter, pixels, color, outline);
+        draw(painter, pixels, color_, outline_);
         painter->restore();
     }
 
@@ -112,11 +112,11 @@ public:
 
     QString iconName() override { return QString::fromLatin1(symbolicName); }
     QString key() const override { return QStringLiteral("vantrel-drawn"); }
-    QIconEngine* clone() const override { return new DrawnIconEngine(color, outline); }
+    QIconEngine* clone() const override { return new DrawnIconEngine(color_, outline_); }
 
 private:
-    QColor color;
-    QColor outline;
+    QColor color_;
+    QColor outline_;
 };
 
 } // namespace

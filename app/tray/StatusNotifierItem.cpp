@@ -128,34 +128,34 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
 public:
     explicit StatusNotifierItemAdaptor(StatusNotifierItem* item)
         : QDBusAbstractAdaptor(item)
-        , item(item)
+        , item_(item)
     {
     }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return QCoreApplication::applicationName(); }
-    QString title() const { return item->toolTipTitle; }
+    QString title() const { return item_->toolTipTitle_; }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
-    QString iconThemePath() const { return item->iconThemePath; }
-    QString iconName() const { return item->iconName; }
-    DBusPixmapList iconPixmap() const { return pixmapsOf(item->icon); }
+    QString iconThemePath() const { return item_->iconThemePath_; }
+    QString iconName() const { return item_->iconName_; }
+    DBusPixmapList iconPixmap() const { return pixmapsOf(item_->icon_); }
     QString empty() const { return {}; }
     DBusPixmapList noPixmaps() const { return {}; }
-    DBusToolTip toolTip() const { return {QString(), {}, item->toolTipTitle, QString()}; }
+    DBusToolTip toolTip() const { return {QString(), {}, item_->toolTipTitle_, QString()}; }
     // A click activates the item; the menu comes with the right click.
     bool itemIsMenu() const { return false; }
     // "/NO_DBUSMENU" is how items without a menu say so.
     QDBusObjectPath menu() const
     {
-        return QDBusObjectPath(item->menuExporter ? QString::fromLatin1(DBusMenuExporter::objectPath)
+        return QDBusObjectPath(item_->menuExporter_ ? QString::fromLatin1(DBusMenuExporter::objectPath)
                                                   : QStringLiteral("/NO_DBUSMENU"));
     }
 
 public slots:
-    void Activate(int x, int y) { emit item->activated(QPoint(x, y)); }
-    void SecondaryActivate(int x, int y) { emit item->secondaryActivated(QPoint(x, y)); }
-    void ContextMenu(int x, int y) { emit item->contextMenuRequested(QPoint(x, y)); }
+    void Activate(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void SecondaryActivate(int x, int y) { emit item_->secondaryActivated(QPoint(x, y)); }
+    void ContextMenu(int x, int y) { emit item_->contextMenuRequested(QPoint(x, y)); }
     void Scroll(int, const QString&) {}
 
 signals:
@@ -167,12 +167,12 @@ signals:
     void NewStatus(const QString& status);
 
 private:
-    StatusNotifierItem* item;
+    StatusNotifierItem* item_;
 };
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
     : QObject(parent)
-    , bus(std::move(bus))
+    , bus_(std::move(bus))
 {
     qDBusRegisterMetaType<DBusPixmap>();
     qDBusRegisterMetaType<DBusPixmapList>();
@@ -201,35 +201,35 @@ bool StatusNotifierItem::hostAvailable(const QDBusConnection& bus)
 
 bool StatusNotifierItem::registerItem()
 {
-    if (registered)
+    if (registered_)
         return true;
-    if (!bus.isConnected())
+    if (!bus_.isConnected())
         return false;
     // The name the protocol suggests: one per process and item.
     static int instances = 0;
-    if (service.isEmpty())
-        service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++instances);
-    if (!bus.registerService(service)) {
-        qCWarning(lcNotifierItem) << "cannot claim" << service << bus.lastError().message();
+    if (service_.isEmpty())
+        service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++instances);
+    if (!bus_.registerService(service_)) {
+        qCWarning(lcNotifierItem) << "cannot claim" << service_ << bus_.lastError().message();
         return false;
     }
-    if (!bus.registerObject(itemPath, this)) {
-        qCWarning(lcNotifierItem) << "cannot export the item" << bus.lastError().message();
-        bus.unregisterService(service);
+    if (!bus_.registerObject(itemPath, this)) {
+        qCWarning(lcNotifierItem) << "cannot export the item" << bus_.lastError().message();
+        bus_.unregisterService(service_);
         return false;
     }
-    if (menuExporter && !menuExporter->exportOn(bus))
+    if (menuExporter_ && !menuExporter_->exportOn(bus_))
         qCWarning(lcNotifierItem) << "cannot export the menu";
     // Not waited for: a watcher may read the item's properties before it answers, and the item
     // answers only from the event loop.
     QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
-    call << service;
-    registered = true;
-    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, attempt = ++attempts] {
+    call << service_;
+    registered_ = true;
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, attempt = ++attempts_] {
         answer->deleteLater();
-        if (!answer->isError() || attempt != attempts || !registered)
+        if (!answer->isError() || attempt != attempts_ || !registered_)
             return;
         qCWarning(lcNotifierItem) << "the watcher refused the item" << answer->error().message();
         unregisterItem();
@@ -240,36 +240,36 @@ bool StatusNotifierItem::registerItem()
 
 void StatusNotifierItem::unregisterItem()
 {
-    if (!registered)
+    if (!registered_)
         return;
     // The watcher forgets the item when its name goes.
-    if (menuExporter)
-        menuExporter->unexport();
-    bus.unregisterObject(itemPath);
-    bus.unregisterService(service);
-    registered = false;
+    if (menuExporter_)
+        menuExporter_->unexport();
+    bus_.unregisterObject(itemPath);
+    bus_.unregisterService(service_);
+    registered_ = false;
 }
 
 void StatusNotifierItem::setIcon(const QString& themeName, const QString& themePath, const QIcon& newIcon)
 {
-    iconName = themeName;
-    iconThemePath = themePath;
-    icon = newIcon;
+    iconName_ = themeName;
+    iconThemePath_ = themePath;
+    icon_ = newIcon;
     if (auto* adaptor = findChild<StatusNotifierItemAdaptor*>(QString(), Qt::FindDirectChildrenOnly))
         emit adaptor->NewIcon();
 }
 
 void StatusNotifierItem::setMenu(QMenu& menu)
 {
-    delete menuExporter;
-    menuExporter = new DBusMenuExporter(menu, this);
-    if (registered)
-        menuExporter->exportOn(bus);
+    delete menuExporter_;
+    menuExporter_ = new DBusMenuExporter(menu, this);
+    if (registered_)
+        menuExporter_->exportOn(bus_);
 }
 
 void StatusNotifierItem::setToolTip(const QString& title)
 {
-    toolTipTitle = title;
+    toolTipTitle_ = title;
     if (auto* adaptor = findChild<StatusNotifierItemAdaptor*>(QString(), Qt::FindDirectChildrenOnly)) {
         emit adaptor->NewTitle();
         emit adaptor->NewToolTip();

@@ -32,8 +32,8 @@ public:
     // name or the export fails. A refusal of the watcher comes later, as registrationFailed().
     bool registerItem();
     void unregisterItem();
-    bool isRegistered() const { return registered; }
-    QString serviceName() const { return service; }
+    bool isRegistered() const { return registered_; }
+    QString serviceName() const { return service_; }
 
     // `themeName` is looked up by the host, in `themePath` first when that is not empty; `icon`
     // gives the pixmaps for hosts that do not find the name.
@@ -52,17 +52,17 @@ signals:
 
 private:
     friend class StatusNotifierItemAdaptor;
-    DBusMenuExporter* menuExporter = nullptr; // a child
+    DBusMenuExporter* menuExporter_ = nullptr; // a child
 
-    QDBusConnection bus;
-    QString service;
-    bool registered = false;
+    QDBusConnection bus_;
+    QString service_;
+    bool registered_ = false;
     // Counts registrations, so that the answer to an earlier one is not taken for the last.
-    int attempts = 0;
-    QString iconName;
-    QString iconThemePath;
-    QIcon icon;
-    QString toolTipTitle;
+    int attempts_ = 0;
+    QString iconName_;
+    QString iconThemePath_;
+    QIcon icon_;
+    QString toolTipTitle_;
 };
 
 } // namespace vantrel::app

@@ -72,24 +72,24 @@ const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEngine, QObject* parent)
     : QObject(parent)
-    , model(model)
-    , prepareEngine(std::move(prepareEngine))
-    , bus(QDBusConnection::sessionBus())
+    , model_(model)
+    , prepareEngine_(std::move(prepareEngine))
+    , bus_(QDBusConnection::sessionBus())
 {
-    menu.addAction(tr("パネルを開く"), this, &TrayPanel::showPanel);
-    menu.addSeparator();
-    menu.addAction(tr("終了"), qApp, &QCoreApplication::quit);
+    menu_.addAction(tr("パネルを開く"), this, &TrayPanel::showPanel);
+    menu_.addSeparator();
+    menu_.addAction(tr("終了"), qApp, &QCoreApplication::quit);
     // An XEmbed tray embeds the icon a moment after it is shown; its colours are read then.
-    iconColourRetry.setInterval(iconColourRetryMs);
-    connect(&iconColourRetry, &QTimer::timeout, this, [this, attempts = 0]() mutable {
+    iconColourRetry_.setInterval(iconColourRetryMs);
+    connect(&iconColourRetry_, &QTimer::timeout, this, [this, attempts = 0]() mutable {
         updateIcon();
-        if (iconColourKnown || ++attempts >= iconColourAttempts)
-            iconColourRetry.stop();
+        if (iconColourKnown_ || ++attempts >= iconColourAttempts)
+            iconColourRetry_.stop();
     });
-    pendingFocusClose.setSingleShot(true);
-    connect(&pendingFocusClose, &QTimer::timeout, this, [this] {
-        if (view && view->isVisible() && !view->isActive()) {
-            closedByFocusLoss.start();
+    pendingFocusClose_.setSingleShot(true);
+    connect(&pendingFocusClose_, &QTimer::timeout, this, [this] {
+        if (view_ && view_->isVisible() && !view_->isActive()) {
+            closedByFocusLoss_.start();
             hidePanel();
         }
     });
@@ -105,48 +105,48 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
         return;
     // Qt's own StatusNotifierItem (used only when ours could not register) drops the place of
     // the click; the pointer is on the icon then.
-    onClicked(tray && tray->geometry().isValid() ? std::nullopt : std::optional<QPoint>(QCursor::pos()));
+    onClicked(tray_ && tray_->geometry().isValid() ? std::nullopt : std::optional<QPoint>(QCursor::pos()));
 }
 
 void TrayPanel::onClicked(std::optional<QPoint> position)
 {
     if (position)
-        clickAnchor = *position;
+        clickAnchor_ = *position;
     if (isPanelVisible() && withinDoubleClickOfOpening()) {
-        secondClick = true;
-        if (pendingFocusClose.isActive()) {
-            pendingFocusClose.stop();
-            view->requestActivate();
+        secondClick_ = true;
+        if (pendingFocusClose_.isActive()) {
+            pendingFocusClose_.stop();
+            view_->requestActivate();
         }
         return;
     }
     const bool wasVisible = isPanelVisible();
     togglePanel();
-    secondClick = false;
+    secondClick_ = false;
     if (!wasVisible && isPanelVisible())
-        openedByClick.start();
+        openedByClick_.start();
     else
-        openedByClick.invalidate();
+        openedByClick_.invalidate();
 }
 
 bool TrayPanel::withinDoubleClickOfOpening() const
 {
-    return openedByClick.isValid()
-        && openedByClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    return openedByClick_.isValid()
+        && openedByClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 TrayPanel::~TrayPanel()
 {
     // The window's items go before the engine that made them.
-    view.reset();
+    view_.reset();
 }
 
 bool TrayPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
         updateIcon();
-        if (view)
-            view->setColor(QGuiApplication::palette().color(QPalette::Window));
+        if (view_)
+            view_->setColor(QGuiApplication::palette().color(QPalette::Window));
     }
     return QObject::eventFilter(watched, event);
 }
@@ -157,12 +157,12 @@ void TrayPanel::updateIcon()
     // back to, on a panel of unknown colour, is the text colour ringed in its opposite.
     const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
     const QIcon ringed = MenuBarIcon::trayIcon(text, TrayColors::foregroundFor(text));
-    if (notifierItem)
-        notifierItem->setIcon(QString::fromLatin1(MenuBarIcon::symbolicName), iconThemePath, ringed);
-    if (!tray)
+    if (notifierItem_)
+        notifierItem_->setIcon(QString::fromLatin1(MenuBarIcon::symbolicName), iconThemePath_, ringed);
+    if (!tray_)
         return;
     QColor colour;
-    const QRect embedded = tray->geometry();
+    const QRect embedded = tray_->geometry();
     if (embedded.isValid()) {
         // An XEmbed tray: the colour it asks for, else the one that reads on its background.
         if (const auto asked = TrayColors::trayForeground())
@@ -170,31 +170,31 @@ void TrayPanel::updateIcon()
         else if (const auto background = TrayColors::backgroundBehind(embedded))
             colour = TrayColors::foregroundFor(*background);
     }
-    iconColourKnown = colour.isValid();
-    tray->setIcon(iconColourKnown ? MenuBarIcon::trayIcon(colour) : ringed);
+    iconColourKnown_ = colour.isValid();
+    tray_->setIcon(iconColourKnown_ ? MenuBarIcon::trayIcon(colour) : ringed);
 }
 
 void TrayPanel::setIconThemePath(const QString& path)
 {
-    iconThemePath = path;
+    iconThemePath_ = path;
     updateIcon();
 }
 
 void TrayPanel::showIcon()
 {
-    iconWanted = true;
-    if (bus.isConnected() && !watcherWatch) {
+    iconWanted_ = true;
+    if (bus_.isConnected() && !watcherWatch_) {
         // A panel that starts, restarts or ends moves the icon to the way that is shown.
-        watcherWatch = std::make_unique<QDBusServiceWatcher>(watcherService, bus,
+        watcherWatch_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus_,
                                                              QDBusServiceWatcher::WatchForOwnerChange);
-        connect(watcherWatch.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+        connect(watcherWatch_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString&) {
                     // A new watcher knows no items: ours registers again.
-                    if (notifierItem)
-                        notifierItem->unregisterItem();
+                    if (notifierItem_)
+                        notifierItem_->unregisterItem();
                     chooseTrayProtocol();
                 });
-        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+        bus_.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(chooseTrayProtocol()));
     }
     chooseTrayProtocol();
@@ -202,95 +202,95 @@ void TrayPanel::showIcon()
 
 void TrayPanel::chooseTrayProtocol()
 {
-    if (!iconWanted)
+    if (!iconWanted_)
         return;
-    if (StatusNotifierItem::hostAvailable(bus)) {
-        if (!notifierItem) {
-            notifierItem = std::make_unique<StatusNotifierItem>(bus);
-            notifierItem->setToolTip(QStringLiteral("Layout Vantrel"));
-            notifierItem->setMenu(menu);
-            connect(notifierItem.get(), &StatusNotifierItem::activated, this,
+    if (StatusNotifierItem::hostAvailable(bus_)) {
+        if (!notifierItem_) {
+            notifierItem_ = std::make_unique<StatusNotifierItem>(bus_);
+            notifierItem_->setToolTip(QStringLiteral("Layout Vantrel"));
+            notifierItem_->setMenu(menu_);
+            connect(notifierItem_.get(), &StatusNotifierItem::activated, this,
                     [this](QPoint at) { onClicked(clickPlace(at)); });
-            connect(notifierItem.get(), &StatusNotifierItem::secondaryActivated, this,
+            connect(notifierItem_.get(), &StatusNotifierItem::secondaryActivated, this,
                     [this](QPoint at) { onClicked(clickPlace(at)); });
-            connect(notifierItem.get(), &StatusNotifierItem::contextMenuRequested, this,
-                    [this](QPoint at) { menu.popup(clickPlace(at)); });
+            connect(notifierItem_.get(), &StatusNotifierItem::contextMenuRequested, this,
+                    [this](QPoint at) { menu_.popup(clickPlace(at)); });
             // Refused: Qt's icon instead (its own item or, without a host, XEmbed).
-            connect(notifierItem.get(), &StatusNotifierItem::registrationFailed, this, [this] {
-                notifierItem.release()->deleteLater();
-                clickAnchor.reset();
+            connect(notifierItem_.get(), &StatusNotifierItem::registrationFailed, this, [this] {
+                notifierItem_.release()->deleteLater();
+                clickAnchor_.reset();
                 showFallbackIcon();
             });
             updateIcon();
         }
-        if (notifierItem->registerItem()) {
-            iconColourRetry.stop();
-            tray.reset();
+        if (notifierItem_->registerItem()) {
+            iconColourRetry_.stop();
+            tray_.reset();
             return;
         }
     }
-    if (notifierItem) {
-        notifierItem.reset();
+    if (notifierItem_) {
+        notifierItem_.reset();
         // What a click told is no longer where the icon is.
-        clickAnchor.reset();
+        clickAnchor_.reset();
     }
     showFallbackIcon();
 }
 
 void TrayPanel::showFallbackIcon()
 {
-    if (tray)
+    if (tray_)
         return;
-    tray = std::make_unique<QSystemTrayIcon>();
-    tray->setToolTip(QStringLiteral("Layout Vantrel"));
-    tray->setContextMenu(&menu);
-    connect(tray.get(), &QSystemTrayIcon::activated, this, &TrayPanel::onActivated);
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setToolTip(QStringLiteral("Layout Vantrel"));
+    tray_->setContextMenu(&menu_);
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayPanel::onActivated);
     updateIcon();
-    tray->show();
-    iconColourRetry.start();
+    tray_->show();
+    iconColourRetry_.start();
 }
 
 bool TrayPanel::isPanelVisible() const
 {
-    return view && view->isVisible();
+    return view_ && view_->isVisible();
 }
 
 void TrayPanel::ensurePanel()
 {
-    if (view)
+    if (view_)
         return;
-    engine = std::make_unique<QQmlEngine>();
-    if (prepareEngine)
-        prepareEngine(*engine);
-    view = std::make_unique<QQuickView>(engine.get(), nullptr);
-    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    view->setTitle(QStringLiteral("Layout Vantrel"));
-    view->setColor(QGuiApplication::palette().color(QPalette::Window));
-    view->setResizeMode(QQuickView::SizeViewToRootObject);
-    view->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
+    engine_ = std::make_unique<QQmlEngine>();
+    if (prepareEngine_)
+        prepareEngine_(*engine_);
+    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view_->setTitle(QStringLiteral("Layout Vantrel"));
+    view_->setColor(QGuiApplication::palette().color(QPalette::Window));
+    view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    view_->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model_)}});
+    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
 
     // Only a transition is reported: a panel that was never active is not closed by this.
-    connect(view.get(), &QWindow::activeChanged, this, [this] {
-        if (!view->isActive() && view->isVisible()) {
+    connect(view_.get(), &QWindow::activeChanged, this, [this] {
+        if (!view_->isActive() && view_->isVisible()) {
             if (withinDoubleClickOfOpening()) {
                 // Maybe the second click of a double click on the icon took the focus: the panel
                 // stays for it, and closes once the double-click time has passed without one.
-                if (secondClick) {
-                    view->requestActivate();
+                if (secondClick_) {
+                    view_->requestActivate();
                 } else {
-                    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - openedByClick.elapsed();
-                    pendingFocusClose.start(static_cast<int>(std::max<qint64>(1, left)));
+                    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - openedByClick_.elapsed();
+                    pendingFocusClose_.start(static_cast<int>(std::max<qint64>(1, left)));
                 }
                 return;
             }
-            closedByFocusLoss.start();
+            closedByFocusLoss_.start();
             hidePanel();
         }
     });
     // The panel grows and shrinks with its content; it stays anchored to the icon.
-    connect(view.get(), &QWindow::heightChanged, this, [this] {
-        if (view->isVisible())
+    connect(view_.get(), &QWindow::heightChanged, this, [this] {
+        if (view_->isVisible())
             place();
     });
 
@@ -300,21 +300,21 @@ void TrayPanel::place()
 {
     // The icon's place when the tray tells it (XEmbed); else where the icon was last clicked;
     // else, for a panel asked for by a second launch, where the tray most likely is.
-    const QRect icon = tray ? tray->geometry() : QRect();
+    const QRect icon = tray_ ? tray_->geometry() : QRect();
     QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center())
-                      : clickAnchor ? QGuiApplication::screenAt(*clickAnchor)
+                      : clickAnchor_ ? QGuiApplication::screenAt(*clickAnchor_)
                                     : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QPoint anchor = icon.isValid() ? icon.center() : clickAnchor.value_or(likelyTrayPoint(*screen));
+    const QPoint anchor = icon.isValid() ? icon.center() : clickAnchor_.value_or(likelyTrayPoint(*screen));
     const QRect area = screen->availableGeometry();
     // A change of the free area (a resolution change, a dock added) places and limits it anew.
-    if (screen != watchedScreen) {
-        if (watchedScreen)
-            disconnect(watchedScreen, nullptr, this, nullptr);
-        watchedScreen = screen;
+    if (screen != watchedScreen_) {
+        if (watchedScreen_)
+            disconnect(watchedScreen_, nullptr, this, nullptr);
+        watchedScreen_ = screen;
         connect(screen, &QScreen::availableGeometryChanged, this, [this] {
             if (isPanelVisible())
                 place();
@@ -327,38 +327,38 @@ void TrayPanel::place()
     // Never taller than the free area on the icon's side: a taller menu scrolls inside the panel,
     // so that neither the icon is covered (also by a tray that reserves no strip) nor "終了" pushed
     // off the screen.
-    if (QQuickItem* root = view->rootObject()) {
+    if (QQuickItem* root = view_->rootObject()) {
         const int top = below ? std::max(area.top(), reference.bottom() + 1 + gapToIcon) : area.top();
         const int bottom = below ? area.bottom() + 1 : std::min(area.bottom() + 1, reference.top() - gapToIcon);
         const qreal limit = std::max(120, bottom - top);
         if (root->property("maxHeight").toReal() != limit)
             root->setProperty("maxHeight", limit);
     }
-    const QSize size = view->size();
+    const QSize size = view_->size();
 
     int x = reference.left();
     int y = below ? reference.bottom() + 1 + gapToIcon : reference.top() - gapToIcon - size.height();
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    view->setPosition(x, y);
+    view_->setPosition(x, y);
 }
 
 void TrayPanel::showPanel()
 {
     ensurePanel();
-    if (view->status() != QQuickView::Ready)
+    if (view_->status() != QQuickView::Ready)
         return;
     place();
-    view->show();
-    view->raise();
-    view->requestActivate();
+    view_->show();
+    view_->raise();
+    view_->requestActivate();
     emit panelShown();
 }
 
 void TrayPanel::hidePanel()
 {
-    if (view && view->isVisible())
-        view->hide();
+    if (view_ && view_->isVisible())
+        view_->hide();
 }
 
 void TrayPanel::togglePanel()
@@ -367,7 +367,7 @@ void TrayPanel::togglePanel()
         hidePanel();
         return;
     }
-    if (closedByFocusLoss.isValid() && closedByFocusLoss.elapsed() < reopenGuardMs)
+    if (closedByFocusLoss_.isValid() && closedByFocusLoss_.elapsed() < reopenGuardMs)
         return;
     showPanel();
 }

@@ -47,7 +47,7 @@ public:
     void showIcon();
     bool isPanelVisible() const;
     // The panel's window; null before it was first opened.
-    QQuickView* panelWindow() const { return view.get(); }
+    QQuickView* panelWindow() const { return view_.get(); }
 
 public slots:
     void showPanel();
@@ -74,38 +74,38 @@ private:
     void onClicked(std::optional<QPoint> position);
     bool withinDoubleClickOfOpening() const;
 
-    AppModel& model;
-    std::function<void(QQmlEngine&)> prepareEngine;
-    std::unique_ptr<QQmlEngine> engine;
-    QDBusConnection bus;
-    std::unique_ptr<StatusNotifierItem> notifierItem;
+    AppModel& model_;
+    std::function<void(QQmlEngine&)> prepareEngine_;
+    std::unique_ptr<QQmlEngine> engine_;
+    QDBusConnection bus_;
+    std::unique_ptr<StatusNotifierItem> notifierItem_;
     // Follows the StatusNotifierItem watcher: the icon moves between the two ways when a host
     // starts or ends.
-    std::unique_ptr<QDBusServiceWatcher> watcherWatch;
+    std::unique_ptr<QDBusServiceWatcher> watcherWatch_;
     // Made when needed: Qt picks its kind of tray icon (its own StatusNotifierItem or XEmbed)
     // when the object is made.
-    std::unique_ptr<QSystemTrayIcon> tray;
-    QString iconThemePath;
-    bool iconWanted = false;
-    QMenu menu;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QString iconThemePath_;
+    bool iconWanted_ = false;
+    QMenu menu_;
+    std::unique_ptr<QQuickView> view_;
     // Where the last click on the icon was, for trays that do not tell where the icon is
     // (StatusNotifierItem hosts pass it with the click): the next panel opens there, also when
     // a second launch asks for it.
-    std::optional<QPoint> clickAnchor;
+    std::optional<QPoint> clickAnchor_;
     // When a click last opened the panel: the second click of a double click leaves it open.
-    QElapsedTimer openedByClick;
-    bool secondClick = false;
+    QElapsedTimer openedByClick_;
+    bool secondClick_ = false;
     // A focus loss soon after a click opened the panel waits for a possible second click.
-    QTimer pendingFocusClose;
+    QTimer pendingFocusClose_;
     // Re-reads the tray's colours until the icon is embedded and they could be read.
-    QTimer iconColourRetry;
-    bool iconColourKnown = false;
+    QTimer iconColourRetry_;
+    bool iconColourKnown_ = false;
     // When the panel last closed because it lost the focus: a click on the icon takes the focus
     // first, and that click must not open the panel again.
-    QElapsedTimer closedByFocusLoss;
+    QElapsedTimer closedByFocusLoss_;
     // The screen whose free area limits the panel.
-    QPointer<QScreen> watchedScreen;
+    QPointer<QScreen> watchedScreen_;
 };
 
 } // namespace vantrel::app

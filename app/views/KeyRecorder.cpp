@@ -32,9 +32,9 @@ KeyRecorder::KeyRecorder(QQuickItem* parent)
     setFlag(ItemIsFocusScope, false);
     setFlag(ItemAcceptsInputMethod, false);
     setActiveFocusOnTab(true);
-    commitTimer.setSingleShot(true);
-    commitTimer.setInterval(commitDelayMs);
-    connect(&commitTimer, &QTimer::timeout, this, [this] {
+    commitTimer_.setSingleShot(true);
+    commitTimer_.setInterval(commitDelayMs);
+    connect(&commitTimer_, &QTimer::timeout, this, [this] {
         if (captured_)
             emit comboReady(static_cast<int>(captured_->keyCode), static_cast<int>(captured_->modifiers));
     });
@@ -47,7 +47,7 @@ QString KeyRecorder::captured() const
 
 void KeyRecorder::reset()
 {
-    commitTimer.stop();
+    commitTimer_.stop();
     if (captured_) {
         captured_.reset();
         emit capturedChanged();
@@ -80,7 +80,7 @@ void KeyRecorder::commit(core::KeyCombo combo)
         return;
     captured_ = combo;
     emit capturedChanged();
-    commitTimer.start();
+    commitTimer_.start();
 }
 
 void KeyRecorder::setHeldFlags(std::uint64_t flags)

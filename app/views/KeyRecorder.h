@@ -61,7 +61,7 @@ private:
 
     QString held_;
     std::optional<core::KeyCombo> captured_;
-    QTimer commitTimer;
+    QTimer commitTimer_;
 };
 
 } // namespace vantrel::app

@@ -13,7 +13,7 @@ OnWindowHidden::OnWindowHidden(QQuickItem* parent)
 
 OnWindowHidden::~OnWindowHidden()
 {
-    disconnect(visibility);
+    disconnect(visibility_);
 }
 
 void OnWindowHidden::itemChange(ItemChange change, const ItemChangeData& value)
@@ -25,12 +25,12 @@ void OnWindowHidden::itemChange(ItemChange change, const ItemChangeData& value)
 
 void OnWindowHidden::watch(QQuickWindow* window)
 {
-    disconnect(visibility);
-    watched = window;
+    disconnect(visibility_);
+    watched_ = window;
     if (!window)
         return;
     emit windowFound(window);
-    visibility = connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility state) {
+    visibility_ = connect(window, &QWindow::visibilityChanged, this, [this](QWindow::Visibility state) {
         if (state == QWindow::Hidden || state == QWindow::Minimized)
             emit hidden();
     });

@@ -29,8 +29,8 @@ protected:
 private:
     void watch(QQuickWindow* window);
 
-    QPointer<QQuickWindow> watched;
-    QMetaObject::Connection visibility;
+    QPointer<QQuickWindow> watched_;
+    QMetaObject::Connection visibility_;
 };
 
 } // namespace vantrel::app

@@ -27,23 +27,23 @@ public:
     // Feeds one raw event in and restarts the quiet period.
     void record(DisplayEvent event);
 
-    double delay() const { return delaySeconds; }
-    bool isPending() const { return pending; }
+    double delay() const { return delaySeconds_; }
+    bool isPending() const { return pending_; }
 
 private:
     void deliver(std::uint64_t generation);
 
-    double delaySeconds;
-    Schedule schedule;
-    Fire fire;
-    MainQueue::Cancel cancelPending;
-    bool pending = false;
-    DisplayEvent burst = DisplayEvent::reconfigured;
+    double delaySeconds_;
+    Schedule schedule_;
+    Fire fire_;
+    MainQueue::Cancel cancelPending_;
+    bool pending_ = false;
+    DisplayEvent burst_ = DisplayEvent::reconfigured;
     // Numbers the scheduled deliveries, so that a superseded one never fires even if its timer
     // ignored the cancel.
-    std::uint64_t latest = 0;
+    std::uint64_t latest_ = 0;
     // Scheduled work holds this weakly and does nothing once the coalescer is gone.
-    std::shared_ptr<DisplayEventCoalescer*> self;
+    std::shared_ptr<DisplayEventCoalescer*> self_;
 };
 
 } // namespace vantrel::core

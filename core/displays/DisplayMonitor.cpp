@@ -5,30 +5,30 @@
 namespace vantrel::core {
 
 DisplayMonitor::DisplayMonitor(DisplaySource& source, MainQueue& queue, double debounce)
-    : source(source)
-    , queue(queue)
-    , debounceSeconds(debounce)
-    , self(std::make_shared<DisplayMonitor*>(this))
+    : source_(source)
+    , queue_(queue)
+    , debounceSeconds_(debounce)
+    , self_(std::make_shared<DisplayMonitor*>(this))
 {
 }
 
 DisplayMonitor::~DisplayMonitor()
 {
-    if (started)
-        source.stop();
+    if (started_)
+        source_.stop();
 }
 
 std::vector<DisplayInfo> DisplayMonitor::currentDisplays()
 {
-    return source.currentDisplays();
+    return source_.currentDisplays();
 }
 
 void DisplayMonitor::start()
 {
     // The source may call from any thread: never record in place, only post.
-    MainQueue* mainQueue = &queue;
-    std::weak_ptr<DisplayMonitor*> weak = self;
-    source.start([mainQueue, weak](DisplayEvent event) {
+    MainQueue* mainQueue = &queue_;
+    std::weak_ptr<DisplayMonitor*> weak = self_;
+    source_.start([mainQueue, weak](DisplayEvent event) {
         if (weak.expired())
             return;
         mainQueue->post([weak, event] {
@@ -36,22 +36,22 @@ void DisplayMonitor::start()
                 (*alive)->record(event);
         });
     });
-    started = true;
+    started_ = true;
 }
 
 void DisplayMonitor::stop()
 {
-    source.stop();
-    started = false;
+    source_.stop();
+    started_ = false;
 }
 
 void DisplayMonitor::record(DisplayEvent event)
 {
-    if (!coalescer) {
-        MainQueue* mainQueue = &queue;
-        std::weak_ptr<DisplayMonitor*> weak = self;
-        coalescer = std::make_unique<DisplayEventCoalescer>(
-            debounceSeconds,
+    if (!coalescer_) {
+        MainQueue* mainQueue = &queue_;
+        std::weak_ptr<DisplayMonitor*> weak = self_;
+        coalescer_ = std::make_unique<DisplayEventCoalescer>(
+            debounceSeconds_,
             [mainQueue](double seconds, std::function<void()> work) {
                 return mainQueue->postAfter(seconds, std::move(work));
             },
@@ -60,7 +60,7 @@ void DisplayMonitor::record(DisplayEvent event)
                     (*alive)->deliver(settled);
             });
     }
-    coalescer->record(event);
+    coalescer_->record(event);
 }
 
 void DisplayMonitor::deliver(DisplayEvent event)

@@ -35,20 +35,20 @@ public:
     void start();
     void stop();
 
-    double debounce() const { return debounceSeconds; }
+    double debounce() const { return debounceSeconds_; }
 
 private:
     void record(DisplayEvent event);
     void deliver(DisplayEvent event);
 
-    DisplaySource& source;
-    MainQueue& queue;
-    double debounceSeconds;
-    bool started = false;
+    DisplaySource& source_;
+    MainQueue& queue_;
+    double debounceSeconds_;
+    bool started_ = false;
     // Created on the first event, then reused.
-    std::unique_ptr<DisplayEventCoalescer> coalescer;
+    std::unique_ptr<DisplayEventCoalescer> coalescer_;
     // Posted work holds this weakly and does nothing once the monitor is gone.
-    std::shared_ptr<DisplayMonitor*> self;
+    std::shared_ptr<DisplayMonitor*> self_;
 };
 
 } // namespace vantrel::core

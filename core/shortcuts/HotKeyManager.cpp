@@ -9,9 +9,9 @@
 namespace vantrel::core {
 
 HotKeyManager::HotKeyManager(KeyGrabSystem& grabs, MainQueue& queue)
-    : grabs(grabs)
-    , queue(queue)
-    , self(std::make_shared<HotKeyManager*>(this))
+    : grabs_(grabs)
+    , queue_(queue)
+    , self_(std::make_shared<HotKeyManager*>(this))
 {
 }
 
@@ -24,13 +24,13 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
 {
     // Start clean, so that a removed shortcut stops working and ids can be reused.
     unregisterAll();
-    if (suspended)
+    if (suspended_)
         return {};
 
-    if (!installed) {
+    if (!installed_) {
         // A failed installation is simply tried again on the next call.
-        std::weak_ptr<HotKeyManager*> weak = self;
-        installed = grabs.installHandler([weak](HotKeyId id) {
+        std::weak_ptr<HotKeyManager*> weak = self_;
+        installed_ = grabs_.installHandler([weak](HotKeyId id) {
             if (const auto alive = weak.lock())
                 (*alive)->handlePress(id);
         });
@@ -51,9 +51,9 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
     for (const auto& [name, combo] : sorted) {
         const HotKeyId id{signature, counter};
         const bool free = taken.emplace(combo.keyCode, combo.modifiers).second;
-        if (const auto ref = free ? grabs.registerHotKey(combo.keyCode, combo.modifiers, id) : std::nullopt) {
-            refs.push_back(*ref);
-            names[counter] = name;
+        if (const auto ref = free ? grabs_.registerHotKey(combo.keyCode, combo.modifiers, id) : std::nullopt) {
+            refs_.push_back(*ref);
+            names_[counter] = name;
         } else {
             refused.push_back(name);
         }
@@ -65,22 +65,22 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
 
 void HotKeyManager::unregisterAll()
 {
-    for (const KeyGrabSystem::Ref ref : refs)
-        grabs.unregisterHotKey(ref);
-    refs.clear();
-    names.clear();
+    for (const KeyGrabSystem::Ref ref : refs_)
+        grabs_.unregisterHotKey(ref);
+    refs_.clear();
+    names_.clear();
 }
 
 void HotKeyManager::setSuspended(bool on)
 {
-    suspended = on;
-    if (suspended)
+    suspended_ = on;
+    if (suspended_)
         unregisterAll();
 }
 
 std::optional<std::string> HotKeyManager::nameFor(std::uint32_t id) const
 {
-    if (const auto entry = names.find(id); entry != names.end())
+    if (const auto entry = names_.find(id); entry != names_.end())
         return entry->second;
     return std::nullopt;
 }
@@ -89,12 +89,12 @@ void HotKeyManager::handlePress(HotKeyId id)
 {
     // Only the id identifies the shortcut; presses of ids unknown since the last registration
     // (or id 0 from an unreadable event) are dropped.
-    const auto entry = names.find(id.id);
-    if (entry == names.end())
+    const auto entry = names_.find(id.id);
+    if (entry == names_.end())
         return;
     // Never call back from inside the system's handler: the receiver may re-register.
-    std::weak_ptr<HotKeyManager*> weak = self;
-    queue.post([weak, name = entry->second] {
+    std::weak_ptr<HotKeyManager*> weak = self_;
+    queue_.post([weak, name = entry->second] {
         const auto alive = weak.lock();
         if (!alive)
             return;

@@ -42,26 +42,26 @@ public:
     // Suspending releases every grab, so that the application itself receives the keys (the
     // shortcut recorder must see a combination a layout already holds instead of firing it).
     void setSuspended(bool suspended);
-    bool isSuspended() const { return suspended; }
+    bool isSuspended() const { return suspended_; }
 
     // The layout name registered under `id`, if any.
     std::optional<std::string> nameFor(std::uint32_t id) const;
     // Id → layout name of the registrations in force.
-    const std::map<std::uint32_t, std::string>& registeredNames() const { return names; }
-    bool handlerInstalled() const { return installed; }
+    const std::map<std::uint32_t, std::string>& registeredNames() const { return names_; }
+    bool handlerInstalled() const { return installed_; }
 
 private:
     void handlePress(HotKeyId id);
 
-    KeyGrabSystem& grabs;
-    MainQueue& queue;
-    std::vector<KeyGrabSystem::Ref> refs;
-    std::map<std::uint32_t, std::string> names;
-    bool installed = false;
-    bool suspended = false;
+    KeyGrabSystem& grabs_;
+    MainQueue& queue_;
+    std::vector<KeyGrabSystem::Ref> refs_;
+    std::map<std::uint32_t, std::string> names_;
+    bool installed_ = false;
+    bool suspended_ = false;
     // The installed handler and posted deliveries hold this weakly: the grab system offers no way
     // to remove the handler, so it must be harmless once the manager is gone.
-    std::shared_ptr<HotKeyManager*> self;
+    std::shared_ptr<HotKeyManager*> self_;
 };
 
 } // namespace vantrel::core

@@ -54,73 +54,73 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
 } // namespace
 
 Connection::Connection(const std::string& displayName)
-    : texts(std::make_unique<XlibTextConverter>(displayName))
+    : texts_(std::make_unique<XlibTextConverter>(displayName))
 {
     int screenNumber = 0;
-    conn = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
-    if (xcb_connection_has_error(conn))
+    conn_ = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    if (xcb_connection_has_error(conn_))
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; i < screenNumber && it.rem > 0; ++i)
         xcb_screen_next(&it);
     if (it.rem == 0)
         return;
-    screenData = it.data;
-    rootWindow = it.data->root;
+    screenData_ = it.data;
+    rootWindow_ = it.data->root;
 
     std::array<xcb_intern_atom_cookie_t, atomNames.size()> cookies{};
     for (std::size_t i = 0; i < atomNames.size(); ++i)
-        cookies[i] = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+        cookies[i] = xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
     for (std::size_t i = 0; i < atomNames.size(); ++i) {
         const auto reply = collect<xcb_intern_atom_reply_t>(cookies[i]);
-        atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 }
 
 std::string Connection::compoundTextToUtf8(std::string_view bytes) const
 {
-    return texts->compoundTextToUtf8(bytes);
+    return texts_->compoundTextToUtf8(bytes);
 }
 
 Connection::~Connection()
 {
-    waiting.clear();
-    xcb_disconnect(conn);
+    waiting_.clear();
+    xcb_disconnect(conn_);
 }
 
 bool Connection::isOpen() const
 {
-    return conn && screenData && !xcb_connection_has_error(conn);
+    return conn_ && screenData_ && !xcb_connection_has_error(conn_);
 }
 
 std::uint32_t Connection::clientIdMask() const
 {
-    return ~xcb_get_setup(conn)->resource_id_mask;
+    return ~xcb_get_setup(conn_)->resource_id_mask;
 }
 
 int Connection::fd() const
 {
-    return xcb_get_file_descriptor(conn);
+    return xcb_get_file_descriptor(conn_);
 }
 
 void Connection::flush()
 {
-    xcb_flush(conn);
+    xcb_flush(conn_);
 }
 
 void* Connection::collectRaw(unsigned int sequence, Error* error)
 {
-    ++replyCount;
+    ++replyCount_;
     void* reply = nullptr;
     xcb_generic_error_t* e = nullptr;
-    if (!xcb_poll_for_reply(conn, sequence, &reply, &e)) {
+    if (!xcb_poll_for_reply(conn_, sequence, &reply, &e)) {
         // Waiting for a request that was already on its way when an earlier wait began is the
         // same round trip, only not finished yet; a request sent after it needs a new one.
-        if (!inFlightThrough || static_cast<std::int32_t>(sequence - *inFlightThrough) > 0) {
-            ++roundTripCount;
-            inFlightThrough = xcb_no_operation(conn).sequence; // marks everything sent so far
+        if (!inFlightThrough_ || static_cast<std::int32_t>(sequence - *inFlightThrough_) > 0) {
+            ++roundTripCount_;
+            inFlightThrough_ = xcb_no_operation(conn_).sequence; // marks everything sent so far
         }
-        reply = xcb_wait_for_reply(conn, sequence, &e);
+        reply = xcb_wait_for_reply(conn_, sequence, &e);
     }
     if (error)
         error->reset(e);
@@ -136,9 +136,9 @@ std::vector<Error> Connection::check(const std::vector<xcb_void_cookie_t>& cooki
         return errors;
     // One request with a reply after all of them: once it is answered, every earlier request's
     // error (if any) has arrived, and the checks below do not wait.
-    collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(conn));
+    collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(conn_));
     for (const auto& cookie : cookies)
-        errors.emplace_back(xcb_request_check(conn, cookie));
+        errors.emplace_back(xcb_request_check(conn_, cookie));
     return errors;
 }
 
@@ -151,61 +151,61 @@ void Connection::sendRootMessage(xcb_window_t window, Atom type, const std::arra
     event.type = atom(type);
     for (std::size_t i = 0; i < data.size(); ++i)
         event.data.data32[i] = data[i];
-    xcb_send_event(conn, 0, rootWindow,
+    xcb_send_event(conn_, 0, rootWindow_,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
 }
 
 void Connection::watchWindow(xcb_window_t window)
 {
-    if (!conn || windowWatchers[window]++ > 0)
+    if (!conn_ || windowWatchers_[window]++ > 0)
         return;
     constexpr std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(conn, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &mask);
 }
 
 void Connection::unwatchWindow(xcb_window_t window)
 {
-    const auto watched = windowWatchers.find(window);
-    if (watched == windowWatchers.end() || --watched->second > 0)
+    const auto watched = windowWatchers_.find(window);
+    if (watched == windowWatchers_.end() || --watched->second > 0)
         return;
-    windowWatchers.erase(watched);
+    windowWatchers_.erase(watched);
     // A window that is gone answers with an error event, which listeners ignore.
     constexpr std::uint32_t none = 0;
     if (isOpen())
-        xcb_change_window_attributes(conn, window, XCB_CW_EVENT_MASK, &none);
+        xcb_change_window_attributes(conn_, window, XCB_CW_EVENT_MASK, &none);
 }
 
 Connection::ListenerId Connection::addListener(Listener listener)
 {
-    const ListenerId id = nextListener++;
-    listeners.emplace(id, std::move(listener));
+    const ListenerId id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
     return id;
 }
 
 void Connection::removeListener(ListenerId id)
 {
-    listeners.erase(id);
+    listeners_.erase(id);
 }
 
 void Connection::dispatchPendingEvents()
 {
-    if (!conn)
+    if (!conn_)
         return;
     for (;;) {
         Reply<xcb_generic_event_t> event;
-        if (!waiting.empty()) {
-            event = std::move(waiting.front());
-            waiting.pop_front();
+        if (!waiting_.empty()) {
+            event = std::move(waiting_.front());
+            waiting_.pop_front();
         } else {
-            event.reset(xcb_poll_for_event(conn));
+            event.reset(xcb_poll_for_event(conn_));
         }
         if (!event)
             break;
         // A listener may add or remove listeners; deliver to the ones present now.
-        const auto current = listeners;
+        const auto current = listeners_;
         for (const auto& [id, listener] : current) {
-            if (listeners.count(id))
+            if (listeners_.count(id))
                 listener(*event);
         }
     }
@@ -215,18 +215,18 @@ bool Connection::waitForEvent(int timeoutMs)
 {
     if (!isOpen())
         return false;
-    if (!waiting.empty())
+    if (!waiting_.empty())
         return true;
     flush();
-    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn)}) {
-        waiting.push_back(std::move(event));
+    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn_)}) {
+        waiting_.push_back(std::move(event));
         return true;
     }
     pollfd p{fd(), POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0)
         return false;
-    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn)}) {
-        waiting.push_back(std::move(event));
+    if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(conn_)}) {
+        waiting_.push_back(std::move(event));
         return true;
     }
     return false;

@@ -86,10 +86,10 @@ public:
     // False when the display could not be reached or the connection has broken since.
     bool isOpen() const;
 
-    xcb_connection_t* raw() const { return conn; }
-    xcb_window_t root() const { return rootWindow; }
-    const xcb_screen_t* screen() const { return screenData; }
-    xcb_atom_t atom(Atom which) const { return atoms[static_cast<std::size_t>(which)]; }
+    xcb_connection_t* raw() const { return conn_; }
+    xcb_window_t root() const { return rootWindow_; }
+    const xcb_screen_t* screen() const { return screenData_; }
+    xcb_atom_t atom(Atom which) const { return atoms_[static_cast<std::size_t>(which)]; }
     // The bits of a resource id that tell which client created it.
     std::uint32_t clientIdMask() const;
 
@@ -120,8 +120,8 @@ public:
     // COMPOUND_TEXT bytes as UTF-8, converted by Xlib (on a display of its own, opened on first use).
     std::string compoundTextToUtf8(std::string_view bytes) const;
 
-    std::uint64_t roundTrips() const { return roundTripCount; }
-    std::uint64_t replies() const { return replyCount; }
+    std::uint64_t roundTrips() const { return roundTripCount_; }
+    std::uint64_t replies() const { return replyCount_; }
 
     // Structure and property changes of another client's window (StructureNotify and
     // PropertyChange), asked for by several parts at once (a batch of moves, the window watch):
@@ -142,18 +142,18 @@ public:
 private:
     void* collectRaw(unsigned int sequence, Error* error);
 
-    xcb_connection_t* conn = nullptr;
-    const xcb_screen_t* screenData = nullptr;
-    xcb_window_t rootWindow = 0;
-    std::array<xcb_atom_t, static_cast<std::size_t>(Atom::count)> atoms{};
-    std::uint64_t roundTripCount = 0;
-    std::uint64_t replyCount = 0;
-    std::optional<unsigned int> inFlightThrough; // requests up to this sequence were sent at the last wait
-    std::map<ListenerId, Listener> listeners;
-    std::map<xcb_window_t, int> windowWatchers;
-    ListenerId nextListener = 1;
-    std::deque<Reply<xcb_generic_event_t>> waiting; // events read by waitForEvent, not yet dispatched
-    std::unique_ptr<XlibTextConverter> texts;
+    xcb_connection_t* conn_ = nullptr;
+    const xcb_screen_t* screenData_ = nullptr;
+    xcb_window_t rootWindow_ = 0;
+    std::array<xcb_atom_t, static_cast<std::size_t>(Atom::count)> atoms_{};
+    std::uint64_t roundTripCount_ = 0;
+    std::uint64_t replyCount_ = 0;
+    std::optional<unsigned int> inFlightThrough_; // requests up to this sequence were sent at the last wait
+    std::map<ListenerId, Listener> listeners_;
+    std::map<xcb_window_t, int> windowWatchers_;
+    ListenerId nextListener_ = 1;
+    std::deque<Reply<xcb_generic_event_t>> waiting_; // events read by waitForEvent, not yet dispatched
+    std::unique_ptr<XlibTextConverter> texts_;
 };
 
 } // namespace vantrel::x11

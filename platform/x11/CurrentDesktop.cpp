@@ -5,18 +5,18 @@
 namespace vantrel::x11 {
 
 CurrentDesktop::CurrentDesktop(Connection& connection)
-    : connection(connection)
+    : connection_(connection)
 {
 }
 
 std::optional<std::vector<core::OnScreenWindow>> CurrentDesktop::onScreenWindows()
 {
-    if (!connection.isOpen())
+    if (!connection_.isOpen())
         return std::nullopt;
-    const RootState root = readRootState(connection);
+    const RootState root = readRootState(connection_);
     if (!root.clients)
         return std::nullopt;
-    return onScreenWindows(root, readClientWindows(connection, *root.clients));
+    return onScreenWindows(root, readClientWindows(connection_, *root.clients));
 }
 
 std::vector<core::OnScreenWindow> CurrentDesktop::onScreenWindows(const RootState& root,
@@ -26,7 +26,7 @@ std::vector<core::OnScreenWindow> CurrentDesktop::onScreenWindows(const RootStat
     // frame) mapped — on a desktop shown now. _NET_CURRENT_DESKTOP alone is not enough: i3 shows
     // one workspace per monitor and names only the focused one; KWin keeps windows of other
     // desktops mapped.
-    const xcb_screen_t* screen = connection.screen();
+    const xcb_screen_t* screen = connection_.screen();
     const core::Rect rootArea{0, 0, screen ? static_cast<double>(screen->width_in_pixels) : 0,
                               screen ? static_cast<double>(screen->height_in_pixels) : 0};
     std::vector<core::OnScreenWindow> result;

@@ -23,7 +23,7 @@ public:
                                                       const std::vector<ClientWindow>& clients) const;
 
 private:
-    Connection& connection;
+    Connection& connection_;
 };
 
 } // namespace vantrel::x11

@@ -164,24 +164,24 @@ struct DesktopAppLauncher::Impl {
 };
 
 DesktopAppLauncher::DesktopAppLauncher(const Connection* connection)
-    : d(std::make_unique<Impl>())
+    : d_(std::make_unique<Impl>())
 {
     if (connection && connection->isOpen()) {
-        d->connection = connection->raw();
-        d->display = sn_xcb_display_new(d->connection, nullptr, nullptr);
+        d_->connection = connection->raw();
+        d_->display = sn_xcb_display_new(d_->connection, nullptr, nullptr);
         // The number of the connection's screen among the display's screens.
         int number = 0;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(d->connection)); it.rem; xcb_screen_next(&it), ++number) {
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(d_->connection)); it.rem; xcb_screen_next(&it), ++number) {
             if (it.data->root == connection->root())
-                d->screen = number;
+                d_->screen = number;
         }
     }
 }
 
 DesktopAppLauncher::~DesktopAppLauncher()
 {
-    if (d->display)
-        sn_display_unref(d->display);
+    if (d_->display)
+        sn_display_unref(d_->display);
 }
 
 core::LaunchResult DesktopAppLauncher::launch(const std::string& applicationId)
@@ -200,8 +200,8 @@ core::LaunchResult DesktopAppLauncher::launch(const std::string& applicationId)
     std::map<std::string, SnLauncherContext*> announced;
     GObjectRef<VantrelLaunchContext> context(
         static_cast<VantrelLaunchContext*>(g_object_new(vantrel_launch_context_get_type(), nullptr)));
-    context.object->display = d->display;
-    context.object->screen = d->screen;
+    context.object->display = d_->display;
+    context.object->screen = d_->screen;
     context.object->announced = &announced;
 
     // The application gets no standard streams of ours: it outlives this process, and a pipe it
@@ -222,8 +222,8 @@ core::LaunchResult DesktopAppLauncher::launch(const std::string& applicationId)
         sn_launcher_context_unref(sn);
     }
     context.object->announced = nullptr;
-    if (d->connection)
-        xcb_flush(d->connection); // the announcements leave now, not with the next request
+    if (d_->connection)
+        xcb_flush(d_->connection); // the announcements leave now, not with the next request
     return started ? core::LaunchResult::started : core::LaunchResult::failed;
 }
 

@@ -38,74 +38,74 @@ bool sameStanding(const Placement& a, const Placement& b)
 } // namespace
 
 MoveBatch::MoveBatch(Connection& connection, std::vector<Request> requests)
-    : connection(connection)
+    : connection_(connection)
 {
-    items.reserve(requests.size());
+    items_.reserve(requests.size());
     for (const Request& request : requests) {
         // One window asked twice in a batch takes the later target.
-        if (const auto it = byWindow.find(request.window); it != byWindow.end()) {
-            items[it->second].request = request;
+        if (const auto it = byWindow_.find(request.window); it != byWindow_.end()) {
+            items_[it->second].request = request;
             continue;
         }
-        byWindow.emplace(request.window, items.size());
+        byWindow_.emplace(request.window, items_.size());
         Item item;
         item.request = request;
-        items.push_back(item);
+        items_.push_back(item);
     }
 }
 
 MoveBatch::~MoveBatch()
 {
-    if (watching) {
+    if (watching_) {
         // Stop the events this batch asked for (unless another part still watches the window).
-        for (const Item& item : items)
-            connection.unwatchWindow(item.request.window);
-        if (connection.isOpen())
-            connection.flush();
+        for (const Item& item : items_)
+            connection_.unwatchWindow(item.request.window);
+        if (connection_.isOpen())
+            connection_.flush();
     }
 }
 
 void MoveBatch::start()
 {
-    if (items.empty() || !connection.isOpen())
+    if (items_.empty() || !connection_.isOpen())
         return;
     // Watch first, then read: a change that happens after the reading is then always reported.
     std::vector<xcb_window_t> windows;
-    windows.reserve(items.size());
-    for (const Item& item : items) {
-        connection.watchWindow(item.request.window);
+    windows.reserve(items_.size());
+    for (const Item& item : items_) {
+        connection_.watchWindow(item.request.window);
         windows.push_back(item.request.window);
     }
-    watching = true;
-    desktops = readDesktopState(connection);
-    const std::vector<Placement> placements = readPlacements(connection, windows);
+    watching_ = true;
+    desktops_ = readDesktopState(connection_);
+    const std::vector<Placement> placements = readPlacements(connection_, windows);
 
     const auto now = Clock::now();
     bool anyReleased = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        Item& item = items[i];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
         const Placement& p = placements[i];
         item.lastRead = item.lastChange = now;
         item.seen = p;
         if (!p.exists)
             continue; // vanished: nothing is sent, and it is not counted
-        ++pending;
+        ++pending_;
         item.before = item.lastFrame = p.frame;
         // A window of a desktop not shown now comes to the current one (a workspace shown on
         // another monitor is left where it is).
-        if (!desktops.isShown(p.desktop))
-            connection.sendRootMessage(item.request.window, Atom::netWmDesktop,
-                                       {*desktops.currentDesktop, sourcePager, 0, 0, 0});
+        if (!desktops_.isShown(p.desktop))
+            connection_.sendRootMessage(item.request.window, Atom::netWmDesktop,
+                                       {*desktops_.currentDesktop, sourcePager, 0, 0, 0});
         // Window managers ignore moves of a maximised or fullscreen window: release it first,
         // and move it once its own geometry and decorations are back.
         if (p.isMaximized || p.isFullscreen) {
             if (p.isMaximized)
-                connection.sendRootMessage(item.request.window, Atom::netWmState,
-                                           {removeState, connection.atom(Atom::netWmStateMaximizedVert),
-                                            connection.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
+                connection_.sendRootMessage(item.request.window, Atom::netWmState,
+                                           {removeState, connection_.atom(Atom::netWmStateMaximizedVert),
+                                            connection_.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
             if (p.isFullscreen)
-                connection.sendRootMessage(item.request.window, Atom::netWmState,
-                                           {removeState, connection.atom(Atom::netWmStateFullscreen), 0,
+                connection_.sendRootMessage(item.request.window, Atom::netWmState,
+                                           {removeState, connection_.atom(Atom::netWmStateFullscreen), 0,
                                             sourcePager, 0});
             item.phase = Phase::releasing;
             item.released = true;
@@ -116,9 +116,9 @@ void MoveBatch::start()
             send(item, p);
         }
     }
-    ownDeadline = now + baseWait + perMoveWait * static_cast<int>(pending) + (anyReleased ? baseWait : Clock::duration{});
-    lastProgress = now;
-    connection.flush();
+    ownDeadline_ = now + baseWait + perMoveWait * static_cast<int>(pending_) + (anyReleased ? baseWait : Clock::duration{});
+    lastProgress_ = now;
+    connection_.flush();
 }
 
 void MoveBatch::notice(const xcb_generic_event_t& event)
@@ -143,13 +143,13 @@ void MoveBatch::notice(const xcb_generic_event_t& event)
     default:
         return;
     }
-    if (const auto it = byWindow.find(window); it != byWindow.end())
-        items[it->second].dirty = true;
+    if (const auto it = byWindow_.find(window); it != byWindow_.end())
+        items_[it->second].dirty = true;
 }
 
 MoveBatch::Clock::time_point MoveBatch::deadline() const
 {
-    return std::min(std::max(ownDeadline, lastProgress + progressWait), ownDeadline + lateWait);
+    return std::min(std::max(ownDeadline_, lastProgress_ + progressWait), ownDeadline_ + lateWait);
 }
 
 MoveBatch::Clock::duration MoveBatch::restFor(const Item& item) const
@@ -162,7 +162,7 @@ bool MoveBatch::due(const Item& item, Clock::time_point now, bool news) const
     const bool timerDue = now >= deadline() || (item.phase == Phase::moving && now >= item.lastChange + restFor(item))
         || (item.stateCleared && now >= *item.stateCleared + releaseGrace);
     const bool polled = now >= item.lastRead + pollInterval;
-    const bool isLast = lastSent && &item == &items[*lastSent];
+    const bool isLast = lastSent_ && &item == &items_[*lastSent_];
     // Without news of the window asked last, only it is polled: reading every window while the
     // manager is still busy with them would only slow it down.
     return timerDue || (news ? item.dirty || polled : isLast && (item.dirty || polled));
@@ -173,7 +173,7 @@ MoveBatch::Clock::time_point MoveBatch::nextWakeup() const
     if (finished())
         return Clock::time_point::max();
     Clock::time_point next = deadline();
-    for (const Item& item : items) {
+    for (const Item& item : items_) {
         if (item.phase == Phase::done)
             continue;
         next = std::min(next, item.lastRead + pollInterval);
@@ -193,24 +193,24 @@ void MoveBatch::advance()
     // Window managers carry out the requests in the order they came: while the window asked last
     // has no news, the others' news is read together with it later, in one round (a hundred
     // windows would otherwise cost a hundred rounds). Timers still read a window when due.
-    const bool news = !lastSent || items[*lastSent].phase == Phase::done || items[*lastSent].dirty;
+    const bool news = !lastSent_ || items_[*lastSent_].phase == Phase::done || items_[*lastSent_].dirty;
     std::vector<std::size_t> reading;
     std::vector<xcb_window_t> windows;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].phase != Phase::done && due(items[i], now, news)) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].phase != Phase::done && due(items_[i], now, news)) {
             reading.push_back(i);
-            windows.push_back(items[i].request.window);
+            windows.push_back(items_[i].request.window);
         }
     }
     if (reading.empty())
         return;
-    const std::vector<Placement> placements = readPlacements(connection, windows);
+    const std::vector<Placement> placements = readPlacements(connection_, windows);
     for (std::size_t k = 0; k < reading.size(); ++k) {
-        Item& item = items[reading[k]];
+        Item& item = items_[reading[k]];
         item.dirty = false;
         item.lastRead = now;
         if (!item.seen || !sameStanding(*item.seen, placements[k]))
-            lastProgress = now;
+            lastProgress_ = now;
         item.seen = placements[k];
         step(item, placements[k], now);
     }
@@ -218,18 +218,18 @@ void MoveBatch::advance()
     // not counted.
     if (Clock::now() >= deadline()) {
         for (std::size_t k = 0; k < reading.size(); ++k) {
-            if (items[reading[k]].phase != Phase::done)
-                finish(items[reading[k]], placements[k]);
+            if (items_[reading[k]].phase != Phase::done)
+                finish(items_[reading[k]], placements[k]);
         }
     }
-    connection.flush();
+    connection_.flush();
 }
 
 void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
 {
     if (!p.exists) {
         item.phase = Phase::done;
-        --pending;
+        --pending_;
         return;
     }
     if (p.frame != item.lastFrame) {
@@ -289,7 +289,7 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
 void MoveBatch::finish(Item& item, const Placement& p)
 {
     item.phase = Phase::done;
-    --pending;
+    --pending_;
     item.counted = p.exists && p.frame != item.before && landed(p.frame, item.request.target, p.steps)
         && !p.isMaximized && !p.isFullscreen;
 }
@@ -299,7 +299,7 @@ void MoveBatch::send(Item& item, const Placement& p)
     constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
     constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     const core::Rect request = moveRequestGeometry(item.request.target, p.decorations, p.shadows, p.border);
-    connection.sendRootMessage(item.request.window, Atom::netMoveresizeWindow,
+    connection_.sendRootMessage(item.request.window, Atom::netMoveresizeWindow,
                                {northWest | allFields | (sourcePager << 12),
                                 static_cast<std::uint32_t>(toCoordinate(request.x)),
                                 static_cast<std::uint32_t>(toCoordinate(request.y)), toExtent(request.width),
@@ -308,17 +308,17 @@ void MoveBatch::send(Item& item, const Placement& p)
     item.shadows = p.shadows;
     item.border = p.border;
     ++item.requestsSent;
-    lastSent = static_cast<std::size_t>(&item - items.data());
+    lastSent_ = static_cast<std::size_t>(&item - items_.data());
 }
 
 bool MoveBatch::onCurrentDesktop(const Placement& p) const
 {
-    return desktops.isShown(p.desktop);
+    return desktops_.isShown(p.desktop);
 }
 
 std::int64_t MoveBatch::moved() const
 {
-    return std::count_if(items.begin(), items.end(), [](const Item& item) { return item.counted; });
+    return std::count_if(items_.begin(), items_.end(), [](const Item& item) { return item.counted; });
 }
 
 } // namespace vantrel::x11

@@ -69,7 +69,7 @@ public:
     // Reads the windows that are due and takes the next step for each.
     void advance();
 
-    bool finished() const { return pending == 0; }
+    bool finished() const { return pending_ == 0; }
     // When `advance` should run next even without an event.
     Clock::time_point nextWakeup() const;
     // Windows whose frame changed and that stand at their target.
@@ -107,15 +107,15 @@ private:
     Clock::time_point deadline() const;
     Clock::duration restFor(const Item& item) const;
 
-    Connection& connection;
-    std::vector<Item> items;
-    std::unordered_map<xcb_window_t, std::size_t> byWindow;
-    RootState desktops; // the current desktop and the viewports, read at the start
-    Clock::time_point ownDeadline; // the batch's own time
-    Clock::time_point lastProgress; // the latest change seen on a window still pending
-    std::size_t pending = 0;
-    std::optional<std::size_t> lastSent; // the item whose request went out last
-    bool watching = false;
+    Connection& connection_;
+    std::vector<Item> items_;
+    std::unordered_map<xcb_window_t, std::size_t> byWindow_;
+    RootState desktops_; // the current desktop and the viewports, read at the start
+    Clock::time_point ownDeadline_; // the batch's own time
+    Clock::time_point lastProgress_; // the latest change seen on a window still pending
+    std::size_t pending_ = 0;
+    std::optional<std::size_t> lastSent_; // the item whose request went out last
+    bool watching_ = false;
 };
 
 } // namespace vantrel::x11

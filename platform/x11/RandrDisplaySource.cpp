@@ -58,7 +58,7 @@ std::vector<core::DisplayInfo> displaysOf(const std::vector<MonitorDescription>&
 }
 
 RandrDisplaySource::RandrDisplaySource(Connection& connection)
-    : connection(connection)
+    : connection_(connection)
 {
     if (!connection.isOpen())
         return;
@@ -66,10 +66,10 @@ RandrDisplaySource::RandrDisplaySource(Connection& connection)
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
     if (!extension || !extension->present)
         return;
-    firstEvent = extension->first_event;
+    firstEvent_ = extension->first_event;
     const auto version = connection.collect<xcb_randr_query_version_reply_t>(
         xcb_randr_query_version(c, XCB_RANDR_MAJOR_VERSION, XCB_RANDR_MINOR_VERSION));
-    hasMonitors = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
+    hasMonitors_ = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 5));
 }
 
 RandrDisplaySource::~RandrDisplaySource()
@@ -79,19 +79,19 @@ RandrDisplaySource::~RandrDisplaySource()
 
 std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
 {
-    if (!connection.isOpen())
+    if (!connection_.isOpen())
         return {};
-    xcb_connection_t* c = connection.raw();
-    const xcb_screen_t* screen = connection.screen();
-    if (!hasMonitors) {
+    xcb_connection_t* c = connection_.raw();
+    const xcb_screen_t* screen = connection_.screen();
+    if (!hasMonitors_) {
         // Without RandR 1.5 the whole screen is the one display.
         return {{"display-screen", {0, 0, static_cast<double>(screen->width_in_pixels),
                                     static_cast<double>(screen->height_in_pixels)},
                  true, ""}};
     }
 
-    const auto reply = connection.collect<xcb_randr_get_monitors_reply_t>(
-        xcb_randr_get_monitors(c, connection.root(), 1 /* active only */));
+    const auto reply = connection_.collect<xcb_randr_get_monitors_reply_t>(
+        xcb_randr_get_monitors(c, connection_.root(), 1 /* active only */));
     if (!reply)
         return {};
 
@@ -113,23 +113,23 @@ std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
         if (xcb_randr_monitor_info_outputs_length(info) > 0) {
             const xcb_randr_output_t output = xcb_randr_monitor_info_outputs(info)[0];
             k.output = xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME);
-            if (connection.atom(Atom::edid) != XCB_ATOM_NONE)
-                k.edid = xcb_randr_get_output_property(c, output, connection.atom(Atom::edid), XCB_ATOM_ANY, 0,
+            if (connection_.atom(Atom::edid) != XCB_ATOM_NONE)
+                k.edid = xcb_randr_get_output_property(c, output, connection_.atom(Atom::edid), XCB_ATOM_ANY, 0,
                                                        256, 0, 0);
         }
         monitors.push_back(std::move(m));
         cookies.push_back(k);
     }
     for (std::size_t i = 0; i < monitors.size(); ++i) {
-        if (const auto name = connection.collect<xcb_get_atom_name_reply_t>(cookies[i].name))
+        if (const auto name = connection_.collect<xcb_get_atom_name_reply_t>(cookies[i].name))
             monitors[i].monitorName = bytes(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
         if (cookies[i].output) {
-            if (const auto output = connection.collect<xcb_randr_get_output_info_reply_t>(*cookies[i].output))
+            if (const auto output = connection_.collect<xcb_randr_get_output_info_reply_t>(*cookies[i].output))
                 monitors[i].connector = bytes(xcb_randr_get_output_info_name(output.get()),
                                               xcb_randr_get_output_info_name_length(output.get()));
         }
         if (cookies[i].edid) {
-            const auto edid = connection.collect<xcb_randr_get_output_property_reply_t>(*cookies[i].edid);
+            const auto edid = connection_.collect<xcb_randr_get_output_property_reply_t>(*cookies[i].edid);
             if (edid && edid->format == 8)
                 monitors[i].edid = bytes(xcb_randr_get_output_property_data(edid.get()),
                                          xcb_randr_get_output_property_data_length(edid.get()));
@@ -141,32 +141,32 @@ std::vector<core::DisplayInfo> RandrDisplaySource::currentDisplays()
 
 void RandrDisplaySource::start(EventHandler handler)
 {
-    onEvent = std::move(handler);
-    if (listener || !connection.isOpen())
+    onEvent_ = std::move(handler);
+    if (listener_ || !connection_.isOpen())
         return;
-    xcb_connection_t* c = connection.raw();
-    if (firstEvent != 0)
-        xcb_randr_select_input(c, connection.root(), randrEvents);
+    xcb_connection_t* c = connection_.raw();
+    if (firstEvent_ != 0)
+        xcb_randr_select_input(c, connection_.root(), randrEvents);
     // Keeps whatever else this client selected on the root (none today) and adds structure
     // changes: a monitor added or deleted without touching CRTCs shows only as a ConfigureNotify.
-    const auto attributes = connection.collect<xcb_get_window_attributes_reply_t>(
-        xcb_get_window_attributes(c, connection.root()));
+    const auto attributes = connection_.collect<xcb_get_window_attributes_reply_t>(
+        xcb_get_window_attributes(c, connection_.root()));
     const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &mask);
-    connection.flush();
-    listener = connection.addListener([this](const xcb_generic_event_t& event) { handle(event); });
+    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    connection_.flush();
+    listener_ = connection_.addListener([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 void RandrDisplaySource::stop()
 {
-    if (!listener)
+    if (!listener_)
         return;
-    connection.removeListener(*listener);
-    listener.reset();
-    if (connection.isOpen()) {
-        if (firstEvent != 0)
-            xcb_randr_select_input(connection.raw(), connection.root(), 0);
-        connection.flush();
+    connection_.removeListener(*listener_);
+    listener_.reset();
+    if (connection_.isOpen()) {
+        if (firstEvent_ != 0)
+            xcb_randr_select_input(connection_.raw(), connection_.root(), 0);
+        connection_.flush();
     }
 }
 
@@ -175,11 +175,11 @@ void RandrDisplaySource::handle(const xcb_generic_event_t& event)
     const std::uint8_t type = event.response_type & 0x7F;
     bool relevant = false;
     if (type == XCB_CONFIGURE_NOTIFY)
-        relevant = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == connection.root();
-    else if (firstEvent != 0)
-        relevant = type == firstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == firstEvent + XCB_RANDR_NOTIFY;
-    if (relevant && onEvent)
-        onEvent(core::DisplayEvent::reconfigured);
+        relevant = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == connection_.root();
+    else if (firstEvent_ != 0)
+        relevant = type == firstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == firstEvent_ + XCB_RANDR_NOTIFY;
+    if (relevant && onEvent_)
+        onEvent_(core::DisplayEvent::reconfigured);
 }
 
 } // namespace vantrel::x11

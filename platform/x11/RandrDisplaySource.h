@@ -42,11 +42,11 @@ public:
 private:
     void handle(const xcb_generic_event_t& event);
 
-    Connection& connection;
-    bool hasMonitors = false; // RandR 1.5 is there
-    std::uint8_t firstEvent = 0;
-    std::optional<Connection::ListenerId> listener;
-    EventHandler onEvent;
+    Connection& connection_;
+    bool hasMonitors_ = false; // RandR 1.5 is there
+    std::uint8_t firstEvent_ = 0;
+    std::optional<Connection::ListenerId> listener_;
+    EventHandler onEvent_;
 };
 
 } // namespace vantrel::x11

@@ -54,74 +54,74 @@ std::uint32_t X11KeyGrabs::keysymForName(const std::string& name)
 }
 
 X11KeyGrabs::X11KeyGrabs(Connection& connection)
-    : connection(connection)
+    : connection_(connection)
 {
     if (!connection.isOpen())
         return;
-    symbols = xcb_key_symbols_alloc(connection.raw());
+    symbols_ = xcb_key_symbols_alloc(connection.raw());
     readModifierMap();
-    listener = connection.addListener([this](const xcb_generic_event_t& event) { handle(event); });
+    listener_ = connection.addListener([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 X11KeyGrabs::~X11KeyGrabs()
 {
-    for (const auto& [ref, grab] : grabs)
+    for (const auto& [ref, grab] : grabs_)
         ungrab(grab);
-    if (connection.isOpen())
-        connection.flush();
-    if (listener)
-        connection.removeListener(*listener);
-    if (symbols)
-        xcb_key_symbols_free(symbols);
+    if (connection_.isOpen())
+        connection_.flush();
+    if (listener_)
+        connection_.removeListener(*listener_);
+    if (symbols_)
+        xcb_key_symbols_free(symbols_);
 }
 
 void X11KeyGrabs::readModifierMap()
 {
-    xcb_connection_t* c = connection.raw();
-    const auto reply = connection.collect<xcb_get_modifier_mapping_reply_t>(xcb_get_modifier_mapping(c));
-    if (!reply || !symbols)
+    xcb_connection_t* c = connection_.raw();
+    const auto reply = connection_.collect<xcb_get_modifier_mapping_reply_t>(xcb_get_modifier_mapping(c));
+    if (!reply || !symbols_)
         return;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
     std::optional<std::uint16_t> super;
-    numLockMask = 0;
+    numLockMask_ = 0;
     for (int modifier = 0; modifier < 8; ++modifier) {
         for (int k = 0; k < perModifier; ++k) {
             const xcb_keycode_t code = codes[modifier * perModifier + k];
             if (code == 0)
                 continue;
             for (int column = 0; column < 4; ++column) {
-                const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, code, column);
+                const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols_, code, column);
                 if (sym == numLock)
-                    numLockMask = static_cast<std::uint16_t>(1u << modifier);
+                    numLockMask_ = static_cast<std::uint16_t>(1u << modifier);
                 if (sym == superL && !super)
                     super = static_cast<std::uint16_t>(1u << modifier);
             }
         }
     }
-    superMask = super.value_or(XCB_MOD_MASK_4);
+    superMask_ = super.value_or(XCB_MOD_MASK_4);
 }
 
 std::vector<std::uint16_t> X11KeyGrabs::variants(std::uint16_t modifiers) const
 {
     std::vector<std::uint16_t> result{modifiers, static_cast<std::uint16_t>(modifiers | XCB_MOD_MASK_LOCK)};
-    if (numLockMask) {
-        result.push_back(static_cast<std::uint16_t>(modifiers | numLockMask));
-        result.push_back(static_cast<std::uint16_t>(modifiers | numLockMask | XCB_MOD_MASK_LOCK));
+    if (numLockMask_) {
+        result.push_back(static_cast<std::uint16_t>(modifiers | numLockMask_));
+        result.push_back(static_cast<std::uint16_t>(modifiers | numLockMask_ | XCB_MOD_MASK_LOCK));
     }
     return result;
 }
 
 bool X11KeyGrabs::installHandler(Handler newHandler)
 {
-    handler = std::move(newHandler);
-    return listener.has_value();
+    handler_ = std::move(newHandler);
+    return listener_.has_value();
 }
 
 std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                             core::HotKeyId id)
 {
-    if (!connection.isOpen() || !symbols)
+    if (!connection_.isOpen() || !symbols_)
         return std::nullopt;
     const auto name = nameOfCode(keyCode);
     const xcb_keysym_t keysym = name ? keysymForName(*name) : 0;
@@ -130,7 +130,7 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
 
     Grab grab;
     grab.id = id;
-    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym)) {
         for (const xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code) {
             if (std::find(grab.keycodes.begin(), grab.keycodes.end(), *code) == grab.keycodes.end())
                 grab.keycodes.push_back(*code);
@@ -140,7 +140,7 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
     if (grab.keycodes.empty())
         return std::nullopt;
     if (modifiers & core::KeyCombo::cmd)
-        grab.modifiers |= superMask;
+        grab.modifiers |= superMask_;
     if (modifiers & core::KeyCombo::option)
         grab.modifiers |= XCB_MOD_MASK_1;
     if (modifiers & core::KeyCombo::control)
@@ -159,47 +159,47 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
     std::vector<xcb_void_cookie_t> cookies;
     for (const xcb_keycode_t keycode : grab.keycodes) {
         for (const std::uint16_t variant : variants(grab.modifiers)) {
-            const auto cookie = xcb_grab_key_checked(connection.raw(), 1, connection.root(), variant, keycode,
+            const auto cookie = xcb_grab_key_checked(connection_.raw(), 1, connection_.root(), variant, keycode,
                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             attempts.push_back({keycode, variant, cookie});
             cookies.push_back(cookie);
         }
     }
-    const auto errors = connection.check(cookies);
+    const auto errors = connection_.check(cookies);
     const bool refused = std::any_of(errors.begin(), errors.end(), [](const Error& e) { return e != nullptr; });
     if (refused) {
         for (std::size_t i = 0; i < attempts.size(); ++i) {
             if (!errors[i])
-                xcb_ungrab_key(connection.raw(), attempts[i].keycode, connection.root(), attempts[i].modifiers);
+                xcb_ungrab_key(connection_.raw(), attempts[i].keycode, connection_.root(), attempts[i].modifiers);
         }
         // Answered only once the partial grabs are released: the combination is free for
         // others when this returns.
-        connection.collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw()));
+        connection_.collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_.raw()));
         return std::nullopt;
     }
-    const Ref ref = nextRef++;
-    grabs.emplace(ref, std::move(grab));
+    const Ref ref = nextRef_++;
+    grabs_.emplace(ref, std::move(grab));
     return ref;
 }
 
 void X11KeyGrabs::ungrab(const Grab& grab)
 {
-    if (!connection.isOpen())
+    if (!connection_.isOpen())
         return;
     for (const xcb_keycode_t keycode : grab.keycodes) {
         for (const std::uint16_t variant : variants(grab.modifiers))
-            xcb_ungrab_key(connection.raw(), keycode, connection.root(), variant);
+            xcb_ungrab_key(connection_.raw(), keycode, connection_.root(), variant);
     }
 }
 
 void X11KeyGrabs::unregisterHotKey(Ref ref)
 {
-    const auto it = grabs.find(ref);
-    if (it == grabs.end())
+    const auto it = grabs_.find(ref);
+    if (it == grabs_.end())
         return;
     ungrab(it->second);
-    connection.flush();
-    grabs.erase(it);
+    connection_.flush();
+    grabs_.erase(it);
 }
 
 void X11KeyGrabs::handle(const xcb_generic_event_t& event)
@@ -207,8 +207,8 @@ void X11KeyGrabs::handle(const xcb_generic_event_t& event)
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == XCB_MAPPING_NOTIFY) {
         auto copy = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-        if (symbols)
-            xcb_refresh_keyboard_mapping(symbols, &copy);
+        if (symbols_)
+            xcb_refresh_keyboard_mapping(symbols_, &copy);
         if (copy.request == XCB_MAPPING_MODIFIER)
             readModifierMap();
         return;
@@ -216,13 +216,13 @@ void X11KeyGrabs::handle(const xcb_generic_event_t& event)
     if (type != XCB_KEY_PRESS)
         return;
     const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
-    const std::uint16_t state = press.state & relevantModifiers & ~numLockMask;
-    for (const auto& [ref, grab] : grabs) {
-        const std::uint16_t wanted = grab.modifiers & ~numLockMask;
+    const std::uint16_t state = press.state & relevantModifiers & ~numLockMask_;
+    for (const auto& [ref, grab] : grabs_) {
+        const std::uint16_t wanted = grab.modifiers & ~numLockMask_;
         if (state == wanted
             && std::find(grab.keycodes.begin(), grab.keycodes.end(), press.detail) != grab.keycodes.end()) {
-            if (handler)
-                handler(grab.id);
+            if (handler_)
+                handler_(grab.id);
             return;
         }
     }

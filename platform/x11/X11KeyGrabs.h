@@ -43,14 +43,14 @@ private:
     void ungrab(const Grab& grab);
     void handle(const xcb_generic_event_t& event);
 
-    Connection& connection;
-    _XCBKeySymbols* symbols = nullptr; // xcb_key_symbols_t
-    std::uint16_t superMask = XCB_MOD_MASK_4;
-    std::uint16_t numLockMask = 0;
-    std::map<Ref, Grab> grabs;
-    Ref nextRef = 1;
-    Handler handler;
-    std::optional<Connection::ListenerId> listener;
+    Connection& connection_;
+    _XCBKeySymbols* symbols_ = nullptr; // xcb_key_symbols_t
+    std::uint16_t superMask_ = XCB_MOD_MASK_4;
+    std::uint16_t numLockMask_ = 0;
+    std::map<Ref, Grab> grabs_;
+    Ref nextRef_ = 1;
+    Handler handler_;
+    std::optional<Connection::ListenerId> listener_;
 };
 
 } // namespace vantrel::x11

@@ -30,24 +30,24 @@ std::string clientIdText(std::uint32_t clientId)
 } // namespace
 
 X11WindowBackend::X11WindowBackend(Connection& connection, core::MainQueue* queue)
-    : connection(connection)
-    , queue(queue)
+    : connection_(connection)
+    , queue_(queue)
 {
 }
 
 core::PermissionState X11WindowBackend::permission(bool /*prompt: X11 has nothing to ask*/)
 {
-    if (!connection.isOpen())
+    if (!connection_.isOpen())
         return core::PermissionState::needsAccessibility;
     // The supporting-WM check window names itself while the window manager runs; the root's
     // properties alone outlive a window manager that quit.
-    xcb_connection_t* c = connection.raw();
-    const auto supportedCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netSupported),
+    xcb_connection_t* c = connection_.raw();
+    const auto supportedCookie = xcb_get_property(c, 0, connection_.root(), connection_.atom(Atom::netSupported),
                                                   XCB_ATOM_ATOM, 0, 1u << 12);
-    const auto checkCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netSupportingWmCheck),
+    const auto checkCookie = xcb_get_property(c, 0, connection_.root(), connection_.atom(Atom::netSupportingWmCheck),
                                               XCB_ATOM_WINDOW, 0, 1);
-    const auto supportedReply = connection.collect<xcb_get_property_reply_t>(supportedCookie);
-    const auto checkReply = connection.collect<xcb_get_property_reply_t>(checkCookie);
+    const auto supportedReply = connection_.collect<xcb_get_property_reply_t>(supportedCookie);
+    const auto checkReply = connection_.collect<xcb_get_property_reply_t>(checkCookie);
     std::vector<std::uint32_t> supported;
     if (supportedReply && supportedReply->format == 32) {
         const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(supportedReply.get()));
@@ -56,26 +56,26 @@ core::PermissionState X11WindowBackend::permission(bool /*prompt: X11 has nothin
     if (!checkReply || checkReply->format != 32 || xcb_get_property_value_length(checkReply.get()) < 4)
         return core::PermissionState::needsAccessibility;
     const xcb_window_t checkWindow = *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()));
-    const auto self = readCardinals(connection, checkWindow, connection.atom(Atom::netSupportingWmCheck));
+    const auto self = readCardinals(connection_, checkWindow, connection_.atom(Atom::netSupportingWmCheck));
     if (self.empty() || self.front() != checkWindow)
         return core::PermissionState::needsAccessibility;
-    const bool ready = contains(supported, connection.atom(Atom::netClientList))
-        && contains(supported, connection.atom(Atom::netMoveresizeWindow));
+    const bool ready = contains(supported, connection_.atom(Atom::netClientList))
+        && contains(supported, connection_.atom(Atom::netMoveresizeWindow));
     return ready ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
-    windows.clear();
-    onScreenOfListing.reset();
-    if (!connection.isOpen())
+    windows_.clear();
+    onScreenOfListing_.reset();
+    if (!connection_.isOpen())
         return {};
-    const RootState root = readRootState(connection);
+    const RootState root = readRootState(connection_);
     if (!root.clients)
         return {};
     // Every client is read even for a filtered listing: the on-screen list needs them all.
-    const auto clients = readClientWindows(connection, *root.clients);
-    onScreenOfListing = CurrentDesktop(connection).onScreenWindows(root, clients);
+    const auto clients = readClientWindows(connection_, *root.clients);
+    onScreenOfListing_ = CurrentDesktop(connection_).onScreenWindows(root, clients);
     if (onlyBundleIDs && onlyBundleIDs->empty())
         return {};
     return listing(clients, onlyBundleIDs);
@@ -90,7 +90,7 @@ X11WindowBackend::Snapshot X11WindowBackend::snapshot()
 
 std::optional<std::vector<core::OnScreenWindow>> X11WindowBackend::takeOnScreenOfLatestListing()
 {
-    return std::exchange(onScreenOfListing, std::nullopt);
+    return std::exchange(onScreenOfListing_, std::nullopt);
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<ClientWindow>& clients,
@@ -109,7 +109,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
         if (!client.exists || client.pid == ownPid)
             continue;
         const std::string prefix = client.pid ? std::to_string(*client.pid)
-                                              : clientIdText(client.window & connection.clientIdMask());
+                                              : clientIdText(client.window & connection_.clientIdMask());
         const auto [it, added] = byKey.emplace(prefix, applications.size());
         if (added)
             applications.push_back({prefix, {}});
@@ -125,7 +125,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             if (onlyBundleIDs && !onlyBundleIDs->count(w.applicationId))
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
-            windows[id] = w.window;
+            windows_[id] = w.window;
             auto name = DesktopEntries::applicationName(w.applicationId);
             if (!name)
                 name = w.wmClass.empty() ? w.applicationId : w.wmClass;
@@ -143,7 +143,7 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
         // A target that is not a number cannot be asked for; such a pair is not counted.
         if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
             continue;
-        if (const auto it = windows.find(move.window.id); it != windows.end())
+        if (const auto it = windows_.find(move.window.id); it != windows_.end())
             requests.push_back({it->second, move.frame});
     }
     return requests;
@@ -151,23 +151,23 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
 
 std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
-    onScreenOfListing.reset(); // windows are about to move
-    if (!connection.isOpen())
+    onScreenOfListing_.reset(); // windows are about to move
+    if (!connection_.isOpen())
         return 0;
     const auto requests = requestsFor(moves);
     if (requests.empty())
         return 0;
     // The caller may wait: drive the batch from this connection's events until it is done.
-    MoveBatch batch(connection, requests);
-    const auto listener = connection.addListener([&batch](const xcb_generic_event_t& event) { batch.notice(event); });
+    MoveBatch batch(connection_, requests);
+    const auto listener = connection_.addListener([&batch](const xcb_generic_event_t& event) { batch.notice(event); });
     batch.start();
-    while (!batch.finished() && connection.isOpen()) {
+    while (!batch.finished() && connection_.isOpen()) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(batch.nextWakeup() - MoveBatch::Clock::now());
-        if (connection.waitForEvent(static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))))
-            connection.dispatchPendingEvents();
+        if (connection_.waitForEvent(static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))))
+            connection_.dispatchPendingEvents();
         batch.advance();
     }
-    connection.removeListener(listener);
+    connection_.removeListener(listener);
     return batch.moved();
 }
 
@@ -188,21 +188,21 @@ struct X11WindowBackend::AsyncRun {
 
 void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
 {
-    if (!queue) {
+    if (!queue_) {
         done(setFrames(moves));
         return;
     }
-    onScreenOfListing.reset(); // windows are about to move
-    const auto requests = connection.isOpen() ? requestsFor(moves) : std::vector<MoveBatch::Request>{};
+    onScreenOfListing_.reset(); // windows are about to move
+    const auto requests = connection_.isOpen() ? requestsFor(moves) : std::vector<MoveBatch::Request>{};
     if (requests.empty()) {
-        queue->post([done = std::move(done)] { done(0); });
+        queue_->post([done = std::move(done)] { done(0); });
         return;
     }
-    auto run = std::make_shared<AsyncRun>(connection, requests);
+    auto run = std::make_shared<AsyncRun>(connection_, requests);
     run->done = std::move(done);
-    runs.push_back(run);
+    runs_.push_back(run);
     std::weak_ptr<AsyncRun> weak = run;
-    run->listener = connection.addListener([this, weak](const xcb_generic_event_t& event) {
+    run->listener = connection_.addListener([this, weak](const xcb_generic_event_t& event) {
         const auto run = weak.lock();
         if (!run)
             return;
@@ -210,7 +210,7 @@ void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves
         // Many events arrive together: one step after all of them.
         if (!run->advanceQueued) {
             run->advanceQueued = true;
-            queue->post([this, weak] {
+            queue_->post([this, weak] {
                 if (const auto run = weak.lock()) {
                     run->advanceQueued = false;
                     advanceRun(run);
@@ -229,10 +229,10 @@ void X11WindowBackend::advanceRun(const std::shared_ptr<AsyncRun>& run)
         run->cancelTimer();
         run->cancelTimer = nullptr;
     }
-    if (!run->batch.finished() && connection.isOpen()) {
+    if (!run->batch.finished() && connection_.isOpen()) {
         const auto wait = std::chrono::duration<double>(run->batch.nextWakeup() - MoveBatch::Clock::now()).count();
         std::weak_ptr<AsyncRun> weak = run;
-        run->cancelTimer = queue->postAfter(std::clamp(wait, 0.0, 1.0), [this, weak] {
+        run->cancelTimer = queue_->postAfter(std::clamp(wait, 0.0, 1.0), [this, weak] {
             if (const auto run = weak.lock()) {
                 run->cancelTimer = nullptr;
                 advanceRun(run);
@@ -240,8 +240,8 @@ void X11WindowBackend::advanceRun(const std::shared_ptr<AsyncRun>& run)
         });
         return;
     }
-    connection.removeListener(run->listener);
-    std::erase(runs, run);
+    connection_.removeListener(run->listener);
+    std::erase(runs_, run);
     const std::int64_t moved = run->batch.moved();
     core::MovesDone done = std::move(run->done);
     if (done)
@@ -250,8 +250,8 @@ void X11WindowBackend::advanceRun(const std::shared_ptr<AsyncRun>& run)
 
 X11WindowBackend::~X11WindowBackend()
 {
-    for (const auto& run : runs) {
-        connection.removeListener(run->listener);
+    for (const auto& run : runs_) {
+        connection_.removeListener(run->listener);
         if (run->cancelTimer)
             run->cancelTimer();
     }

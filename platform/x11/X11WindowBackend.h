@@ -60,11 +60,11 @@ private:
     std::vector<MoveBatch::Request> requestsFor(const std::vector<core::WindowMove>& moves) const;
     void advanceRun(const std::shared_ptr<AsyncRun>& run);
 
-    Connection& connection;
-    core::MainQueue* queue;
-    std::map<std::string, xcb_window_t> windows; // ids of the latest listing
-    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing;
-    std::vector<std::shared_ptr<AsyncRun>> runs;
+    Connection& connection_;
+    core::MainQueue* queue_;
+    std::map<std::string, xcb_window_t> windows_; // ids of the latest listing
+    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
+    std::vector<std::shared_ptr<AsyncRun>> runs_;
 };
 
 } // namespace vantrel::x11

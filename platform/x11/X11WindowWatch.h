@@ -32,15 +32,15 @@ private:
     bool namesOrPlaces(xcb_atom_t atom) const;
     void report();
 
-    Connection& connection;
-    core::MainQueue& queue;
-    Changed changed;
-    std::optional<Connection::ListenerId> listener;
-    std::set<xcb_window_t> watched;
-    bool rootSelected = false; // this watch added property changes to the root's event mask
-    bool listQueued = false;
+    Connection& connection_;
+    core::MainQueue& queue_;
+    Changed changed_;
+    std::optional<Connection::ListenerId> listener_;
+    std::set<xcb_window_t> watched_;
+    bool rootSelected_ = false; // this watch added property changes to the root's event mask
+    bool listQueued_ = false;
     // Work on the queue holds this weakly, so that it finds the watch stopped or gone.
-    std::shared_ptr<bool> alive;
+    std::shared_ptr<bool> alive_;
 };
 
 } // namespace vantrel::x11

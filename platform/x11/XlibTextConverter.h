@@ -28,9 +28,9 @@ private:
     struct DisplayCloser {
         void operator()(_XDisplay* display) const;
     };
-    std::string displayName;
-    std::unique_ptr<_XDisplay, DisplayCloser> display;
-    bool tried = false;
+    std::string displayName_;
+    std::unique_ptr<_XDisplay, DisplayCloser> display_;
+    bool tried_ = false;
 };
 
 } // namespace vantrel::x11

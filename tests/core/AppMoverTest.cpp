@@ -76,56 +76,56 @@ private:
 
 class AppMoverTest : public ::testing::Test {
 protected:
-    const std::string target = "/Applications/Layout Vantrel.app";
+    const std::string target_ = "/Applications/Layout Vantrel.app";
 
-    Calls calls;
-    RecordingFileSystem fileSystem{calls};
-    RecordingSystem system{calls};
-    AppMover mover{fileSystem, system, "/Applications"};
+    Calls calls_;
+    RecordingFileSystem fileSystem_{calls_};
+    RecordingSystem system_{calls_};
+    AppMover mover_{fileSystem_, system_, "/Applications"};
 };
 
 TEST_F(AppMoverTest, MovesFromDownloadsAndTrashesTheOldCopy)
 {
     const std::string app = "/home/u/Downloads/Layout Vantrel.app";
-    fileSystem.existing = {app};
+    fileSystem_.existing = {app};
 
-    EXPECT_EQ(mover.move(app, MoveSource::downloads), MoveResult::moved(target));
-    EXPECT_EQ(calls, (Calls{
+    EXPECT_EQ(mover_.move(app, MoveSource::downloads), MoveResult::moved(target_));
+    EXPECT_EQ(calls_, (Calls{
                          "writable /Applications",
-                         "exists " + target,
-                         "copy " + app + " -> " + target,
-                         "launch " + target,
+                         "exists " + target_,
+                         "copy " + app + " -> " + target_,
+                         "launch " + target_,
                          "trash " + app,
                      }));
-    EXPECT_EQ(fileSystem.existing, std::set<std::string>{target});
+    EXPECT_EQ(fileSystem_.existing, std::set<std::string>{target_});
 }
 
 TEST_F(AppMoverTest, FailingToTrashTheOldCopyStillCountsAsMoved)
 {
     const std::string app = "/home/u/Desktop/Layout Vantrel.app";
-    fileSystem.existing = {app};
-    fileSystem.refuseTrash = {app};
+    fileSystem_.existing = {app};
+    fileSystem_.refuseTrash = {app};
 
-    const auto result = mover.move(app, MoveSource::desktop);
-    EXPECT_EQ(result, MoveResult::moved(target));
-    EXPECT_EQ(result.destination(), target);
+    const auto result = mover_.move(app, MoveSource::desktop);
+    EXPECT_EQ(result, MoveResult::moved(target_));
+    EXPECT_EQ(result.destination(), target_);
     EXPECT_EQ(result.failure(), std::nullopt);
-    EXPECT_EQ(calls.back(), "trash " + app);
+    EXPECT_EQ(calls_.back(), "trash " + app);
 }
 
 TEST_F(AppMoverTest, ReplacesARunningOlderCopy)
 {
     const std::string app = "/home/u/Downloads/Layout Vantrel.app";
-    fileSystem.existing = {app, target};
+    fileSystem_.existing = {app, target_};
 
-    EXPECT_EQ(mover.move(app, MoveSource::downloads), MoveResult::moved(target));
-    EXPECT_EQ(calls, (Calls{
+    EXPECT_EQ(mover_.move(app, MoveSource::downloads), MoveResult::moved(target_));
+    EXPECT_EQ(calls_, (Calls{
                          "writable /Applications",
-                         "exists " + target,
-                         "terminate " + target,
-                         "trash " + target,
-                         "copy " + app + " -> " + target,
-                         "launch " + target,
+                         "exists " + target_,
+                         "terminate " + target_,
+                         "trash " + target_,
+                         "copy " + app + " -> " + target_,
+                         "launch " + target_,
                          "trash " + app,
                      }));
 }
@@ -133,27 +133,27 @@ TEST_F(AppMoverTest, ReplacesARunningOlderCopy)
 TEST_F(AppMoverTest, EjectsTheDiskImageAfterLaunching)
 {
     const std::string app = "/Volumes/Disk/Layout Vantrel.app";
-    fileSystem.existing = {app};
+    fileSystem_.existing = {app};
 
-    EXPECT_EQ(mover.move(app, MoveSource::mountedImage), MoveResult::moved(target));
-    EXPECT_EQ(calls, (Calls{
+    EXPECT_EQ(mover_.move(app, MoveSource::mountedImage), MoveResult::moved(target_));
+    EXPECT_EQ(calls_, (Calls{
                          "writable /Applications",
-                         "exists " + target,
-                         "copy " + app + " -> " + target,
-                         "launch " + target,
+                         "exists " + target_,
+                         "copy " + app + " -> " + target_,
+                         "launch " + target_,
                          "detach /Volumes/Disk",
                      }));
-    EXPECT_TRUE(fileSystem.existing.contains(app));
+    EXPECT_TRUE(fileSystem_.existing.contains(app));
 }
 
 TEST_F(AppMoverTest, LeavesATranslocatedCopyAlone)
 {
     const std::string app = "/private/var/folders/T/AppTranslocation/1/d/Layout Vantrel.app";
-    fileSystem.existing = {app};
+    fileSystem_.existing = {app};
 
-    EXPECT_EQ(mover.move(app, MoveSource::translocated), MoveResult::moved(target));
-    EXPECT_EQ(calls.back(), "launch " + target);
-    EXPECT_TRUE(fileSystem.existing.contains(app));
+    EXPECT_EQ(mover_.move(app, MoveSource::translocated), MoveResult::moved(target_));
+    EXPECT_EQ(calls_.back(), "launch " + target_);
+    EXPECT_TRUE(fileSystem_.existing.contains(app));
 }
 
 // Every failure reveals the bundle next to the destination folder, launches nothing and leaves
@@ -175,26 +175,26 @@ TEST_F(AppMoverTest, FailuresRevealTheBundleAndStop)
         {"destination not writable", false, false, false, true, MoveFailure::notWritable,
          {"writable /Applications", reveal}},
         {"older copy cannot be trashed", true, true, true, true, MoveFailure::couldNotReplace,
-         {"writable /Applications", "exists " + target, "terminate " + target, "trash " + target,
+         {"writable /Applications", "exists " + target_, "terminate " + target_, "trash " + target_,
           reveal}},
         {"copy fails", true, false, false, false, MoveFailure::copyFailed,
-         {"writable /Applications", "exists " + target, "copy " + app + " -> " + target, reveal}},
+         {"writable /Applications", "exists " + target_, "copy " + app + " -> " + target_, reveal}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        calls.clear();
-        fileSystem.existing = {app};
+        calls_.clear();
+        fileSystem_.existing = {app};
         if (c.olderCopy)
-            fileSystem.existing.insert(target);
-        fileSystem.refuseTrash = c.trashRefused ? std::set<std::string>{target} : std::set<std::string>{};
-        fileSystem.writable = c.writable;
-        fileSystem.copySucceeds = c.copySucceeds;
+            fileSystem_.existing.insert(target_);
+        fileSystem_.refuseTrash = c.trashRefused ? std::set<std::string>{target_} : std::set<std::string>{};
+        fileSystem_.writable = c.writable;
+        fileSystem_.copySucceeds = c.copySucceeds;
 
-        const auto result = mover.move(app, MoveSource::downloads);
+        const auto result = mover_.move(app, MoveSource::downloads);
         EXPECT_EQ(result, MoveResult::failed(c.expected));
         EXPECT_EQ(result.destination(), std::nullopt);
-        EXPECT_EQ(calls, c.calls);
-        EXPECT_TRUE(fileSystem.existing.contains(app));
+        EXPECT_EQ(calls_, c.calls);
+        EXPECT_TRUE(fileSystem_.existing.contains(app));
     }
 }
 

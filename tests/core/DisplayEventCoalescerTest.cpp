@@ -30,15 +30,15 @@ protected:
         return std::make_unique<DisplayEventCoalescer>(
             delay,
             [this](double seconds, std::function<void()> work) {
-                ++scheduled;
-                return queue.postAfter(seconds, std::move(work));
+                ++scheduled_;
+                return queue_.postAfter(seconds, std::move(work));
             },
-            [this](DisplayEvent event) { fired.push_back({event, queue.now()}); });
+            [this](DisplayEvent event) { fired_.push_back({event, queue_.now()}); });
     }
 
-    ManualMainQueue queue;
-    int scheduled = 0;
-    std::vector<Fired> fired;
+    ManualMainQueue queue_;
+    int scheduled_ = 0;
+    std::vector<Fired> fired_;
 };
 
 TEST(DisplayEventTest, RawValues)
@@ -73,19 +73,19 @@ TEST_F(DisplayEventCoalescerTest, EachBurstFiresOnceAfterItsLastEvent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fired.clear();
-        const double start = queue.now();
+        fired_.clear();
+        const double start = queue_.now();
         auto coalescer = make(1.5);
         for (const auto& [at, event] : c.events) {
-            queue.advance(start + at - queue.now());
+            queue_.advance(start + at - queue_.now());
             coalescer->record(event);
         }
-        queue.advance(10);
-        ASSERT_EQ(fired.size(), c.expected.size());
-        for (std::size_t i = 0; i < fired.size(); ++i) {
+        queue_.advance(10);
+        ASSERT_EQ(fired_.size(), c.expected.size());
+        for (std::size_t i = 0; i < fired_.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(fired[i].event, c.expected[i].event);
-            EXPECT_NEAR(fired[i].at - start, c.expected[i].at, 1e-9);
+            EXPECT_EQ(fired_[i].event, c.expected[i].event);
+            EXPECT_NEAR(fired_[i].at - start, c.expected[i].at, 1e-9);
         }
         EXPECT_FALSE(coalescer->isPending());
     }
@@ -97,11 +97,11 @@ TEST_F(DisplayEventCoalescerTest, EveryRecordCancelsThePreviousDelivery)
     coalescer->record(R);
     coalescer->record(W);
     coalescer->record(R);
-    EXPECT_EQ(scheduled, 3);
-    EXPECT_EQ(queue.pendingCount(), 1u);
+    EXPECT_EQ(scheduled_, 3);
+    EXPECT_EQ(queue_.pendingCount(), 1u);
     EXPECT_TRUE(coalescer->isPending());
-    queue.advance(1.5);
-    EXPECT_EQ(fired, (std::vector<Fired>{{W, 1.5}}));
+    queue_.advance(1.5);
+    EXPECT_EQ(fired_, (std::vector<Fired>{{W, 1.5}}));
     EXPECT_FALSE(coalescer->isPending());
 }
 
@@ -114,15 +114,15 @@ TEST_F(DisplayEventCoalescerTest, OnlyTheLatestDeliveryFiresEvenIfATimerIgnoresC
             timers.push_back(std::move(work));
             return MainQueue::Cancel{}; // a timer that cannot cancel
         },
-        [this](DisplayEvent event) { fired.push_back({event, 0}); });
+        [this](DisplayEvent event) { fired_.push_back({event, 0}); });
     coalescer.record(W);
     coalescer.record(R);
     ASSERT_EQ(timers.size(), 2u);
     timers[0]();
-    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(fired_.empty());
     timers[1]();
     timers[1]();
-    EXPECT_EQ(fired, (std::vector<Fired>{{W, 0}}));
+    EXPECT_EQ(fired_, (std::vector<Fired>{{W, 0}}));
 }
 
 TEST_F(DisplayEventCoalescerTest, DestroyedCoalescerNeverFires)
@@ -130,7 +130,7 @@ TEST_F(DisplayEventCoalescerTest, DestroyedCoalescerNeverFires)
     auto coalescer = make(1.5);
     coalescer->record(W);
     coalescer.reset();
-    EXPECT_EQ(queue.pendingCount(), 0u) << "pending delivery not cancelled";
+    EXPECT_EQ(queue_.pendingCount(), 0u) << "pending delivery not cancelled";
 
     // Even a timer that ignores the cancel finds the coalescer gone.
     std::function<void()> kept;
@@ -141,12 +141,12 @@ TEST_F(DisplayEventCoalescerTest, DestroyedCoalescerNeverFires)
                 kept = std::move(work);
                 return MainQueue::Cancel{};
             },
-            [this](DisplayEvent event) { fired.push_back({event, 0}); });
+            [this](DisplayEvent event) { fired_.push_back({event, 0}); });
         shortLived.record(R);
     }
     kept();
-    queue.advance(10);
-    EXPECT_TRUE(fired.empty());
+    queue_.advance(10);
+    EXPECT_TRUE(fired_.empty());
 }
 
 TEST_F(DisplayEventCoalescerTest, FireMayRecordTheNextBurst)
@@ -154,15 +154,15 @@ TEST_F(DisplayEventCoalescerTest, FireMayRecordTheNextBurst)
     std::unique_ptr<DisplayEventCoalescer> coalescer;
     coalescer = std::make_unique<DisplayEventCoalescer>(
         1.0,
-        [this](double seconds, std::function<void()> work) { return queue.postAfter(seconds, std::move(work)); },
+        [this](double seconds, std::function<void()> work) { return queue_.postAfter(seconds, std::move(work)); },
         [&](DisplayEvent event) {
-            fired.push_back({event, queue.now()});
-            if (fired.size() == 1)
+            fired_.push_back({event, queue_.now()});
+            if (fired_.size() == 1)
                 coalescer->record(R);
         });
     coalescer->record(W);
-    queue.advance(5);
-    EXPECT_EQ(fired, (std::vector<Fired>{{W, 1.0}, {R, 2.0}}));
+    queue_.advance(5);
+    EXPECT_EQ(fired_, (std::vector<Fired>{{W, 1.0}, {R, 2.0}}));
 }
 
 TEST_F(DisplayEventCoalescerTest, ZeroDelayStillWaitsForTheQueue)
@@ -170,9 +170,9 @@ TEST_F(DisplayEventCoalescerTest, ZeroDelayStillWaitsForTheQueue)
     auto coalescer = make(0);
     coalescer->record(R);
     coalescer->record(W);
-    EXPECT_TRUE(fired.empty());
-    queue.runPending();
-    EXPECT_EQ(fired, (std::vector<Fired>{{W, 0}}));
+    EXPECT_TRUE(fired_.empty());
+    queue_.runPending();
+    EXPECT_EQ(fired_, (std::vector<Fired>{{W, 0}}));
 }
 
 } // namespace

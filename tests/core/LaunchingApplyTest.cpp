@@ -35,37 +35,37 @@ class LaunchingApplyTest : public ::testing::Test {
 protected:
     LaunchingApply& launching()
     {
-        if (!made) {
-            made.emplace(backend, launcher, queue, [this] { return scope; }, [] { return std::vector{mainDisplay}; },
-                         backend.onScreenProvider(), timing);
+        if (!made_) {
+            made_.emplace(backend_, launcher_, queue_, [this] { return scope_; }, [] { return std::vector{mainDisplay}; },
+                         backend_.onScreenProvider(), timing_);
         }
-        return *made;
+        return *made_;
     }
     void start(const Workspace& workspace, std::int64_t movedAtOnce = 0)
     {
         launching().start(
-            workspace, movedAtOnce, [this](const LaunchProgress& p) { progress.push_back(p); },
+            workspace, movedAtOnce, [this](const LaunchProgress& p) { progress_.push_back(p); },
             [this](const LaunchOutcome& o) {
-                EXPECT_FALSE(outcome) << "reported twice";
-                outcome = o;
+                EXPECT_FALSE(outcome_) << "reported twice";
+                outcome_ = o;
             });
     }
     // Runs the queue in poll steps until the run reported or `seconds` passed.
     void runFor(double seconds)
     {
-        for (double t = 0; t < seconds && !outcome; t += timing.poll)
-            queue.advance(timing.poll);
+        for (double t = 0; t < seconds && !outcome_; t += timing_.poll)
+            queue_.advance(timing_.poll);
     }
     Rect frameOf(ScriptedWindowBackend::App& app, std::size_t position) { return app.window(position).frame; }
 
-    ScriptedWindowBackend backend;
-    fakes::RecordingAppLauncher launcher;
-    fakes::ManualMainQueue queue;
-    DesktopScope scope = DesktopScope::currentOnly;
-    LaunchingApply::Timing timing;
-    std::optional<LaunchingApply> made;
-    std::vector<LaunchProgress> progress;
-    std::optional<LaunchOutcome> outcome;
+    ScriptedWindowBackend backend_;
+    fakes::RecordingAppLauncher launcher_;
+    fakes::ManualMainQueue queue_;
+    DesktopScope scope_ = DesktopScope::currentOnly;
+    LaunchingApply::Timing timing_;
+    std::optional<LaunchingApply> made_;
+    std::vector<LaunchProgress> progress_;
+    std::optional<LaunchOutcome> outcome_;
 };
 
 TEST(LaunchingApplyMissing, ApplicationsWithFewerWindowsThanEntriesEachOnceInEntryOrder)
@@ -95,67 +95,67 @@ TEST_F(LaunchingApplyTest, StartsEachMissingApplicationOnceAndPlacesItsWindowsAs
 {
     start(desk());
 
-    EXPECT_EQ(launcher.launched, (std::vector<std::string>{"org.example.Editor", "org.example.Term"}));
-    ASSERT_FALSE(outcome) << "waits for the windows";
-    ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 0, 3}));
+    EXPECT_EQ(launcher_.launched, (std::vector<std::string>{"org.example.Editor", "org.example.Term"}));
+    ASSERT_FALSE(outcome_) << "waits for the windows";
+    ASSERT_EQ(progress_.size(), 1u);
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 2, 0, 3}));
 
     // The editor brings its second window first, where the window manager put it.
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("two", anywhere);
     runFor(0.2);
     EXPECT_EQ(frameOf(editor, 0), (Rect{900, 20, 600, 400})) << "paired by title";
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 1, 3}));
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 2, 1, 3}));
 
     editor.addWindow("one", anywhere);
-    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
+    backend_.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
     runFor(1);
 
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 2, 3, 0, {}, {}}));
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 2, 3, 0, {}, {}}));
     EXPECT_EQ(frameOf(editor, 1), (Rect{10, 20, 800, 600}));
-    EXPECT_EQ(frameOf(*backend.app(200), 0), (Rect{100, 700, 640, 300}));
-    EXPECT_EQ(launcher.launched.size(), 2u) << "each application once";
-    EXPECT_EQ(queue.pendingCount(), 0u) << "no look and no deadline is left behind";
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 3, 3}));
+    EXPECT_EQ(frameOf(*backend_.app(200), 0), (Rect{100, 700, 640, 300}));
+    EXPECT_EQ(launcher_.launched.size(), 2u) << "each application once";
+    EXPECT_EQ(queue_.pendingCount(), 0u) << "no look and no deadline is left behind";
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 2, 3, 3}));
 }
 
 TEST_F(LaunchingApplyTest, WindowsAlreadyOpenAreNotWaitedForAndCompleteApplicationsAreNotStarted)
 {
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("one", {10, 20, 800, 600}); // applied at once by the caller
-    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", {100, 700, 640, 300});
+    backend_.addApp(200, "org.example.Term", "Terminal").addWindow("three", {100, 700, 640, 300});
     start(desk(), 2);
 
-    EXPECT_EQ(launcher.launched, (std::vector<std::string>{"org.example.Editor"}));
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 1, 0, 1}));
+    EXPECT_EQ(launcher_.launched, (std::vector<std::string>{"org.example.Editor"}));
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 1, 0, 1}));
     editor.addWindow("two", anywhere);
     runFor(1);
 
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 2, 1, 1, 0, {}, {}}));
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 2, 1, 1, 0, {}, {}}));
     EXPECT_EQ(frameOf(editor, 1), (Rect{900, 20, 600, 400}));
 
     // Everything is open now: a second apply starts nothing and reports at once.
-    outcome.reset();
-    launcher.launched.clear();
+    outcome_.reset();
+    launcher_.launched.clear();
     start(desk());
-    EXPECT_TRUE(launcher.launched.empty());
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 0, 0, 0, {}, {}}));
+    EXPECT_TRUE(launcher_.launched.empty());
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 0, 0, 0, {}, {}}));
 }
 
 TEST_F(LaunchingApplyTest, ApplicationsThatCannotBeStartedAreReportedAndNotWaitedFor)
 {
-    launcher.results = {{"org.example.Editor", LaunchResult::noDesktopEntry},
+    launcher_.results = {{"org.example.Editor", LaunchResult::noDesktopEntry},
                         {"org.example.Term", LaunchResult::failed}};
     start(desk(), 0);
 
-    ASSERT_TRUE(outcome) << "reported at once";
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 0, 0, 0, {"org.example.Editor"}, {"org.example.Term"}}));
-    EXPECT_TRUE(progress.empty());
-    EXPECT_EQ(queue.pendingCount(), 0u);
-    EXPECT_EQ(OutcomeText::forLaunch(*outcome),
+    ASSERT_TRUE(outcome_) << "reported at once";
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 0, 0, 0, {"org.example.Editor"}, {"org.example.Term"}}));
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_EQ(queue_.pendingCount(), 0u);
+    EXPECT_EQ(OutcomeText::forLaunch(*outcome_),
               "Desk: 0ウィンドウを移動、0個のアプリを起動、0ウィンドウを配置、起動方法が見つからないアプリ: "
               "org.example.Editor、起動できなかったアプリ: org.example.Term");
 }
@@ -163,19 +163,19 @@ TEST_F(LaunchingApplyTest, ApplicationsThatCannotBeStartedAreReportedAndNotWaite
 TEST_F(LaunchingApplyTest, AnApplicationHasItsOwnTimeToBringItsWindows)
 {
     start(desk());
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("one", anywhere); // its second window never comes
-    backend.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
+    backend_.addApp(200, "org.example.Term", "Terminal").addWindow("three", anywhere);
 
-    runFor(timing.perApplication - 1);
-    ASSERT_FALSE(outcome) << "still within the editor's time";
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 2, 2, 3}));
+    runFor(timing_.perApplication - 1);
+    ASSERT_FALSE(outcome_) << "still within the editor's time";
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 2, 2, 3}));
     runFor(2);
 
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 2, 2, 1, {}, {}}));
-    EXPECT_EQ(queue.pendingCount(), 0u);
-    EXPECT_EQ(OutcomeText::forLaunch(*outcome),
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 2, 2, 1, {}, {}}));
+    EXPECT_EQ(queue_.pendingCount(), 0u);
+    EXPECT_EQ(OutcomeText::forLaunch(*outcome_),
               "Desk: 0ウィンドウを移動、2個のアプリを起動、2ウィンドウを配置、1ウィンドウは現れませんでした");
 }
 
@@ -184,58 +184,58 @@ TEST_F(LaunchingApplyTest, AWindowThatRefusesToMoveIsLeftAfterAFewTries)
     Workspace one = desk();
     one.windows.resize(1);
     start(one);
-    backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere, {.refusesMove = true, .refusesResize = true});
+    backend_.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere, {.refusesMove = true, .refusesResize = true});
 
     runFor(2);
 
-    ASSERT_TRUE(outcome) << "not kept waiting for the application's whole time";
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 1, 0, 1, {}, {}}));
+    ASSERT_TRUE(outcome_) << "not kept waiting for the application's whole time";
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 1, 0, 1, {}, {}}));
     std::size_t moves = 0;
-    for (const auto& call : backend.setFramesCalls())
+    for (const auto& call : backend_.setFramesCalls())
         moves += call.moves.size();
-    EXPECT_EQ(moves, static_cast<std::size_t>(timing.movesPerWindow));
+    EXPECT_EQ(moves, static_cast<std::size_t>(timing_.movesPerWindow));
 }
 
 TEST_F(LaunchingApplyTest, AWindowEventLooksAtOnceWithoutWaitingForThePoll)
 {
-    timing.poll = 10;
+    timing_.poll = 10;
     Workspace one = desk();
     one.windows.resize(1);
     start(one);
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("one", anywhere);
 
     launching().windowsChanged();
-    queue.runPending(); // moves it
+    queue_.runPending(); // moves it
     launching().windowsChanged();
-    queue.runPending(); // sees it in place
+    queue_.runPending(); // sees it in place
 
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->placed, 1);
-    EXPECT_EQ(queue.now(), 0);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->placed, 1);
+    EXPECT_EQ(queue_.now(), 0);
 }
 
 TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWhichReportsWhatItCameTo)
 {
     start(desk());
-    ASSERT_FALSE(outcome);
+    ASSERT_FALSE(outcome_);
     launching().cancel();
     EXPECT_FALSE(launching().running());
-    runFor(timing.perApplication + 1);
-    EXPECT_FALSE(outcome) << "a cancelled run reports nothing";
-    EXPECT_EQ(queue.pendingCount(), 0u);
+    runFor(timing_.perApplication + 1);
+    EXPECT_FALSE(outcome_) << "a cancelled run reports nothing";
+    EXPECT_EQ(queue_.pendingCount(), 0u);
 
     // Whoever waits for the earlier run (a command line client) hears how far it came.
     std::vector<LaunchOutcome> earlier;
     launching().start(desk(), 0, nullptr, [&](const LaunchOutcome& o) { earlier.push_back(o); });
-    backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", {10, 20, 800, 600});
+    backend_.addApp(100, "org.example.Editor", "Editor").addWindow("one", {10, 20, 800, 600});
     runFor(0.2);
     start(desk());
     ASSERT_EQ(earlier.size(), 1u) << "told when the new run starts";
     EXPECT_EQ(earlier[0], (LaunchOutcome{"Desk", 0, 2, 1, 2, {}, {}}));
-    runFor(timing.perApplication + 1);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->missing, 2);
+    runFor(timing_.perApplication + 1);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->missing, 2);
     EXPECT_EQ(earlier.size(), 1u) << "reported once";
 }
 
@@ -266,47 +266,47 @@ TEST_F(LaunchingApplyTest, WithAWindowWatchItLooksOnlyWhenAWindowChanged)
     Workspace editor = desk();
     std::erase_if(editor.windows, [](const WindowEntry& entry) { return entry.bundleID != "org.example.Editor"; });
     // The first window is there before the watch could tell: the first look finds it.
-    launcher.onStart = [&](const std::string&) {
-        backend.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere);
+    launcher_.onStart = [&](const std::string&) {
+        backend_.addApp(100, "org.example.Editor", "Editor").addWindow("one", anywhere);
     };
     start(editor);
     ASSERT_TRUE(watch.watching()) << "watched from before the start";
-    queue.runPending();
-    EXPECT_EQ(frameOf(*backend.app(100), 0), (Rect{10, 20, 800, 600}));
-    EXPECT_EQ(progress.back(), (LaunchProgress{"Desk", 1, 1, 2}));
-    const std::size_t looks = backend.listings().size();
+    queue_.runPending();
+    EXPECT_EQ(frameOf(*backend_.app(100), 0), (Rect{10, 20, 800, 600}));
+    EXPECT_EQ(progress_.back(), (LaunchProgress{"Desk", 1, 1, 2}));
+    const std::size_t looks = backend_.listings().size();
 
-    queue.advance(timing.perApplication - 1);
-    EXPECT_EQ(backend.listings().size(), looks) << "no look without a change";
-    ASSERT_FALSE(outcome);
+    queue_.advance(timing_.perApplication - 1);
+    EXPECT_EQ(backend_.listings().size(), looks) << "no look without a change";
+    ASSERT_FALSE(outcome_);
 
     // The second window appears: several reports of it make one look (and one after its move).
-    backend.app(100)->addWindow("two", anywhere);
+    backend_.app(100)->addWindow("two", anywhere);
     watch.report();
     watch.report();
     watch.report();
-    queue.runPending();
-    EXPECT_EQ(backend.listings().size(), looks + 2);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (LaunchOutcome{"Desk", 0, 1, 2, 0, {}, {}}));
-    EXPECT_EQ(frameOf(*backend.app(100), 1), (Rect{900, 20, 600, 400}));
+    queue_.runPending();
+    EXPECT_EQ(backend_.listings().size(), looks + 2);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(*outcome_, (LaunchOutcome{"Desk", 0, 1, 2, 0, {}, {}}));
+    EXPECT_EQ(frameOf(*backend_.app(100), 1), (Rect{900, 20, 600, 400}));
     EXPECT_FALSE(watch.watching()) << "not watched once the run is over";
     EXPECT_EQ(watch.starts, 1);
-    EXPECT_EQ(queue.pendingCount(), 0u);
+    EXPECT_EQ(queue_.pendingCount(), 0u);
 }
 
 TEST_F(LaunchingApplyTest, AScopeGivenAtTheStartHoldsForTheWholeRun)
 {
     Workspace one = desk();
     one.windows.resize(1);
-    launching().start(one, 0, nullptr, [this](const LaunchOutcome& o) { outcome = o; }, DesktopScope::currentOnly);
-    scope = DesktopScope::acrossDesktops; // the setting changes while the run waits
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    launching().start(one, 0, nullptr, [this](const LaunchOutcome& o) { outcome_ = o; }, DesktopScope::currentOnly);
+    scope_ = DesktopScope::acrossDesktops; // the setting changes while the run waits
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("old", {1, 1, 300, 200}, {.desktop = 1});
     editor.addWindow("one", anywhere);
     runFor(1);
 
-    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(outcome_);
     EXPECT_EQ(frameOf(editor, 0), (Rect{1, 1, 300, 200})) << "the other desktop stays out of the run";
 }
 
@@ -315,13 +315,13 @@ TEST_F(LaunchingApplyTest, AWindowOnAnotherDesktopNeitherMovesNorTakesAnEntry)
     Workspace one = desk();
     one.windows.resize(1);
     start(one);
-    auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
     editor.addWindow("old", {1, 1, 300, 200}, {.desktop = 1});
     editor.addWindow("one", anywhere);
     runFor(1);
 
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->placed, 1);
+    ASSERT_TRUE(outcome_);
+    EXPECT_EQ(outcome_->placed, 1);
     EXPECT_EQ(frameOf(editor, 0), (Rect{1, 1, 300, 200}));
     EXPECT_EQ(frameOf(editor, 1), (Rect{10, 20, 800, 600}));
 }

@@ -12,12 +12,12 @@ class OnboardingFlowTest : public ::testing::Test {
 protected:
     OnboardingFlowTest()
     {
-        flow.onChange = [this] { ++changes; };
+        flow_.onChange = [this] { ++changes_; };
     }
 
-    MemoryDefaults defaults;
-    OnboardingFlow flow{defaults};
-    int changes = 0;
+    MemoryDefaults defaults_;
+    OnboardingFlow flow_{defaults_};
+    int changes_ = 0;
 };
 
 TEST(OnboardingStepTest, RawValuesAndPageOrder)
@@ -35,74 +35,74 @@ TEST(OnboardingStepTest, RawValuesAndPageOrder)
 
 TEST_F(OnboardingFlowTest, CompletionFlagLivesInTheDefaults)
 {
-    EXPECT_EQ(flow.step(), OnboardingStep::welcome);
-    EXPECT_FALSE(flow.isCompleted());
-    EXPECT_TRUE(flow.shouldShowOnLaunch());
+    EXPECT_EQ(flow_.step(), OnboardingStep::welcome);
+    EXPECT_FALSE(flow_.isCompleted());
+    EXPECT_TRUE(flow_.shouldShowOnLaunch());
 
-    flow.finish();
-    EXPECT_TRUE(flow.isCompleted());
-    EXPECT_FALSE(flow.shouldShowOnLaunch());
-    EXPECT_EQ(flow.step(), OnboardingStep::welcome);
-    EXPECT_TRUE(defaults.values.at("onboardingCompleted"));
+    flow_.finish();
+    EXPECT_TRUE(flow_.isCompleted());
+    EXPECT_FALSE(flow_.shouldShowOnLaunch());
+    EXPECT_EQ(flow_.step(), OnboardingStep::welcome);
+    EXPECT_TRUE(defaults_.values.at("onboardingCompleted"));
 
-    const OnboardingFlow later(defaults);
+    const OnboardingFlow later(defaults_);
     EXPECT_TRUE(later.isCompleted());
     EXPECT_FALSE(later.shouldShowOnLaunch());
 }
 
 TEST_F(OnboardingFlowTest, PermissionGatesOnlyThePermissionPage)
 {
-    flow.next(PermissionState::needsAccessibility);
-    EXPECT_EQ(flow.step(), OnboardingStep::permissions);
-    EXPECT_FALSE(flow.isFirst());
+    flow_.next(PermissionState::needsAccessibility);
+    EXPECT_EQ(flow_.step(), OnboardingStep::permissions);
+    EXPECT_FALSE(flow_.isFirst());
 
-    flow.next(PermissionState::needsAccessibility);
-    EXPECT_EQ(flow.step(), OnboardingStep::permissions);
-    EXPECT_EQ(changes, 1);
+    flow_.next(PermissionState::needsAccessibility);
+    EXPECT_EQ(flow_.step(), OnboardingStep::permissions);
+    EXPECT_EQ(changes_, 1);
 
-    flow.next(PermissionState::ready);
-    EXPECT_EQ(flow.step(), OnboardingStep::tutorial);
-    EXPECT_TRUE(flow.isLast());
-    EXPECT_EQ(changes, 2);
+    flow_.next(PermissionState::ready);
+    EXPECT_EQ(flow_.step(), OnboardingStep::tutorial);
+    EXPECT_TRUE(flow_.isLast());
+    EXPECT_EQ(changes_, 2);
 }
 
 TEST_F(OnboardingFlowTest, EndsOfThePageListPublishNothing)
 {
-    flow.back();
-    EXPECT_EQ(flow.step(), OnboardingStep::welcome);
-    EXPECT_TRUE(flow.isFirst());
-    EXPECT_EQ(changes, 0);
+    flow_.back();
+    EXPECT_EQ(flow_.step(), OnboardingStep::welcome);
+    EXPECT_TRUE(flow_.isFirst());
+    EXPECT_EQ(changes_, 0);
 
-    flow.next(PermissionState::ready);
-    flow.next(PermissionState::ready);
-    changes = 0;
-    flow.next(PermissionState::ready);
-    EXPECT_EQ(flow.step(), OnboardingStep::tutorial);
-    EXPECT_EQ(changes, 0);
+    flow_.next(PermissionState::ready);
+    flow_.next(PermissionState::ready);
+    changes_ = 0;
+    flow_.next(PermissionState::ready);
+    EXPECT_EQ(flow_.step(), OnboardingStep::tutorial);
+    EXPECT_EQ(changes_, 0);
 }
 
 TEST_F(OnboardingFlowTest, BackWalksThePagesInReverse)
 {
-    flow.next(PermissionState::ready);
-    flow.next(PermissionState::ready);
-    flow.back();
-    EXPECT_EQ(flow.step(), OnboardingStep::permissions);
-    flow.back();
-    EXPECT_EQ(flow.step(), OnboardingStep::welcome);
-    EXPECT_EQ(changes, 4);
+    flow_.next(PermissionState::ready);
+    flow_.next(PermissionState::ready);
+    flow_.back();
+    EXPECT_EQ(flow_.step(), OnboardingStep::permissions);
+    flow_.back();
+    EXPECT_EQ(flow_.step(), OnboardingStep::welcome);
+    EXPECT_EQ(changes_, 4);
 }
 
 TEST_F(OnboardingFlowTest, RestartRewindsAndKeepsTheFlag)
 {
-    flow.next(PermissionState::ready);
-    flow.next(PermissionState::ready);
-    flow.finish();
-    changes = 0;
+    flow_.next(PermissionState::ready);
+    flow_.next(PermissionState::ready);
+    flow_.finish();
+    changes_ = 0;
 
-    flow.restart();
-    EXPECT_EQ(flow.step(), OnboardingStep::welcome);
-    EXPECT_TRUE(flow.isCompleted());
-    EXPECT_EQ(changes, 1);
+    flow_.restart();
+    EXPECT_EQ(flow_.step(), OnboardingStep::welcome);
+    EXPECT_TRUE(flow_.isCompleted());
+    EXPECT_EQ(changes_, 1);
 }
 
 TEST(OnboardingFlowCanAdvanceTest, OnlyThePermissionPageWithoutPermissionIsBlocked)

@@ -25,47 +25,47 @@ std::vector<std::string> ids(const std::vector<LiveWindow>& windows)
 
 class ScriptedWindowBackendTest : public ::testing::Test {
 protected:
-    ScriptedWindowBackend backend;
+    ScriptedWindowBackend backend_;
 };
 
 TEST_F(ScriptedWindowBackendTest, ListsAppsInScriptOrderAndCountsSkippedWindowsInIds)
 {
-    auto& editor = backend.addApp(412, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(412, "org.example.Editor", "Editor");
     editor.addWindow("minimized", {0, 0, 10, 10}, {.minimized = true});
     editor.addWindow("a.txt", {10, 20, 300, 200});
     editor.addWindow("Find", {0, 0, 10, 10}, {.standard = false});
     editor.addWindow("broken", {0, 0, 10, 10}, {.unreadable = true});
     editor.addWindow("b.txt", {40, 50, 300, 200});
-    backend.addApp(7, "org.example.Term", "Terminal").addWindow("", {1, 2, 3, 4});
+    backend_.addApp(7, "org.example.Term", "Terminal").addWindow("", {1, 2, 3, 4});
 
-    const std::vector<LiveWindow> listing = backend.liveWindows();
+    const std::vector<LiveWindow> listing = backend_.liveWindows();
     EXPECT_THAT(ids(listing), ElementsAre("412:1", "412:4", "7:0"));
     EXPECT_EQ(listing[0], (LiveWindow{"412:1", "org.example.Editor", "Editor", "a.txt", {10, 20, 300, 200}}));
     EXPECT_EQ(listing[2].title, "");
-    EXPECT_EQ(listing, backend.liveWindows()); // same state, same listing
+    EXPECT_EQ(listing, backend_.liveWindows()); // same state, same listing
 }
 
 TEST_F(ScriptedWindowBackendTest, FiltersByBundleIdentifier)
 {
-    backend.addApp(1, "a", "A").addWindow("a", {});
-    backend.addApp(2, "b", "B").addWindow("b", {});
+    backend_.addApp(1, "a", "A").addWindow("a", {});
+    backend_.addApp(2, "b", "B").addWindow("b", {});
 
-    EXPECT_THAT(ids(backend.liveWindows(BundleIdSet{"b", "missing"})), ElementsAre("2:0"));
-    EXPECT_TRUE(backend.liveWindows(BundleIdSet{}).empty());
-    EXPECT_THAT(ids(backend.liveWindows(std::nullopt)), ElementsAre("1:0", "2:0"));
+    EXPECT_THAT(ids(backend_.liveWindows(BundleIdSet{"b", "missing"})), ElementsAre("2:0"));
+    EXPECT_TRUE(backend_.liveWindows(BundleIdSet{}).empty());
+    EXPECT_THAT(ids(backend_.liveWindows(std::nullopt)), ElementsAre("1:0", "2:0"));
 }
 
 TEST_F(ScriptedWindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
 {
-    auto& a = backend.addApp(1, "a", "A");
+    auto& a = backend_.addApp(1, "a", "A");
     auto& first = a.addWindow("one", {0, 0, 100, 100});
-    auto& b = backend.addApp(2, "b", "B");
+    auto& b = backend_.addApp(2, "b", "B");
     auto& other = b.addWindow("two", {0, 0, 100, 100});
 
-    const std::vector<LiveWindow> old = backend.liveWindows();
-    backend.liveWindows(BundleIdSet{"b"}); // replaces the cache: only app b's window remains
+    const std::vector<LiveWindow> old = backend_.liveWindows();
+    backend_.liveWindows(BundleIdSet{"b"}); // replaces the cache: only app b's window remains
 
-    EXPECT_EQ(backend.setFrames({{old[0], {5, 5, 50, 50}}, {old[1], {6, 6, 60, 60}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{old[0], {5, 5, 50, 50}}, {old[1], {6, 6, 60, 60}}}), 1);
     EXPECT_EQ(first.frame, (Rect{0, 0, 100, 100}));
     EXPECT_EQ(other.frame, (Rect{6, 6, 60, 60}));
     EXPECT_EQ(other.acceptedMoves, 1);
@@ -73,23 +73,23 @@ TEST_F(ScriptedWindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     // An id the latest listing did not produce is skipped even though the window exists.
     LiveWindow forged = old[0];
     forged.id = "1:0";
-    EXPECT_EQ(backend.setFrames({{forged, {9, 9, 9, 9}}}), 0);
-    EXPECT_EQ(backend.setFrames({}), 0);
-    EXPECT_EQ(backend.totalMoved(), 1);
+    EXPECT_EQ(backend_.setFrames({{forged, {9, 9, 9, 9}}}), 0);
+    EXPECT_EQ(backend_.setFrames({}), 0);
+    EXPECT_EQ(backend_.totalMoved(), 1);
 }
 
 TEST_F(ScriptedWindowBackendTest, AClosedWindowIsNotMovedAndLaterWindowsMoveUp)
 {
-    auto& app = backend.addApp(3, "c", "C");
+    auto& app = backend_.addApp(3, "c", "C");
     auto& closing = app.addWindow("closing", {0, 0, 10, 10});
     auto& staying = app.addWindow("staying", {0, 0, 10, 10});
-    const std::vector<LiveWindow> listing = backend.liveWindows();
+    const std::vector<LiveWindow> listing = backend_.liveWindows();
 
     app.removeWindow(closing);
-    EXPECT_EQ(backend.setFrames({{listing[0], {1, 1, 1, 1}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{listing[0], {1, 1, 1, 1}}}), 0);
     EXPECT_EQ(staying.frame, (Rect{0, 0, 10, 10}));
-    EXPECT_THAT(ids(backend.liveWindows()), ElementsAre("3:0"));
-    EXPECT_EQ(backend.findWindow("3:0"), &staying);
+    EXPECT_THAT(ids(backend_.liveWindows()), ElementsAre("3:0"));
+    EXPECT_EQ(backend_.findWindow("3:0"), &staying);
 }
 
 TEST_F(ScriptedWindowBackendTest, RefusedChangesAreNotCountedButPartialMovesAre)
@@ -118,78 +118,78 @@ TEST_F(ScriptedWindowBackendTest, RefusedChangesAreNotCountedButPartialMovesAre)
 
 TEST_F(ScriptedWindowBackendTest, WithoutPermissionNothingIsListedOrMoved)
 {
-    backend.addApp(1, "a", "A").addWindow("w", {0, 0, 10, 10});
-    const std::vector<LiveWindow> listing = backend.liveWindows();
+    backend_.addApp(1, "a", "A").addWindow("w", {0, 0, 10, 10});
+    const std::vector<LiveWindow> listing = backend_.liveWindows();
 
-    backend.setPermission(PermissionState::needsAccessibility);
-    EXPECT_EQ(backend.setFrames({{listing[0], {5, 5, 5, 5}}}), 0);
-    EXPECT_TRUE(backend.liveWindows().empty());
+    backend_.setPermission(PermissionState::needsAccessibility);
+    EXPECT_EQ(backend_.setFrames({{listing[0], {5, 5, 5, 5}}}), 0);
+    EXPECT_TRUE(backend_.liveWindows().empty());
 }
 
 TEST_F(ScriptedWindowBackendTest, APromptIsShownOnlyWhenAskedAndAGrantShowsInLaterCalls)
 {
-    backend.setPermission(PermissionState::needsAccessibility);
-    EXPECT_EQ(backend.permission(false), PermissionState::needsAccessibility);
-    EXPECT_EQ(backend.promptsShown(), 0);
+    backend_.setPermission(PermissionState::needsAccessibility);
+    EXPECT_EQ(backend_.permission(false), PermissionState::needsAccessibility);
+    EXPECT_EQ(backend_.promptsShown(), 0);
 
-    EXPECT_EQ(backend.permission(true), PermissionState::needsAccessibility);
-    EXPECT_EQ(backend.promptsShown(), 1);
-    EXPECT_EQ(backend.permission(false), PermissionState::needsAccessibility); // dismissed
+    EXPECT_EQ(backend_.permission(true), PermissionState::needsAccessibility);
+    EXPECT_EQ(backend_.promptsShown(), 1);
+    EXPECT_EQ(backend_.permission(false), PermissionState::needsAccessibility); // dismissed
 
-    backend.setPromptResponse(ScriptedWindowBackend::PromptResponse::grantsLater);
-    EXPECT_EQ(backend.permission(true), PermissionState::needsAccessibility); // does not wait
-    EXPECT_EQ(backend.permission(false), PermissionState::ready);
-    EXPECT_EQ(backend.permission(true), PermissionState::ready);
-    EXPECT_EQ(backend.promptsShown(), 2); // no prompt once granted
+    backend_.setPromptResponse(ScriptedWindowBackend::PromptResponse::grantsLater);
+    EXPECT_EQ(backend_.permission(true), PermissionState::needsAccessibility); // does not wait
+    EXPECT_EQ(backend_.permission(false), PermissionState::ready);
+    EXPECT_EQ(backend_.permission(true), PermissionState::ready);
+    EXPECT_EQ(backend_.promptsShown(), 2); // no prompt once granted
 }
 
 TEST_F(ScriptedWindowBackendTest, WindowsOfOtherDesktopsAreListedButNotOnScreenUntilMoved)
 {
-    auto& app = backend.addApp(5, "a", "A");
+    auto& app = backend_.addApp(5, "a", "A");
     app.addWindow("here", {0, 0, 100, 100});
     auto& away = app.addWindow("away", {200, 0, 100, 100}, {.desktop = 2});
     app.addWindow("hidden", {0, 0, 1, 1}, {.minimized = true});
-    backend.addAppWithoutPid("client-0x400001", "b", "B").addWindow("no pid", {0, 0, 5, 5});
+    backend_.addAppWithoutPid("client-0x400001", "b", "B").addWindow("no pid", {0, 0, 5, 5});
 
-    const std::vector<LiveWindow> listing = backend.liveWindows();
+    const std::vector<LiveWindow> listing = backend_.liveWindows();
     EXPECT_THAT(ids(listing), ElementsAre("5:0", "5:1", "client-0x400001:0"));
     EXPECT_EQ(listing[2].pid(), std::nullopt);
-    EXPECT_EQ(backend.onScreenWindows(), (std::vector<OnScreenWindow>{{5, {0, 0, 100, 100}}}));
+    EXPECT_EQ(backend_.onScreenWindows(), (std::vector<OnScreenWindow>{{5, {0, 0, 100, 100}}}));
 
-    EXPECT_EQ(backend.setFrames({{listing[1], {300, 0, 100, 100}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{listing[1], {300, 0, 100, 100}}}), 1);
     EXPECT_EQ(away.desktop, 0);
-    EXPECT_EQ(backend.onScreenWindows(),
+    EXPECT_EQ(backend_.onScreenWindows(),
               (std::vector<OnScreenWindow>{{5, {0, 0, 100, 100}}, {5, {300, 0, 100, 100}}}));
 
-    backend.setCurrentDesktop(2);
-    EXPECT_EQ(backend.onScreenWindows(), std::vector<OnScreenWindow>{});
-    backend.setOnScreenListAvailable(false);
-    EXPECT_EQ(backend.onScreenProvider()(), std::nullopt);
+    backend_.setCurrentDesktop(2);
+    EXPECT_EQ(backend_.onScreenWindows(), std::vector<OnScreenWindow>{});
+    backend_.setOnScreenListAvailable(false);
+    EXPECT_EQ(backend_.onScreenProvider()(), std::nullopt);
 }
 
 TEST_F(ScriptedWindowBackendTest, RecordsEveryCallInOrder)
 {
-    backend.addApp(1, "a", "A").addWindow("w", {0, 0, 10, 10});
-    backend.permission(true);
-    const std::vector<LiveWindow> listing = backend.liveWindows(BundleIdSet{"a"});
-    backend.onScreenWindows();
-    backend.setFrames({{listing[0], {1, 2, 3, 4}}});
+    backend_.addApp(1, "a", "A").addWindow("w", {0, 0, 10, 10});
+    backend_.permission(true);
+    const std::vector<LiveWindow> listing = backend_.liveWindows(BundleIdSet{"a"});
+    backend_.onScreenWindows();
+    backend_.setFrames({{listing[0], {1, 2, 3, 4}}});
 
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::permission, CallKind::liveWindows,
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::permission, CallKind::liveWindows,
                                                  CallKind::onScreenWindows, CallKind::setFrames));
-    ASSERT_EQ(backend.calls().size(), 4u);
-    EXPECT_TRUE(std::get<ScriptedWindowBackend::PermissionCall>(backend.calls()[0]).prompt);
-    ASSERT_EQ(backend.listings().size(), 1u);
-    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, BundleIdSet{"a"});
-    EXPECT_EQ(backend.listings()[0].result, listing);
-    ASSERT_EQ(backend.setFramesCalls().size(), 1u);
-    EXPECT_EQ(backend.setFramesCalls()[0].moves[0].frame, (Rect{1, 2, 3, 4}));
-    EXPECT_EQ(backend.setFramesCalls()[0].moved, 1);
+    ASSERT_EQ(backend_.calls().size(), 4u);
+    EXPECT_TRUE(std::get<ScriptedWindowBackend::PermissionCall>(backend_.calls()[0]).prompt);
+    ASSERT_EQ(backend_.listings().size(), 1u);
+    EXPECT_EQ(backend_.listings()[0].onlyBundleIDs, BundleIdSet{"a"});
+    EXPECT_EQ(backend_.listings()[0].result, listing);
+    ASSERT_EQ(backend_.setFramesCalls().size(), 1u);
+    EXPECT_EQ(backend_.setFramesCalls()[0].moves[0].frame, (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(backend_.setFramesCalls()[0].moved, 1);
 
-    backend.clearCalls();
-    EXPECT_TRUE(backend.calls().empty());
-    EXPECT_TRUE(backend.callKinds().empty());
-    EXPECT_TRUE(backend.listings().empty());
+    backend_.clearCalls();
+    EXPECT_TRUE(backend_.calls().empty());
+    EXPECT_TRUE(backend_.callKinds().empty());
+    EXPECT_TRUE(backend_.listings().empty());
 }
 
 } // namespace

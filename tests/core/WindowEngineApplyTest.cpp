@@ -27,18 +27,18 @@ WindowEntry entry(std::string bundleID, std::string title, Rect relative)
 
 class WindowEngineApplyTest : public ::testing::Test {
 protected:
-    ScriptedWindowBackend backend;
-    int displayCalls = 0;
+    ScriptedWindowBackend backend_;
+    int displayCalls_ = 0;
 
     std::int64_t apply(const Workspace& workspace, DesktopScope scope)
     {
-        return apply(workspace, scope, backend.onScreenProvider());
+        return apply(workspace, scope, backend_.onScreenProvider());
     }
 
     std::int64_t apply(const Workspace& workspace, DesktopScope scope, const OnScreenProvider& onScreen)
     {
-        return WindowEngine::apply(workspace, backend, scope, onScreen, [this] {
-            ++displayCalls;
+        return WindowEngine::apply(workspace, backend_, scope, onScreen, [this] {
+            ++displayCalls_;
             return std::vector<DisplayInfo>{mainDisplay};
         });
     }
@@ -54,10 +54,10 @@ protected:
 
 TEST_F(WindowEngineApplyTest, ListsOnlyTheWorkspacesApplicationsAndMovesWindowsNotInPlace)
 {
-    auto& editor = backend.addApp(10, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(10, "org.example.Editor", "Editor");
     auto& moving = editor.addWindow("a.txt", {500, 500, 100, 100});
     auto& inPlace = editor.addWindow("b.txt", {20, 30, 400, 300});
-    auto& other = backend.addApp(20, "org.example.Other", "Other").addWindow("x", {1, 1, 1, 1});
+    auto& other = backend_.addApp(20, "org.example.Other", "Other").addWindow("x", {1, 1, 1, 1});
     const Workspace workspace{"Desk", {"MAIN"},
                               {entry("org.example.Editor", "a.txt", {10, 10, 300, 200}),
                                entry("org.example.Editor", "b.txt", {20, 30, 400, 300}),
@@ -69,14 +69,14 @@ TEST_F(WindowEngineApplyTest, ListsOnlyTheWorkspacesApplicationsAndMovesWindowsN
     EXPECT_EQ(moving.frame, (Rect{10, 10, 300, 200}));
     EXPECT_EQ(inPlace.acceptedMoves, 0);
     EXPECT_EQ(other.acceptedMoves, 0);
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
-    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, (BundleIdSet{"org.example.Editor", "org.example.Gone"}));
-    EXPECT_EQ(displayCalls, 1);
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
+    EXPECT_EQ(backend_.listings()[0].onlyBundleIDs, (BundleIdSet{"org.example.Editor", "org.example.Gone"}));
+    EXPECT_EQ(displayCalls_, 1);
 }
 
 TEST_F(WindowEngineApplyTest, RefusedMovesAreNotCounted)
 {
-    auto& app = backend.addApp(10, "a", "A");
+    auto& app = backend_.addApp(10, "a", "A");
     app.addWindow("stuck", {500, 500, 100, 100}, {.refusesMove = true, .refusesResize = true});
     app.addWindow("free", {500, 500, 100, 100});
     const Workspace workspace{"Desk", {}, {entry("a", "stuck", {0, 0, 10, 10}), entry("a", "free", {0, 0, 10, 10})},
@@ -86,16 +86,16 @@ TEST_F(WindowEngineApplyTest, RefusedMovesAreNotCounted)
 
 TEST_F(WindowEngineApplyTest, AnEmptyWorkspaceListsNothingAndMovesNothing)
 {
-    backend.addApp(10, "a", "A").addWindow("w", {500, 500, 100, 100});
+    backend_.addApp(10, "a", "A").addWindow("w", {500, 500, 100, 100});
     EXPECT_EQ(apply(Workspace{"Empty", {}, {}, std::nullopt}, DesktopScope::acrossDesktops), 0);
-    ASSERT_FALSE(backend.listings().empty());
-    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, BundleIdSet{});
-    EXPECT_EQ(backend.totalMoved(), 0);
+    ASSERT_FALSE(backend_.listings().empty());
+    EXPECT_EQ(backend_.listings()[0].onlyBundleIDs, BundleIdSet{});
+    EXPECT_EQ(backend_.totalMoved(), 0);
 }
 
 TEST_F(WindowEngineApplyTest, CurrentOnlyLeavesOtherDesktopsAloneAndTheirWindowsClaimNothing)
 {
-    auto& app = backend.addApp(10, "a", "A");
+    auto& app = backend_.addApp(10, "a", "A");
     auto& away = app.addWindow("doc", {500, 500, 100, 100}, {.desktop = 3});
     auto& here = app.addWindow("other", {600, 600, 100, 100});
     const Workspace workspace{"Desk", {}, {entry("a", "doc", {10, 10, 300, 200})}, std::nullopt};
@@ -108,7 +108,7 @@ TEST_F(WindowEngineApplyTest, CurrentOnlyLeavesOtherDesktopsAloneAndTheirWindows
 
 TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOffDesktopWindowsOnePointOffThenOntoTheTarget)
 {
-    auto& app = backend.addApp(10, "a", "A");
+    auto& app = backend_.addApp(10, "a", "A");
     auto& away = app.addWindow("doc", {10, 10, 300, 200}, {.desktop = 3}); // in place, elsewhere
     auto& here = app.addWindow("notes", {400, 10, 300, 200});               // in place, here
     const Workspace workspace{"Desk", {},
@@ -117,15 +117,15 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOffDesktopWindowsOnePointOffThe
 
     EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1); // the larger of 1 and 1, not the sum
 
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
                                                  CallKind::liveWindows, CallKind::setFrames));
-    const auto& batches = backend.setFramesCalls();
+    const auto& batches = backend_.setFramesCalls();
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_THAT(movedIds(batches[0]), ElementsAre("10:0"));
     EXPECT_EQ(batches[0].moves[0].frame, (Rect{11, 11, 300, 200}));
     EXPECT_THAT(movedIds(batches[1]), ElementsAre("10:0"));
     EXPECT_EQ(batches[1].moves[0].frame, (Rect{10, 10, 300, 200}));
-    EXPECT_EQ(backend.listings()[1].onlyBundleIDs, BundleIdSet{"a"});
+    EXPECT_EQ(backend_.listings()[1].onlyBundleIDs, BundleIdSet{"a"});
 
     EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200}));
     EXPECT_EQ(away.desktop, 0);
@@ -174,8 +174,8 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsReturnsTheLargerPassNotTheSum)
 
 TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAnEntry)
 {
-    backend.addAppWithoutPid("client-0x400001", "a", "A").addWindow("no pid", {900, 900, 50, 50});
-    auto& app = backend.addApp(10, "a", "A");
+    backend_.addAppWithoutPid("client-0x400001", "a", "A").addWindow("no pid", {900, 900, 50, 50});
+    auto& app = backend_.addApp(10, "a", "A");
     app.addWindow("here", {900, 900, 50, 50});
     app.addWindow("away", {800, 800, 50, 50}, {.desktop = 1});
     auto& spare = app.addWindow("spare", {700, 700, 50, 50}, {.desktop = 1}); // no entry left for it
@@ -186,7 +186,7 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAn
 
     EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 3);
 
-    const auto& batches = backend.setFramesCalls();
+    const auto& batches = backend_.setFramesCalls();
     ASSERT_EQ(batches.size(), 2u);
     // The window without a pid counts as visible, so only "away" is pulled.
     EXPECT_THAT(movedIds(batches[0]), ElementsAre("10:1"));
@@ -197,11 +197,11 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAn
 
 TEST_F(WindowEngineApplyTest, WithNoOffDesktopWindowAcrossDesktopsIsOnePass)
 {
-    backend.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
+    backend_.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
     const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
 
     EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1);
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
 }
 
 TEST_F(WindowEngineApplyTest, WithoutAnOnScreenListEveryListedWindowTakesPartInOnePass)
@@ -234,12 +234,12 @@ TEST_F(WindowEngineApplyTest, WithoutAnOnScreenListEveryListedWindowTakesPartInO
 
 TEST_F(WindowEngineApplyTest, NoDisplaysMoveNothing)
 {
-    backend.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
+    backend_.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
     const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
-    const std::int64_t moved = WindowEngine::apply(workspace, backend, DesktopScope::currentOnly,
-                                                   backend.onScreenProvider(), [] { return std::vector<DisplayInfo>{}; });
+    const std::int64_t moved = WindowEngine::apply(workspace, backend_, DesktopScope::currentOnly,
+                                                   backend_.onScreenProvider(), [] { return std::vector<DisplayInfo>{}; });
     EXPECT_EQ(moved, 0);
-    EXPECT_EQ(backend.totalMoved(), 0);
+    EXPECT_EQ(backend_.totalMoved(), 0);
 }
 
 } // namespace
@@ -254,18 +254,18 @@ class WindowEngineApplyAsyncTest : public WindowEngineApplyTest {
 protected:
     void applyAsync(const Workspace& workspace, DesktopScope scope)
     {
-        WindowEngine::applyAsync(workspace, backend, scope, backend.onScreenProvider(),
+        WindowEngine::applyAsync(workspace, backend_, scope, backend_.onScreenProvider(),
                                  [] { return std::vector<DisplayInfo>{mainDisplay}; },
-                                 [this](std::int64_t n) { moved = n; });
+                                 [this](std::int64_t n) { moved_ = n; });
     }
 
-    std::optional<std::int64_t> moved;
+    std::optional<std::int64_t> moved_;
 };
 
 TEST_F(WindowEngineApplyAsyncTest, ReportsWhenTheLastBatchHasSettled)
 {
-    backend.setDeferredMoves(true);
-    auto& app = backend.addApp(10, "a", "A");
+    backend_.setDeferredMoves(true);
+    auto& app = backend_.addApp(10, "a", "A");
     auto& away = app.addWindow("doc", {10, 10, 300, 200}, {.desktop = 3});
     auto& here = app.addWindow("notes", {500, 500, 300, 200});
     const Workspace workspace{"Desk", {},
@@ -273,21 +273,21 @@ TEST_F(WindowEngineApplyAsyncTest, ReportsWhenTheLastBatchHasSettled)
                               std::nullopt};
 
     applyAsync(workspace, DesktopScope::acrossDesktops);
-    EXPECT_FALSE(moved.has_value());
-    EXPECT_EQ(backend.movesInFlight(), 1u);
+    EXPECT_FALSE(moved_.has_value());
+    EXPECT_EQ(backend_.movesInFlight(), 1u);
     EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200})) << "nothing moves before the backend says so";
 
     // The pull onto this desktop settles; the engine lists again and sends the final batch.
-    ASSERT_TRUE(backend.completeMoves());
-    EXPECT_FALSE(moved.has_value());
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
+    ASSERT_TRUE(backend_.completeMoves());
+    EXPECT_FALSE(moved_.has_value());
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
                                                  CallKind::liveWindows));
-    ASSERT_TRUE(backend.completeMoves());
+    ASSERT_TRUE(backend_.completeMoves());
 
-    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(moved_, 2);
     EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200}));
     EXPECT_EQ(here.frame, (Rect{400, 10, 300, 200}));
-    EXPECT_EQ(away.desktop, backend.currentDesktop());
+    EXPECT_EQ(away.desktop, backend_.currentDesktop());
 }
 
 TEST_F(WindowEngineApplyAsyncTest, GivesTheSameCountsAsTheWaitingApply)

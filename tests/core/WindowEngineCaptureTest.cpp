@@ -75,33 +75,33 @@ TEST(WindowEngineEntriesTest, KeepsTheWindowOrderWithoutGapsOrDeduplication)
 
 class WindowEngineCaptureTest : public ::testing::Test {
 protected:
-    ScriptedWindowBackend backend;
-    std::vector<DisplayInfo> displays{displayB, displayA};
-    int displayCalls = 0;
-    int onScreenCalls = 0;
-    std::optional<std::vector<OnScreenWindow>> onScreen;
+    ScriptedWindowBackend backend_;
+    std::vector<DisplayInfo> displays_{displayB, displayA};
+    int displayCalls_ = 0;
+    int onScreenCalls_ = 0;
+    std::optional<std::vector<OnScreenWindow>> onScreen_;
 
     Workspace capture(DesktopScope scope)
     {
         return WindowEngine::capture(
-            " Desk ", backend, scope,
+            " Desk ", backend_, scope,
             [this] {
-                ++onScreenCalls;
-                return onScreen;
+                ++onScreenCalls_;
+                return onScreen_;
             },
             [this] {
-                ++displayCalls;
-                return displays;
+                ++displayCalls_;
+                return displays_;
             });
     }
 };
 
 TEST_F(WindowEngineCaptureTest, RecordsEveryListedWindowInListingOrderWithTheSignature)
 {
-    auto& editor = backend.addApp(50, "org.example.Editor", "Editor");
+    auto& editor = backend_.addApp(50, "org.example.Editor", "Editor");
     editor.addWindow("a.txt", {10, 20, 300, 200});
     editor.addWindow("b.txt", {900, 30, 200, 100});
-    backend.addApp(60, "org.example.Term", "Terminal").addWindow("", {100, 100, 50, 50});
+    backend_.addApp(60, "org.example.Term", "Terminal").addWindow("", {100, 100, 50, 50});
 
     const Workspace workspace = capture(DesktopScope::acrossDesktops);
 
@@ -112,57 +112,57 @@ TEST_F(WindowEngineCaptureTest, RecordsEveryListedWindowInListingOrderWithTheSig
                 ElementsAre(WindowEntry{"org.example.Editor", "Editor", "a.txt", "A", {10, 20, 300, 200}},
                             WindowEntry{"org.example.Editor", "Editor", "b.txt", "B", {100, 30, 200, 100}},
                             WindowEntry{"org.example.Term", "Terminal", "", "A", {100, 100, 50, 50}}));
-    EXPECT_EQ(displayCalls, 1);
-    EXPECT_EQ(onScreenCalls, 0); // acrossDesktops never asks
-    EXPECT_THAT(backend.callKinds(), ElementsAre(CallKind::liveWindows));
-    EXPECT_EQ(backend.listings()[0].onlyBundleIDs, std::nullopt);
+    EXPECT_EQ(displayCalls_, 1);
+    EXPECT_EQ(onScreenCalls_, 0); // acrossDesktops never asks
+    EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows));
+    EXPECT_EQ(backend_.listings()[0].onlyBundleIDs, std::nullopt);
 }
 
 TEST_F(WindowEngineCaptureTest, CurrentOnlyKeepsPairedWindowsAndWindowsWithoutPid)
 {
-    backend.addApp(50, "org.example.Editor", "Editor").addWindow("here", {10, 20, 300, 200});
-    backend.addApp(60, "org.example.Term", "Terminal").addWindow("elsewhere", {10, 20, 300, 200});
-    backend.addAppWithoutPid("client-0x400001", "org.example.Old", "Old").addWindow("kept", {0, 0, 10, 10});
-    onScreen = std::vector<OnScreenWindow>{{50, {11, 19, 301, 199}}};
+    backend_.addApp(50, "org.example.Editor", "Editor").addWindow("here", {10, 20, 300, 200});
+    backend_.addApp(60, "org.example.Term", "Terminal").addWindow("elsewhere", {10, 20, 300, 200});
+    backend_.addAppWithoutPid("client-0x400001", "org.example.Old", "Old").addWindow("kept", {0, 0, 10, 10});
+    onScreen_ = std::vector<OnScreenWindow>{{50, {11, 19, 301, 199}}};
 
     const Workspace workspace = capture(DesktopScope::currentOnly);
 
     ASSERT_EQ(workspace.windows.size(), 2u);
     EXPECT_EQ(workspace.windows[0].title, "here");
     EXPECT_EQ(workspace.windows[1].title, "kept");
-    EXPECT_EQ(onScreenCalls, 1);
+    EXPECT_EQ(onScreenCalls_, 1);
 }
 
 TEST_F(WindowEngineCaptureTest, CurrentOnlyFiltersNothingWithoutAnOnScreenList)
 {
-    backend.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
-    backend.addApp(60, "b", "B").addWindow("two", {0, 0, 10, 10});
+    backend_.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
+    backend_.addApp(60, "b", "B").addWindow("two", {0, 0, 10, 10});
 
     for (const auto& list : {std::optional<std::vector<OnScreenWindow>>{},
                              std::optional<std::vector<OnScreenWindow>>{std::vector<OnScreenWindow>{}}}) {
         SCOPED_TRACE(list ? "empty list" : "no list");
-        onScreen = list;
+        onScreen_ = list;
         EXPECT_EQ(capture(DesktopScope::currentOnly).windows.size(), 2u);
     }
 }
 
 TEST_F(WindowEngineCaptureTest, UsesTheBackendsDesktopsThroughItsOnScreenList)
 {
-    auto& app = backend.addApp(50, "a", "A");
+    auto& app = backend_.addApp(50, "a", "A");
     app.addWindow("here", {0, 0, 100, 100});
     app.addWindow("away", {300, 0, 100, 100}, {.desktop = 1});
 
-    const Workspace workspace = WindowEngine::capture("Desk", backend, DesktopScope::currentOnly,
-                                                      backend.onScreenProvider(), [this] { return displays; });
+    const Workspace workspace = WindowEngine::capture("Desk", backend_, DesktopScope::currentOnly,
+                                                      backend_.onScreenProvider(), [this] { return displays_; });
     ASSERT_EQ(workspace.windows.size(), 1u);
     EXPECT_EQ(workspace.windows[0].title, "here");
-    EXPECT_EQ(backend.totalMoved(), 0); // capture never moves
+    EXPECT_EQ(backend_.totalMoved(), 0); // capture never moves
 }
 
 TEST_F(WindowEngineCaptureTest, NoDisplaysGiveAnEmptySignatureAndNoWindows)
 {
-    backend.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
-    displays.clear();
+    backend_.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
+    displays_.clear();
 
     const Workspace workspace = capture(DesktopScope::acrossDesktops);
     EXPECT_TRUE(workspace.displaySignature.empty());
@@ -171,8 +171,8 @@ TEST_F(WindowEngineCaptureTest, NoDisplaysGiveAnEmptySignatureAndNoWindows)
 
 TEST_F(WindowEngineCaptureTest, WithoutPermissionTheWorkspaceHasNoWindows)
 {
-    backend.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
-    backend.setPermission(PermissionState::needsAccessibility);
+    backend_.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});
+    backend_.setPermission(PermissionState::needsAccessibility);
 
     const Workspace workspace = capture(DesktopScope::currentOnly);
     EXPECT_TRUE(workspace.windows.empty());

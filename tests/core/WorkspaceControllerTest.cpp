@@ -40,57 +40,57 @@ class WorkspaceControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path()
+        dir_ = std::filesystem::temp_directory_path()
             / ("vantrel-controller-" + std::to_string(::getpid()) + "-"
                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        store.emplace(dir / "workspaces.json");
-        auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        store_.emplace(dir_ / "workspaces.json");
+        auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
         editor.addWindow("notes.txt", {10, 20, 800, 600});
         editor.addWindow("todo.txt", {2000, 50, 600, 400});
-        backend.addApp(200, "org.example.Term", "Terminal").addWindow("~", {100, 700, 640, 300});
+        backend_.addApp(200, "org.example.Term", "Terminal").addWindow("~", {100, 700, 640, 300});
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     WorkspaceController& controller()
     {
-        if (!made)
-            made.emplace(*store, backend, hotKeys, [this] { return scope; }, initialPermission,
-                         [this] { return displays; }, backend.onScreenProvider());
-        return *made;
+        if (!made_)
+            made_.emplace(*store_, backend_, hotKeys_, [this] { return scope_; }, initialPermission_,
+                         [this] { return displays_; }, backend_.onScreenProvider());
+        return *made_;
     }
 
-    std::filesystem::path dir;
-    std::optional<WorkspaceStore> store;
-    ScriptedWindowBackend backend;
-    RecordingHotKeys hotKeys;
-    DesktopScope scope = DesktopScope::currentOnly;
-    PermissionState initialPermission = PermissionState::ready;
-    std::vector<DisplayInfo> displays{mainDisplay, sideDisplay};
-    std::optional<WorkspaceController> made;
+    std::filesystem::path dir_;
+    std::optional<WorkspaceStore> store_;
+    ScriptedWindowBackend backend_;
+    RecordingHotKeys hotKeys_;
+    DesktopScope scope_ = DesktopScope::currentOnly;
+    PermissionState initialPermission_ = PermissionState::ready;
+    std::vector<DisplayInfo> displays_{mainDisplay, sideDisplay};
+    std::optional<WorkspaceController> made_;
 };
 
 TEST_F(WorkspaceControllerTest, RequestSaveOfABlankNameAsksNothing)
 {
-    initialPermission = PermissionState::needsAccessibility;
+    initialPermission_ = PermissionState::needsAccessibility;
     EXPECT_EQ(controller().requestSave(" \u3000\n"), (SaveOutcome{SaveOutcome::EmptyName{}}));
     EXPECT_EQ(controller().save("\t"), (SaveOutcome{SaveOutcome::EmptyName{}}));
-    EXPECT_TRUE(backend.calls().empty());
-    EXPECT_TRUE(store->workspaces().empty());
+    EXPECT_TRUE(backend_.calls().empty());
+    EXPECT_TRUE(store_->workspaces().empty());
 }
 
 TEST_F(WorkspaceControllerTest, SavesTheCurrentWindowsUnderTheTrimmedName)
 {
     const auto outcome = controller().requestSave("  Desk ");
     EXPECT_EQ(outcome, (SaveOutcome{SaveOutcome::Saved{"Desk", 3}}));
-    ASSERT_EQ(store->workspaces().size(), 1u);
-    const auto& saved = store->workspaces()[0];
+    ASSERT_EQ(store_->workspaces().size(), 1u);
+    const auto& saved = store_->workspaces()[0];
     EXPECT_EQ(saved.name, "Desk");
     EXPECT_EQ(saved.displaySignature, (std::vector<std::string>{"MAIN", "SIDE"}));
     EXPECT_EQ(saved.windows[1].displayUUID, "SIDE");
     EXPECT_EQ(saved.windows[1].relativeFrame, (Rect{80, 50, 600, 400}));
-    EXPECT_EQ(hotKeys.registrations.size(), 1u); // shortcuts renewed after the save
+    EXPECT_EQ(hotKeys_.registrations.size(), 1u); // shortcuts renewed after the save
 }
 
 TEST_F(WorkspaceControllerTest, ExistingNameAsksToOverwriteEvenWithoutPermission)
@@ -98,34 +98,34 @@ TEST_F(WorkspaceControllerTest, ExistingNameAsksToOverwriteEvenWithoutPermission
     controller().save("Work");
     ASSERT_TRUE((controller().assignHotKey(cmdShift1, "Work") == HotKeyOutcome{HotKeyOutcome::Assigned{}}));
     controller().setPermission(PermissionState::needsAccessibility);
-    backend.setPermission(PermissionState::needsAccessibility);
-    backend.clearCalls();
+    backend_.setPermission(PermissionState::needsAccessibility);
+    backend_.clearCalls();
 
     EXPECT_EQ(controller().requestSave("work"), (SaveOutcome{SaveOutcome::NeedsOverwrite{"Work"}}));
-    EXPECT_TRUE(backend.calls().empty()); // neither asked nor captured
+    EXPECT_TRUE(backend_.calls().empty()); // neither asked nor captured
 
-    backend.setPermission(PermissionState::ready);
+    backend_.setPermission(PermissionState::ready);
     EXPECT_EQ(controller().save("work"), (SaveOutcome{SaveOutcome::Saved{"Work", 3}}));
-    ASSERT_EQ(store->workspaces().size(), 1u);
-    EXPECT_EQ(store->workspaces()[0].name, "Work");
-    EXPECT_EQ(store->workspaces()[0].hotKey, cmdShift1); // the overwrite keeps the shortcut
+    ASSERT_EQ(store_->workspaces().size(), 1u);
+    EXPECT_EQ(store_->workspaces()[0].name, "Work");
+    EXPECT_EQ(store_->workspaces()[0].hotKey, cmdShift1); // the overwrite keeps the shortcut
 }
 
 TEST_F(WorkspaceControllerTest, MissingPermissionIsAskedForWithThePromptAndStopsTheSave)
 {
-    initialPermission = PermissionState::needsAccessibility;
-    backend.setPermission(PermissionState::needsAccessibility);
+    initialPermission_ = PermissionState::needsAccessibility;
+    backend_.setPermission(PermissionState::needsAccessibility);
 
     EXPECT_EQ(controller().save("Desk"),
               (SaveOutcome{SaveOutcome::NeedsPermission{PermissionState::needsAccessibility}}));
-    ASSERT_FALSE(backend.calls().empty());
-    const auto* asked = std::get_if<ScriptedWindowBackend::PermissionCall>(&backend.calls()[0]);
+    ASSERT_FALSE(backend_.calls().empty());
+    const auto* asked = std::get_if<ScriptedWindowBackend::PermissionCall>(&backend_.calls()[0]);
     ASSERT_NE(asked, nullptr);
     EXPECT_TRUE(asked->prompt);
-    EXPECT_TRUE(store->workspaces().empty());
+    EXPECT_TRUE(store_->workspaces().empty());
     EXPECT_EQ(controller().permission(), PermissionState::needsAccessibility);
 
-    backend.setPermission(PermissionState::ready); // granted in the meantime
+    backend_.setPermission(PermissionState::ready); // granted in the meantime
     EXPECT_EQ(controller().apply(Workspace{"Desk", {}, {}, {}}),
               (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
     EXPECT_EQ(controller().permission(), PermissionState::ready);
@@ -133,20 +133,20 @@ TEST_F(WorkspaceControllerTest, MissingPermissionIsAskedForWithThePromptAndStops
 
 TEST_F(WorkspaceControllerTest, SaveWithNoQualifyingWindowStoresAnEmptyWorkspace)
 {
-    displays.clear();
+    displays_.clear();
     EXPECT_EQ(controller().save("Nothing"), (SaveOutcome{SaveOutcome::Saved{"Nothing", 0}}));
-    ASSERT_EQ(store->workspaces().size(), 1u);
-    EXPECT_TRUE(store->workspaces()[0].windows.empty());
+    ASSERT_EQ(store_->workspaces().size(), 1u);
+    EXPECT_TRUE(store_->workspaces()[0].windows.empty());
 }
 
 TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
 {
     controller().save("Desk");
-    backend.app(100)->window(0).frame = {300, 300, 500, 500};
-    EXPECT_EQ(controller().apply(store->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
-    EXPECT_EQ(backend.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
+    backend_.app(100)->window(0).frame = {300, 300, 500, 500};
+    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
+    EXPECT_EQ(backend_.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
     // Everything is in place now: a second apply moves nothing and says so.
-    EXPECT_EQ(controller().apply(store->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
+    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
 }
 
 // The application's path: the outcome arrives once the moves have settled, and a second apply
@@ -154,25 +154,25 @@ TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
 TEST_F(WorkspaceControllerTest, ApplyAsyncReportsWhenSettledAndRunsApplicationsOneAfterTheOther)
 {
     controller().save("Desk");
-    backend.setDeferredMoves(true);
-    backend.app(100)->window(0).frame = {300, 300, 500, 500};
+    backend_.setDeferredMoves(true);
+    backend_.app(100)->window(0).frame = {300, 300, 500, 500};
     std::vector<ApplyOutcome> outcomes;
     const auto record = [&](const ApplyOutcome& outcome) { outcomes.push_back(outcome); };
 
-    controller().applyAsync(store->workspaces()[0], record);
-    controller().applyAsync(store->workspaces()[0], record);
+    controller().applyAsync(store_->workspaces()[0], record);
+    controller().applyAsync(store_->workspaces()[0], record);
     EXPECT_TRUE(controller().isApplying());
     EXPECT_TRUE(outcomes.empty());
-    EXPECT_EQ(backend.movesInFlight(), 1u) << "the second apply waits for the first";
+    EXPECT_EQ(backend_.movesInFlight(), 1u) << "the second apply waits for the first";
 
-    ASSERT_TRUE(backend.completeMoves());
+    ASSERT_TRUE(backend_.completeMoves());
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
-    EXPECT_EQ(backend.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
+    EXPECT_EQ(backend_.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
 
     // The second one starts now, finds everything in place and moves nothing.
-    EXPECT_EQ(backend.movesInFlight(), 1u);
-    ASSERT_TRUE(backend.completeMoves());
+    EXPECT_EQ(backend_.movesInFlight(), 1u);
+    ASSERT_TRUE(backend_.completeMoves());
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[1], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
     EXPECT_FALSE(controller().isApplying());
@@ -180,8 +180,8 @@ TEST_F(WorkspaceControllerTest, ApplyAsyncReportsWhenSettledAndRunsApplicationsO
 
 TEST_F(WorkspaceControllerTest, ApplyAsyncWithoutPermissionAnswersAtOnce)
 {
-    initialPermission = PermissionState::needsAccessibility;
-    backend.setPermission(PermissionState::needsAccessibility);
+    initialPermission_ = PermissionState::needsAccessibility;
+    backend_.setPermission(PermissionState::needsAccessibility);
     std::optional<ApplyOutcome> outcome;
     controller().applyAsync(Workspace{"Desk", {}, {}, {}}, [&](const ApplyOutcome& o) { outcome = o; });
     EXPECT_EQ(outcome, (ApplyOutcome{ApplyOutcome::NeedsPermission{PermissionState::needsAccessibility}}));
@@ -191,21 +191,21 @@ TEST_F(WorkspaceControllerTest, ApplyAsyncWithoutPermissionAnswersAtOnce)
 TEST_F(WorkspaceControllerTest, ACompletionAfterTheControllerIsGoneIsDropped)
 {
     controller().save("Desk");
-    backend.setDeferredMoves(true);
-    backend.app(100)->window(0).frame = {300, 300, 500, 500};
+    backend_.setDeferredMoves(true);
+    backend_.app(100)->window(0).frame = {300, 300, 500, 500};
     bool called = false;
-    controller().applyAsync(store->workspaces()[0], [&](const ApplyOutcome&) { called = true; });
-    made.reset();
-    EXPECT_TRUE(backend.completeMoves());
+    controller().applyAsync(store_->workspaces()[0], [&](const ApplyOutcome&) { called = true; });
+    made_.reset();
+    EXPECT_TRUE(backend_.completeMoves());
     EXPECT_FALSE(called);
 }
 
 TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDisplays)
 {
     controller().save("Old");
-    backend.app(200)->window(0).frame = {0, 0, 100, 100};
+    backend_.app(200)->window(0).frame = {0, 0, 100, 100};
     controller().save("New");
-    backend.app(200)->window(0).frame = {500, 500, 100, 100};
+    backend_.app(200)->window(0).frame = {500, 500, 100, 100};
 
     EXPECT_EQ(controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, /*autoApplyEnabled=*/false),
               std::nullopt);
@@ -213,7 +213,7 @@ TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDispl
     const auto outcome = controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, true);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, (ApplyOutcome{ApplyOutcome::Applied{"New", 1}}));
-    EXPECT_EQ(backend.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
+    EXPECT_EQ(backend_.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
 }
 
 TEST_F(WorkspaceControllerTest, ShortcutAssignment)
@@ -238,7 +238,7 @@ TEST_F(WorkspaceControllerTest, ShortcutAssignment)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(controller().assignHotKey(c.combo, c.name), c.expected);
     }
-    EXPECT_EQ(store->workspaces()[1].hotKey, std::nullopt);
+    EXPECT_EQ(store_->workspaces()[1].hotKey, std::nullopt);
 }
 
 TEST_F(WorkspaceControllerTest, RenameRenewsShortcutsOnlyWhenRenamed)
@@ -246,14 +246,14 @@ TEST_F(WorkspaceControllerTest, RenameRenewsShortcutsOnlyWhenRenamed)
     controller().save("A");
     controller().save("B");
     controller().assignHotKey(cmdShift1, "A");
-    const auto registrations = hotKeys.registrations.size();
+    const auto registrations = hotKeys_.registrations.size();
 
     EXPECT_EQ(controller().rename("A", "b"), RenameResult::nameTaken);
-    EXPECT_EQ(hotKeys.registrations.size(), registrations);
+    EXPECT_EQ(hotKeys_.registrations.size(), registrations);
 
     EXPECT_EQ(controller().rename("A", " Alpha "), RenameResult::renamed);
-    ASSERT_EQ(hotKeys.registrations.size(), registrations + 1);
-    EXPECT_EQ(hotKeys.registrations.back(), (HotKeyBindings{{"Alpha", cmdShift1}}));
+    ASSERT_EQ(hotKeys_.registrations.size(), registrations + 1);
+    EXPECT_EQ(hotKeys_.registrations.back(), (HotKeyBindings{{"Alpha", cmdShift1}}));
 }
 
 TEST_F(WorkspaceControllerTest, RefusedShortcutsAreKeptFromTheLastRegistration)
@@ -262,13 +262,13 @@ TEST_F(WorkspaceControllerTest, RefusedShortcutsAreKeptFromTheLastRegistration)
     controller().assignHotKey(cmdShift1, "A");
     EXPECT_TRUE(controller().refusedShortcuts().empty());
 
-    hotKeys.refusedNames = {"A"};
+    hotKeys_.refusedNames = {"A"};
     EXPECT_EQ(controller().refreshHotKeys(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(controller().refusedShortcuts(), (std::vector<std::string>{"A"}));
 
     controller().deleteWorkspace("A");
     EXPECT_TRUE(controller().refusedShortcuts().empty());
-    EXPECT_TRUE(hotKeys.registrations.back().empty());
+    EXPECT_TRUE(hotKeys_.registrations.back().empty());
 }
 
 TEST_F(WorkspaceControllerTest, RestoringADeletedLayoutRegistersItsShortcutAgain)
@@ -276,17 +276,17 @@ TEST_F(WorkspaceControllerTest, RestoringADeletedLayoutRegistersItsShortcutAgain
     controller().save("A");
     controller().save("B");
     controller().assignHotKey(cmdShift1, "B");
-    const Workspace deleted = store->workspaces()[1];
+    const Workspace deleted = store_->workspaces()[1];
     controller().deleteWorkspace("B");
-    EXPECT_TRUE(hotKeys.registrations.back().empty());
+    EXPECT_TRUE(hotKeys_.registrations.back().empty());
 
     EXPECT_TRUE(controller().restoreWorkspace(deleted, 1));
-    EXPECT_EQ(store->workspaces()[1], deleted);
-    EXPECT_EQ(hotKeys.registrations.back(), (HotKeyBindings{{"B", cmdShift1}}));
+    EXPECT_EQ(store_->workspaces()[1], deleted);
+    EXPECT_EQ(hotKeys_.registrations.back(), (HotKeyBindings{{"B", cmdShift1}}));
 
-    const auto registrations = hotKeys.registrations.size();
+    const auto registrations = hotKeys_.registrations.size();
     EXPECT_FALSE(controller().restoreWorkspace(deleted, 1)) << "the name is there again";
-    EXPECT_EQ(hotKeys.registrations.size(), registrations);
+    EXPECT_EQ(hotKeys_.registrations.size(), registrations);
 }
 
 } // namespace

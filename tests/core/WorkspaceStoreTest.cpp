@@ -52,10 +52,10 @@ protected:
     {
         std::string pattern = (fs::path(::testing::TempDir()) / "workspace-store-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        file = folder / "workspaces.json";
+        folder_ = pattern;
+        file_ = folder_ / "workspaces.json";
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { fs::remove_all(folder_); }
 
     std::string contentOf(const fs::path& path) const
     {
@@ -70,36 +70,36 @@ protected:
     ino_t inode() const
     {
         struct stat status {};
-        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+        return ::stat(file_.c_str(), &status) == 0 ? status.st_ino : 0;
     }
     std::vector<std::string> folderEntries() const
     {
         std::vector<std::string> entries;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(folder_))
             entries.push_back(entry.path().filename().string());
         std::sort(entries.begin(), entries.end());
         return entries;
     }
     // The list as another run of the program would find it.
-    std::vector<Workspace> reloaded() const { return WorkspaceStore(file).workspaces(); }
+    std::vector<Workspace> reloaded() const { return WorkspaceStore(file_).workspaces(); }
 
-    fs::path folder;
-    fs::path file;
+    fs::path folder_;
+    fs::path file_;
 };
 
 TEST_F(WorkspaceStoreTest, MissingFileStartsEmptyAndIsNotCreatedByLoading)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
 
     EXPECT_TRUE(store.workspaces().empty());
     EXPECT_FALSE(store.loadFailed());
-    EXPECT_EQ(store.file(), file);
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(store.file(), file_);
+    EXPECT_FALSE(fs::exists(file_));
 }
 
 TEST_F(WorkspaceStoreTest, EveryChangeIsWrittenAndReadBackInOrder)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("B"));
     store.save(layout("A", {}, KeyCombo{1, KeyCombo::cmd}));
     store.save(layout("C"));
@@ -112,7 +112,7 @@ TEST_F(WorkspaceStoreTest, EveryChangeIsWrittenAndReadBackInOrder)
 
 TEST_F(WorkspaceStoreTest, SavingAnExistingNameIgnoringCaseOverwritesInPlace)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("home"));
     store.save(layout("work", {"DP-1"}, KeyCombo{18, KeyCombo::cmd}));
     store.save(layout("later"));
@@ -136,7 +136,7 @@ TEST_F(WorkspaceStoreTest, SavingAnExistingNameIgnoringCaseOverwritesInPlace)
 
 TEST_F(WorkspaceStoreTest, NewNamesAreTrimmedAndAppended)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("first"));
     store.save(layout("\u3000 \n Office\u00a0\u3000"));
 
@@ -166,8 +166,8 @@ TEST_F(WorkspaceStoreTest, RenameResults)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.oldName) + " -> " + c.newName);
-        fs::remove(file);
-        WorkspaceStore store(file);
+        fs::remove(file_);
+        WorkspaceStore store(file_);
         store.save(layout("A"));
         store.save(layout("B"));
         const ino_t before = inode();
@@ -184,7 +184,7 @@ TEST_F(WorkspaceStoreTest, RenameResults)
 
 TEST_F(WorkspaceStoreTest, DeleteRemovesExactNamesAndAlwaysWrites)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("A"));
     store.save(layout("Caf\u00e9"));
     store.save(layout("C"));
@@ -215,8 +215,8 @@ TEST_F(WorkspaceStoreTest, RestorePutsADeletedLayoutBackInItsPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        fs::remove(file);
-        WorkspaceStore store(file);
+        fs::remove(file_);
+        WorkspaceStore store(file_);
         store.save(layout("A"));
         store.save(layout("B", {}, cmd1));
         store.save(layout("C"));
@@ -230,7 +230,7 @@ TEST_F(WorkspaceStoreTest, RestorePutsADeletedLayoutBackInItsPlace)
     }
 
     // Meanwhile its name came back (ignoring case), or another layout took its shortcut.
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     const Workspace a = store.workspaces()[0];
     store.deleteWorkspace("A");
     store.save(layout("a"));
@@ -252,7 +252,7 @@ TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
 {
     const KeyCombo cmd1{18, KeyCombo::cmd};
     const KeyCombo cmd2{19, KeyCombo::cmd};
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     EXPECT_FALSE(store.setHotKey(cmd1, "A")) << "empty store";
     store.save(layout("A", {}, cmd1));
     store.save(layout("B"));
@@ -278,7 +278,7 @@ TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
 
 TEST_F(WorkspaceStoreTest, LaunchSwitchIsSetByExactNameAndSurvivesASaveOver)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("Work"));
     EXPECT_FALSE(store.setLaunchMissingApps(true, "work")) << "names are exact";
     EXPECT_FALSE(store.workspaces()[0].launchMissingApps);
@@ -294,12 +294,12 @@ TEST_F(WorkspaceStoreTest, LaunchSwitchIsSetByExactNameAndSurvivesASaveOver)
 
 TEST_F(WorkspaceStoreTest, HandEditedDuplicateNamesKeepTheFirstShortcut)
 {
-    writeFile(file, R"([
+    writeFile(file_, R"([
         {"displaySignature":[],"hotKey":{"keyCode":1,"modifiers":256},"name":"X","windows":[]},
         {"displaySignature":[],"hotKey":{"keyCode":2,"modifiers":256},"name":"X","windows":[]},
         {"displaySignature":[],"name":"x","windows":[]}
     ])");
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
 
     ASSERT_EQ(store.workspaces().size(), 3u) << "duplicates are not merged";
     EXPECT_EQ(store.hotKeyBindings(), (HotKeyBindings{{"X", KeyCombo{1, 256}}}));
@@ -307,7 +307,7 @@ TEST_F(WorkspaceStoreTest, HandEditedDuplicateNamesKeepTheFirstShortcut)
 
 TEST_F(WorkspaceStoreTest, MatchFindsTheLatestWorkspaceForASignature)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("desk", {"DP-1", "HDMI-1"}));
     store.save(layout("laptop", {"eDP-1"}));
     store.save(layout("desk again", {"DP-1", "HDMI-1"}));
@@ -324,18 +324,18 @@ TEST_F(WorkspaceStoreTest, MatchFindsTheLatestWorkspaceForASignature)
 TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 {
     const std::string damaged = R"([{"displaySignature":[],"name":"A","windows":[{"appName":"X"}]}])";
-    writeFile(file, damaged);
-    writeFile(folder / "workspaces.json.unreadable", "older");
+    writeFile(file_, damaged);
+    writeFile(folder_ / "workspaces.json.unreadable", "older");
 
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     EXPECT_TRUE(store.loadFailed());
     EXPECT_TRUE(store.workspaces().empty());
-    EXPECT_EQ(contentOf(file), damaged) << "loading never changes the file";
+    EXPECT_EQ(contentOf(file_), damaged) << "loading never changes the file";
 
     store.save(layout("new"));
 
-    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable"), "older");
-    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable-2"), damaged);
+    EXPECT_EQ(contentOf(folder_ / "workspaces.json.unreadable"), "older");
+    EXPECT_EQ(contentOf(folder_ / "workspaces.json.unreadable-2"), damaged);
     EXPECT_EQ(names(reloaded()), std::vector<std::string>{"new"});
 
     store.save(layout("newer")); // the file is readable now: nothing more is set aside
@@ -346,10 +346,10 @@ TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 
 TEST_F(WorkspaceStoreTest, ChangeThatCannotBeWrittenIsUndoneAndReported)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("A"));
     EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
-    const std::string written = contentOf(file);
+    const std::string written = contentOf(file_);
     const ino_t before = inode();
 
     Workspace broken = layout("B");
@@ -358,7 +358,7 @@ TEST_F(WorkspaceStoreTest, ChangeThatCannotBeWrittenIsUndoneAndReported)
 
     EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::encoding);
     EXPECT_EQ(names(store.workspaces()), std::vector<std::string>{"A"}) << "the list is what the file holds";
-    EXPECT_EQ(contentOf(file), written);
+    EXPECT_EQ(contentOf(file_), written);
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 
@@ -372,16 +372,16 @@ TEST_F(WorkspaceStoreTest, ChangeThatCannotBeWrittenIsUndoneAndReported)
 
 TEST_F(WorkspaceStoreTest, WriteThatCannotReplaceTheFileLeavesNoTemporaryFile)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     // Something that cannot be renamed over now stands where the file goes.
-    fs::create_directories(file / "occupied");
+    fs::create_directories(file_ / "occupied");
 
     store.save(layout("A"));
 
     EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::reading) << "it cannot be read either";
     EXPECT_EQ(store.lastWriteErrno(), EISDIR);
-    EXPECT_TRUE(fs::is_directory(file / "occupied"));
-    fs::remove_all(file);
+    EXPECT_TRUE(fs::is_directory(file_ / "occupied"));
+    fs::remove_all(file_);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{".workspaces.json.lock"});
     EXPECT_TRUE(store.workspaces().empty());
 
@@ -392,11 +392,11 @@ TEST_F(WorkspaceStoreTest, WriteThatCannotReplaceTheFileLeavesNoTemporaryFile)
 
 TEST_F(WorkspaceStoreTest, WritingCreatesNoFolders)
 {
-    const fs::path inMissingFolder = folder / "missing" / "workspaces.json";
+    const fs::path inMissingFolder = folder_ / "missing" / "workspaces.json";
     WorkspaceStore store(inMissingFolder);
     store.save(layout("A"));
 
-    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_FALSE(fs::exists(folder_ / "missing"));
     EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::locking);
     EXPECT_EQ(store.lastWriteErrno(), ENOENT);
     EXPECT_TRUE(store.workspaces().empty());
@@ -405,10 +405,10 @@ TEST_F(WorkspaceStoreTest, WritingCreatesNoFolders)
 TEST_F(WorkspaceStoreTest, FileIsPrivateWhateverTheUmaskAndKeepsAStricterMode)
 {
     const mode_t previous = ::umask(0);
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("A"));
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
-    EXPECT_EQ(fs::status(WorkspaceStore::lockFileFor(file)).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(file_).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(WorkspaceStore::lockFileFor(file_)).permissions(), fs::perms(0600));
 
     const std::pair<fs::perms, fs::perms> cases[] = {
         {fs::perms(0644), fs::perms(0600)}, // a file of an older version: no longer readable by others
@@ -417,40 +417,40 @@ TEST_F(WorkspaceStoreTest, FileIsPrivateWhateverTheUmaskAndKeepsAStricterMode)
     };
     for (const auto& [was, becomes] : cases) {
         SCOPED_TRACE(static_cast<int>(was));
-        fs::permissions(file, was);
+        fs::permissions(file_, was);
         store.save(layout("B"));
         EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
-        EXPECT_EQ(fs::status(file).permissions(), becomes);
+        EXPECT_EQ(fs::status(file_).permissions(), becomes);
     }
     ::umask(previous);
 }
 
 TEST_F(WorkspaceStoreTest, LeftoversOfKilledWritersAreRemovedOnLoad)
 {
-    writeFile(folder / ".workspaces.json.tmp-4000000-0", "[]");
-    writeFile(folder / ".workspaces.json.tmp-1-7", "[");
-    writeFile(folder / "workspaces.json.tmp-notes", "kept: not one of ours");
-    fs::create_directories(folder / ".workspaces.json.tmp-folder");
+    writeFile(folder_ / ".workspaces.json.tmp-4000000-0", "[]");
+    writeFile(folder_ / ".workspaces.json.tmp-1-7", "[");
+    writeFile(folder_ / "workspaces.json.tmp-notes", "kept: not one of ours");
+    fs::create_directories(folder_ / ".workspaces.json.tmp-folder");
 
     {
         // While another writer holds the lock its temporary file may be in use: left alone.
-        const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+        const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file_), std::chrono::milliseconds(0));
         ASSERT_TRUE(held);
-        WorkspaceStore busy(file);
-        EXPECT_TRUE(fs::exists(folder / ".workspaces.json.tmp-1-7"));
+        WorkspaceStore busy(file_);
+        EXPECT_TRUE(fs::exists(folder_ / ".workspaces.json.tmp-1-7"));
     }
 
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", ".workspaces.json.tmp-folder",
                                                          "workspaces.json.tmp-notes"}));
 }
 
 TEST_F(WorkspaceStoreTest, LockHeldTooLongIsReportedAsBusy)
 {
-    WorkspaceStore store(file);
+    WorkspaceStore store(file_);
     store.save(layout("A"));
     store.setLockPatience(std::chrono::milliseconds(0));
-    const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+    const auto held = FileLock::acquire(WorkspaceStore::lockFileFor(file_), std::chrono::milliseconds(0));
     ASSERT_TRUE(held);
 
     store.save(layout("B"));
@@ -464,8 +464,8 @@ TEST_F(WorkspaceStoreTest, LockHeldTooLongIsReportedAsBusy)
 // Two programs on one file: each change is made to what the file holds at that moment.
 TEST_F(WorkspaceStoreTest, ChangesOfAnotherWriterAreKeptAndFollowed)
 {
-    WorkspaceStore app(file);
-    WorkspaceStore other(file);
+    WorkspaceStore app(file_);
+    WorkspaceStore other(file_);
 
     other.save(layout("X"));
     EXPECT_TRUE(app.reload());
@@ -482,12 +482,12 @@ TEST_F(WorkspaceStoreTest, ChangesOfAnotherWriterAreKeptAndFollowed)
 
     // A file that became unreadable is kept aside by the next change; one that was removed
     // empties the list.
-    writeFile(file, "[");
+    writeFile(file_, "[");
     EXPECT_FALSE(app.reload());
     app.deleteWorkspace("Z");
     EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"X", "y2"}));
-    EXPECT_EQ(contentOf(folder / "workspaces.json.unreadable"), "[");
-    fs::remove(file);
+    EXPECT_EQ(contentOf(folder_ / "workspaces.json.unreadable"), "[");
+    fs::remove(file_);
     EXPECT_TRUE(app.reload());
     EXPECT_TRUE(app.workspaces().empty());
 }
@@ -502,7 +502,7 @@ TEST_F(WorkspaceStoreTest, ConcurrentWritersLoseNothing)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             // Each writer loads once, as a command-line process does, then saves its names.
-            WorkspaceStore store(file);
+            WorkspaceStore store(file_);
             int failures = 0;
             for (int n = 0; n < savesEach; ++n) {
                 store.save(layout("w" + std::to_string(writer) + "-" + std::to_string(n)));
@@ -553,12 +553,12 @@ TEST_F(WorkspaceStoreTest, DefaultLocationFollowsXdgDataHome)
 
 TEST_F(WorkspaceStoreTest, DefaultStoreCreatesItsPrivateFolder)
 {
-    ScopedEnv data("XDG_DATA_HOME", (folder / "share").c_str());
+    ScopedEnv data("XDG_DATA_HOME", (folder_ / "share").c_str());
     WorkspaceStore store;
 
-    EXPECT_EQ(store.file(), folder / "share" / "Vantrel" / "workspaces.json");
-    EXPECT_EQ(fs::status(folder / "share").permissions(), fs::perms(0700));
-    EXPECT_EQ(fs::status(folder / "share" / "Vantrel").permissions(), fs::perms(0700));
+    EXPECT_EQ(store.file(), folder_ / "share" / "Vantrel" / "workspaces.json");
+    EXPECT_EQ(fs::status(folder_ / "share").permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(folder_ / "share" / "Vantrel").permissions(), fs::perms(0700));
     store.save(layout("A"));
     EXPECT_EQ(names(WorkspaceStore(store.file()).workspaces()), std::vector<std::string>{"A"});
 }

@@ -112,28 +112,28 @@ const KeyCombo cmd1{18, KeyCombo::cmd};
 class CommandLineTest : public ::testing::Test {
 protected:
     CommandLineTest()
-        : file(dir.path / "workspaces.json")
-        , host(file)
+        : file_(dir_.path / "workspaces.json")
+        , host_(file_)
     {
-        auto& editor = host.backend.addApp(100, "org.example.Editor", "Editor");
+        auto& editor = host_.backend.addApp(100, "org.example.Editor", "Editor");
         editor.addWindow("notes.txt", {100, 100, 800, 600});
-        auto& terminal = host.backend.addApp(200, "org.example.Terminal", "Terminal");
+        auto& terminal = host_.backend.addApp(200, "org.example.Terminal", "Terminal");
         terminal.addWindow("shell", {1000, 200, 600, 400});
     }
 
     // Desk (Shift+Super+1) and Other (Super+1), saved through the commands themselves.
     void saveTwoLayouts()
     {
-        ASSERT_EQ(host.run({"save", "Desk"}).exitCode, 0);
-        ASSERT_EQ(host.run({"shortcut", "Desk", "cmd+shift+1"}).exitCode, 0);
-        ASSERT_EQ(host.run({"save", "Other"}).exitCode, 0);
-        ASSERT_EQ(host.run({"shortcut", "Other", "cmd+1"}).exitCode, 0);
-        host.effects.clear();
+        ASSERT_EQ(host_.run({"save", "Desk"}).exitCode, 0);
+        ASSERT_EQ(host_.run({"shortcut", "Desk", "cmd+shift+1"}).exitCode, 0);
+        ASSERT_EQ(host_.run({"save", "Other"}).exitCode, 0);
+        ASSERT_EQ(host_.run({"shortcut", "Other", "cmd+1"}).exitCode, 0);
+        host_.effects.clear();
     }
 
-    TempDir dir;
-    fs::path file;
-    FakeHost host;
+    TempDir dir_;
+    fs::path file_;
+    FakeHost host_;
 };
 
 TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
@@ -176,8 +176,8 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         for (const auto& arg : c.args)
             joined += "[" + arg + "]";
         SCOPED_TRACE(joined);
-        const std::string before = readFile(file);
-        const CommandResult result = host.run(c.args);
+        const std::string before = readFile(file_);
+        const CommandResult result = host_.run(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode);
         if (c.out.empty()) {
             EXPECT_EQ(result.out, "");
@@ -190,7 +190,7 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
             EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         }
         if (c.exitCode != 0) {
-            EXPECT_EQ(readFile(file), before) << "a refused command changed the file";
+            EXPECT_EQ(readFile(file_), before) << "a refused command changed the file";
         }
     }
 }
@@ -200,80 +200,80 @@ TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
     for (const std::string command : {"list", "windows", "displays", "save", "apply", "auto-apply",
                                       "rename", "delete", "shortcut", "preview"}) {
         SCOPED_TRACE(command);
-        const CommandResult result = host.run({command, "--help"});
+        const CommandResult result = host_.run({command, "--help"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out.rfind("Usage: vantrelctl " + command, 0), 0u) << result.out;
         EXPECT_TRUE(needsNoHost({command, "-h"}));
     }
-    EXPECT_EQ(host.run({"--help"}).exitCode, 0);
+    EXPECT_EQ(host_.run({"--help"}).exitCode, 0);
     EXPECT_FALSE(needsNoHost({"list"}));
-    EXPECT_FALSE(host.storeObject) << "help must not load the store";
+    EXPECT_FALSE(host_.storeObject) << "help must not load the store";
 }
 
 TEST_F(CommandLineTest, VersionWithoutTouchingTheStore)
 {
-    const CommandResult version = host.run({"--version"});
+    const CommandResult version = host_.run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "vantrelctl " VANTREL_VERSION "\n");
     EXPECT_TRUE(needsNoHost({"--version"}));
     // The version belongs to the program, not to a command.
-    EXPECT_EQ(host.run({"list", "--version"}).exitCode, ExitCode::usage);
-    EXPECT_FALSE(host.storeObject) << "the version must not load the store";
+    EXPECT_EQ(host_.run({"list", "--version"}).exitCode, ExitCode::usage);
+    EXPECT_FALSE(host_.storeObject) << "the version must not load the store";
 }
 
 TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
 {
-    host.run({"save", "Desk"});
-    host.controller().setPermission(core::PermissionState::needsAccessibility);
-    host.backend.setPermission(core::PermissionState::needsAccessibility);
+    host_.run({"save", "Desk"});
+    host_.controller().setPermission(core::PermissionState::needsAccessibility);
+    host_.backend.setPermission(core::PermissionState::needsAccessibility);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"save", "New"}, {"save", "Desk", "--overwrite"}, {"apply", "Desk"},
           {"windows"}, {"auto-apply"}}) {
         SCOPED_TRACE(args.front());
-        const CommandResult result = host.run(args);
+        const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 6);
         EXPECT_EQ(result.out, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n");
         EXPECT_NE(result.err.find("EWMH"), std::string::npos);
     }
-    ASSERT_EQ(host.store().workspaces().size(), 1u);
+    ASSERT_EQ(host_.store().workspaces().size(), 1u);
     // Store-only commands still work.
-    EXPECT_EQ(host.run({"rename", "Desk", "Work"}).exitCode, 0);
-    EXPECT_EQ(host.run({"list"}).out, "Work\t2\t-\n");
+    EXPECT_EQ(host_.run({"rename", "Desk", "Work"}).exitCode, 0);
+    EXPECT_EQ(host_.run({"list"}).out, "Work\t2\t-\n");
 }
 
 TEST_F(CommandLineTest, SavePrintsTheRefusedShortcutsAfterItsStatus)
 {
     saveTwoLayouts();
-    host.grabs.refuse(cmdShift1);
-    const CommandResult result = host.run({"save", "New"});
+    host_.grabs.refuse(cmdShift1);
+    const CommandResult result = host_.run({"save", "New"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "New: 2ウィンドウを保存\nショートカット登録失敗: Desk\n");
-    ASSERT_EQ(host.effects.size(), 1u);
-    EXPECT_TRUE(host.effects[0].storeChanged);
-    EXPECT_EQ(host.effects[0].statusTexts,
+    ASSERT_EQ(host_.effects.size(), 1u);
+    EXPECT_TRUE(host_.effects[0].storeChanged);
+    EXPECT_EQ(host_.effects[0].statusTexts,
               (std::vector<std::string>{"New: 2ウィンドウを保存", "ショートカット登録失敗: Desk"}));
 }
 
 TEST_F(CommandLineTest, ShortcutHeldByAnotherProgramIsStoredButExitsFive)
 {
-    host.run({"save", "Desk"});
-    host.grabs.refuse(cmdShift1);
-    const CommandResult result = host.run({"shortcut", "Desk", "cmd+shift+1"});
+    host_.run({"save", "Desk"});
+    host_.grabs.refuse(cmdShift1);
+    const CommandResult result = host_.run({"shortcut", "Desk", "cmd+shift+1"});
     EXPECT_EQ(result.exitCode, 5);
     EXPECT_EQ(result.out, "ショートカット登録失敗: Desk\n");
     EXPECT_NE(result.err.find("another program holds"), std::string::npos);
-    EXPECT_EQ(host.store().workspaces().at(0).hotKey, cmdShift1);
+    EXPECT_EQ(host_.store().workspaces().at(0).hotKey, cmdShift1);
 
-    const CommandResult cleared = host.run({"shortcut", "Desk", "--clear"});
+    const CommandResult cleared = host_.run({"shortcut", "Desk", "--clear"});
     EXPECT_EQ(cleared.exitCode, 0);
     EXPECT_EQ(cleared.out, "");
-    EXPECT_FALSE(host.store().workspaces().at(0).hotKey);
+    EXPECT_FALSE(host_.store().workspaces().at(0).hotKey);
 }
 
 TEST_F(CommandLineTest, ScopeOptionOverridesTheSettingForOneCommandOnly)
 {
     // A third window on another desktop: only an across-desktops save takes it in.
-    host.backend.app(100)->addWindow("elsewhere", {300, 300, 500, 400}, {.desktop = 1});
+    host_.backend.app(100)->addWindow("elsewhere", {300, 300, 500, 400}, {.desktop = 1});
     struct Case {
         bool setting;
         std::vector<std::string> options;
@@ -288,16 +288,16 @@ TEST_F(CommandLineTest, ScopeOptionOverridesTheSettingForOneCommandOnly)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
-        host.crossDesktop = c.setting;
+        host_.crossDesktop = c.setting;
         std::vector<std::string> args{"save", "L" + std::to_string(n++)};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const CommandResult result = host.run(args);
+        const CommandResult result = host_.run(args);
         EXPECT_EQ(result.out, args[1] + ": " + std::to_string(c.windows) + "ウィンドウを保存\n");
-        EXPECT_FALSE(host.scopeOverride()) << "the override must end with the command";
+        EXPECT_FALSE(host_.scopeOverride()) << "the override must end with the command";
 
         std::vector<std::string> listing{"windows"};
         listing.insert(listing.end(), c.options.begin(), c.options.end());
-        const std::string windows = host.run(listing).out;
+        const std::string windows = host_.run(listing).out;
         EXPECT_EQ(std::count(windows.begin(), windows.end(), '\n'), c.windows) << windows;
     }
 }
@@ -307,45 +307,45 @@ TEST_F(CommandLineTest, ScopeOptionOverridesTheSettingForOneCommandOnly)
 TEST_F(CommandLineTest, AnApplyThatFinishesLaterAnswersWithItsRealCountAndKeepsItsScope)
 {
     saveTwoLayouts();
-    host.backend.app(100)->window(0).frame = {5, 5, 300, 300};
-    host.backend.app(200)->window(0).desktop = 1; // only an across-desktops apply brings it back
-    host.backend.app(200)->window(0).frame = {20, 20, 600, 400};
-    host.backend.setDeferredMoves(true);
+    host_.backend.app(100)->window(0).frame = {5, 5, 300, 300};
+    host_.backend.app(200)->window(0).desktop = 1; // only an across-desktops apply brings it back
+    host_.backend.app(200)->window(0).frame = {20, 20, 600, 400};
+    host_.backend.setDeferredMoves(true);
     std::vector<CommandResult> replies;
     const auto record = [&](const CommandResult& r) { replies.push_back(r); };
 
-    runCommand({"apply", "Desk"}, host, record);
+    runCommand({"apply", "Desk"}, host_, record);
     // Queued behind the first; it starts after this command's scope override has ended.
-    runCommand({"apply", "Other", "--all-desktops"}, host, record);
+    runCommand({"apply", "Other", "--all-desktops"}, host_, record);
     EXPECT_TRUE(replies.empty()) << "no answer before the window manager is done";
-    EXPECT_FALSE(host.scopeOverride());
-    const CommandResult list = host.run({"list"});
+    EXPECT_FALSE(host_.scopeOverride());
+    const CommandResult list = host_.run({"list"});
     EXPECT_EQ(list.exitCode, 0) << "answered while the applies wait";
 
-    ASSERT_TRUE(host.backend.completeMoves());
+    ASSERT_TRUE(host_.backend.completeMoves());
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動（残りは配置済み）\n", ""}));
-    while (host.backend.completeMoves()) {
+    while (host_.backend.completeMoves()) {
     }
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（残りは配置済み）\n", ""}));
-    EXPECT_EQ(host.backend.app(200)->window(0).frame, (core::Rect{1000, 200, 600, 400}));
-    ASSERT_EQ(host.effects.size(), 2u);
-    EXPECT_EQ(host.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（残りは配置済み）"});
+    EXPECT_EQ(host_.backend.app(200)->window(0).frame, (core::Rect{1000, 200, 600, 400}));
+    ASSERT_EQ(host_.effects.size(), 2u);
+    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（残りは配置済み）"});
 }
 
 TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKnown)
 {
     saveTwoLayouts();
     std::vector<CommandResult> replies;
-    runCommand({"apply", "Desk", "--launch", "--all-desktops"}, host,
+    runCommand({"apply", "Desk", "--launch", "--all-desktops"}, host_,
                [&](const CommandResult& r) { replies.push_back(r); });
-    ASSERT_EQ(host.launches.size(), 1u);
-    EXPECT_EQ(host.launches[0].workspace, "Desk");
-    EXPECT_EQ(host.launches[0].scope, core::DesktopScope::acrossDesktops);
+    ASSERT_EQ(host_.launches.size(), 1u);
+    EXPECT_EQ(host_.launches[0].workspace, "Desk");
+    EXPECT_EQ(host_.launches[0].scope, core::DesktopScope::acrossDesktops);
     EXPECT_TRUE(replies.empty()) << "waits for the started applications";
 
-    host.launches[0].done(core::LaunchOutcome{"Desk", 0, 1, 2, 0, {"org.example.Gone"}, {}});
+    host_.launches[0].done(core::LaunchOutcome{"Desk", 0, 1, 2, 0, {"org.example.Gone"}, {}});
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].out, "Desk: 0ウィンドウを移動、1個のアプリを起動、2ウィンドウを配置、起動方法が見つからないアプリ: "
                               "org.example.Gone\n");
@@ -353,8 +353,8 @@ TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKno
 
     // A host that cannot start applications answers with the plain apply.
     replies.clear();
-    runCommand({"apply", "Other", "--launch"}, host, [&](const CommandResult& r) { replies.push_back(r); });
-    host.launches.back().done(std::nullopt);
+    runCommand({"apply", "Other", "--launch"}, host_, [&](const CommandResult& r) { replies.push_back(r); });
+    host_.launches.back().done(std::nullopt);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（残りは配置済み）\n");
 }
@@ -362,30 +362,30 @@ TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKno
 TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
 {
     saveTwoLayouts();
-    const CommandResult list = host.run({"list", "--json"});
+    const CommandResult list = host_.run({"list", "--json"});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.out, readFile(file));
-    EXPECT_EQ(host.run({"list"}).out, "Desk\t2\tShift+Super+1\nOther\t2\tSuper+1\n");
+    EXPECT_EQ(list.out, readFile(file_));
+    EXPECT_EQ(host_.run({"list"}).out, "Desk\t2\tShift+Super+1\nOther\t2\tSuper+1\n");
 
-    const auto windows = nlohmann::json::parse(host.run({"windows", "--json"}).out);
+    const auto windows = nlohmann::json::parse(host_.run({"windows", "--json"}).out);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0],
               nlohmann::json::parse(R"({"appName":"Editor","bundleID":"org.example.Editor",
                                         "frame":[[100,100],[800,600]],"id":"100:0","title":"notes.txt"})"));
 
-    const auto displays = nlohmann::json::parse(host.run({"displays", "--json"}).out);
+    const auto displays = nlohmann::json::parse(host_.run({"displays", "--json"}).out);
     EXPECT_EQ(displays, nlohmann::json::parse(R"([{"frame":[[0,0],[1920,1080]],"isMain":true,
                                                    "name":"Built-in","uuid":"MAIN"}])"));
 
     // A window of a display that is gone lands on the main display in the preview.
-    host.displayList = {{"SIDE", {-1280, 0, 1280, 1024}, true, "Side"}};
-    const auto preview = nlohmann::json::parse(host.run({"preview", "Desk", "--json"}).out);
+    host_.displayList = {{"SIDE", {-1280, 0, 1280, 1024}, true, "Side"}};
+    const auto preview = nlohmann::json::parse(host_.run({"preview", "Desk", "--json"}).out);
     ASSERT_EQ(preview.size(), 2u);
     EXPECT_EQ(preview[0]["uuid"], "SIDE");
     EXPECT_EQ(preview[0]["aspectRatio"], 1.25);
     EXPECT_EQ(preview[0]["windows"].size(), 2u);
     EXPECT_EQ(preview[0]["windows"][0]["normalizedFrame"][0][0], 100.0 / 1280);
-    EXPECT_EQ(host.run({"preview", "Desk"}).out,
+    EXPECT_EQ(host_.run({"preview", "Desk"}).out,
               "SIDE\t1.25\tmain\tSide\n"
               "  0.078,0.098 0.625x0.586\tEditor\tnotes.txt\n"
               "  0.531,0.195 0.469x0.391\tTerminal\tshell\n"
@@ -398,34 +398,34 @@ TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
 TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
 {
     const std::string broken = "[{\"name\": \"Desk\"}]\n"; // a workspace without its members
-    writeFile(file, broken);
+    writeFile(file_, broken);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"list"}, {"list", "--json"}, {"apply", "Desk"}, {"preview", "Desk"},
           {"rename", "Desk", "Work"}, {"delete", "Desk"}, {"shortcut", "Desk", "cmd+2"}, {"auto-apply"}}) {
         SCOPED_TRACE(args.front());
-        const CommandResult result = host.run(args);
+        const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
-        EXPECT_EQ(readFile(file), broken);
+        EXPECT_EQ(readFile(file_), broken);
     }
-    EXPECT_TRUE(host.effects.empty());
+    EXPECT_TRUE(host_.effects.empty());
 
     // A save starts a new list and keeps the unreadable text beside it.
-    const CommandResult saved = host.run({"save", "Desk"});
+    const CommandResult saved = host_.run({"save", "Desk"});
     EXPECT_EQ(saved.exitCode, 0);
     EXPECT_EQ(saved.out, "Desk: 2ウィンドウを保存\n");
-    EXPECT_NE(saved.err.find("kept as " + (dir.path / "workspaces.json.unreadable").string()),
+    EXPECT_NE(saved.err.find("kept as " + (dir_.path / "workspaces.json.unreadable").string()),
               std::string::npos)
         << saved.err;
-    EXPECT_EQ(readFile(dir.path / "workspaces.json.unreadable"), broken);
-    EXPECT_EQ(readFile(file), *core::WorkspaceJson::encode(host.store().workspaces()));
+    EXPECT_EQ(readFile(dir_.path / "workspaces.json.unreadable"), broken);
+    EXPECT_EQ(readFile(file_), *core::WorkspaceJson::encode(host_.store().workspaces()));
 }
 
 TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
 {
     // No folder for the file (nor for its lock).
-    FakeHost orphan(dir.path / "missing-folder" / "workspaces.json");
+    FakeHost orphan(dir_.path / "missing-folder" / "workspaces.json");
     orphan.backend.addApp(100, "org.example.Editor", "Editor").addWindow("a", {0, 0, 100, 100});
     CommandResult result = orphan.run({"save", "Desk"});
     EXPECT_EQ(result.exitCode, 1);
@@ -439,21 +439,21 @@ TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
 
     // Another writer holds the lock: a race, not a disk problem.
     saveTwoLayouts();
-    const std::string before = readFile(file);
-    host.store().setLockPatience(std::chrono::milliseconds(0));
-    const auto held = core::FileLock::acquire(core::WorkspaceStore::lockFileFor(file), std::chrono::milliseconds(0));
+    const std::string before = readFile(file_);
+    host_.store().setLockPatience(std::chrono::milliseconds(0));
+    const auto held = core::FileLock::acquire(core::WorkspaceStore::lockFileFor(file_), std::chrono::milliseconds(0));
     ASSERT_TRUE(held);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"save", "New"}, {"rename", "Desk", "Work"}, {"delete", "Desk"},
           {"shortcut", "Other", "--clear"}}) {
         SCOPED_TRACE(args.front());
-        result = host.run(args);
+        result = host_.run(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("another program kept the workspace file"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("disk"), std::string::npos) << result.err;
-        EXPECT_EQ(readFile(file), before);
-        EXPECT_EQ(host.run({"list", "--json"}).out, before);
+        EXPECT_EQ(readFile(file_), before);
+        EXPECT_EQ(host_.run({"list", "--json"}).out, before);
     }
 }
 
@@ -462,26 +462,26 @@ TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)
 {
     const std::string hostile = "doc\x1b]0;owned\x07\nfake\t1\r\xc2\x9b" "2J\x7f end\xff";
     const std::string shown = "doc\\e]0;owned\\x07\\nfake\\t1\\r\\u009b2J\\x7f end\xEF\xBF\xBD";
-    host.backend.addApp(300, "org.example.Evil\n", "Evil\x1b[2J").addWindow(hostile, {0, 0, 100, 100});
+    host_.backend.addApp(300, "org.example.Evil\n", "Evil\x1b[2J").addWindow(hostile, {0, 0, 100, 100});
 
-    const CommandResult windows = host.run({"windows"});
+    const CommandResult windows = host_.run({"windows"});
     EXPECT_NE(windows.out.find("\torg.example.Evil\\n\t0,0 100x100\t" + shown + "\n"), std::string::npos)
         << windows.out;
     EXPECT_EQ(std::count(windows.out.begin(), windows.out.end(), '\n'), 3) << "one line per window";
     EXPECT_EQ(windows.out.find('\x1b'), std::string::npos);
     // JSON stays exact: its own escapes carry every character.
-    const auto json = nlohmann::json::parse(host.run({"windows", "--json"}).out);
+    const auto json = nlohmann::json::parse(host_.run({"windows", "--json"}).out);
     EXPECT_EQ(json[2]["title"], "doc\x1b]0;owned\x07\nfake\t1\r\xc2\x9b" "2J\x7f end\xEF\xBF\xBD");
 
-    ASSERT_EQ(host.run({"save", "Evil\x1b[31m"}).exitCode, 0);
-    EXPECT_EQ(host.run({"list"}).out, "Evil\\e[31m\t3\t-\n");
-    const CommandResult preview = host.run({"preview", "Evil\x1b[31m"});
+    ASSERT_EQ(host_.run({"save", "Evil\x1b[31m"}).exitCode, 0);
+    EXPECT_EQ(host_.run({"list"}).out, "Evil\\e[31m\t3\t-\n");
+    const CommandResult preview = host_.run({"preview", "Evil\x1b[31m"});
     EXPECT_NE(preview.out.find("\tEvil\\e[2J\t" + shown + "\n"), std::string::npos) << preview.out;
-    const CommandResult saved = host.run({"save", "Evil\x1b[31m", "--overwrite"});
+    const CommandResult saved = host_.run({"save", "Evil\x1b[31m", "--overwrite"});
     EXPECT_EQ(saved.out, "Evil\\e[31m: 3ウィンドウを保存\n");
-    EXPECT_EQ(host.effects.back().statusTexts, std::vector<std::string>{"Evil\x1b[31m: 3ウィンドウを保存"})
+    EXPECT_EQ(host_.effects.back().statusTexts, std::vector<std::string>{"Evil\x1b[31m: 3ウィンドウを保存"})
         << "the panel shows the name itself";
-    const CommandResult missing = host.run({"apply", "x\x1b[2J"});
+    const CommandResult missing = host_.run({"apply", "x\x1b[2J"});
     EXPECT_NE(missing.err.find("\u201Cx\\e[2J\u201D"), std::string::npos) << missing.err;
 }
 
@@ -510,19 +510,19 @@ TEST(TerminalText, EscapesControlCharactersOnly)
 
 TEST_F(CommandLineTest, HostHearsOfChangesAndStatusesOnly)
 {
-    host.run({"list"});
-    host.run({"windows"});
-    host.run({"apply", "Nope"});
-    EXPECT_TRUE(host.effects.empty());
+    host_.run({"list"});
+    host_.run({"windows"});
+    host_.run({"apply", "Nope"});
+    EXPECT_TRUE(host_.effects.empty());
 
-    host.run({"save", "Desk"});
-    host.run({"rename", "Desk", " Work "});
-    host.run({"delete", "Work"});
-    ASSERT_EQ(host.effects.size(), 3u);
-    EXPECT_EQ(host.effects[1].statusTexts, std::vector<std::string>{"「Desk」を「Work」に変更しました"});
-    EXPECT_TRUE(host.effects[2].storeChanged);
-    EXPECT_TRUE(host.effects[2].statusTexts.empty());
-    EXPECT_TRUE(host.store().workspaces().empty());
+    host_.run({"save", "Desk"});
+    host_.run({"rename", "Desk", " Work "});
+    host_.run({"delete", "Work"});
+    ASSERT_EQ(host_.effects.size(), 3u);
+    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"「Desk」を「Work」に変更しました"});
+    EXPECT_TRUE(host_.effects[2].storeChanged);
+    EXPECT_TRUE(host_.effects[2].statusTexts.empty());
+    EXPECT_TRUE(host_.store().workspaces().empty());
 }
 
 } // namespace

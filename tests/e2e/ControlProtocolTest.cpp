@@ -70,8 +70,8 @@ class RuntimeDir {
 public:
     RuntimeDir()
         : path(freshPath())
-        , runtime("XDG_RUNTIME_DIR", path.c_str())
-        , display("DISPLAY", (":" + std::to_string(40000 + ::getpid() % 20000)).c_str())
+        , runtime_("XDG_RUNTIME_DIR", path.c_str())
+        , display_("DISPLAY", (":" + std::to_string(40000 + ::getpid() % 20000)).c_str())
     {
     }
     ~RuntimeDir() { fs::remove_all(path); }
@@ -80,8 +80,8 @@ public:
     fs::path path;
 
 private:
-    ScopedEnv runtime;
-    ScopedEnv display;
+    ScopedEnv runtime_;
+    ScopedEnv display_;
 };
 
 // Listens on the control socket (of $DISPLAY, or `name`) and serves one connection with `serve`.
@@ -92,17 +92,17 @@ public:
         const auto dir = Protocol::prepareSocketDirectory();
         if (!dir)
             throw std::runtime_error("no socket directory");
-        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const fs::path socket = *dir / name.value_or(*Protocol::socketName());
         std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
         ::unlink(socket.c_str()); // left by an earlier server of the same test
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener, 1) != 0)
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener_, 1) != 0)
             throw std::runtime_error("cannot listen");
-        thread = std::thread([this, serve] {
-            const int client = ::accept(listener, nullptr, nullptr);
+        thread_ = std::thread([this, serve] {
+            const int client = ::accept(listener_, nullptr, nullptr);
             if (client >= 0) {
                 serve(client);
                 ::close(client);
@@ -111,13 +111,13 @@ public:
     }
     ~OneShotServer()
     {
-        thread.join();
-        ::close(listener);
+        thread_.join();
+        ::close(listener_);
     }
 
 private:
-    int listener = -1;
-    std::thread thread;
+    int listener_ = -1;
+    std::thread thread_;
 };
 
 std::string readUntilEnd(int fd)

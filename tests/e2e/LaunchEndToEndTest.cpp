@@ -65,20 +65,20 @@ protected:
 
     void SetUp() override
     {
-        home = std::make_unique<PrivateHome>("vantrel-launch");
-        const fs::path applications = *home / "data" / "applications";
+        home_ = std::make_unique<PrivateHome>("vantrel-launch");
+        const fs::path applications = *home_ / "data" / "applications";
         fs::create_directories(applications);
         // Alpha opens two windows when it starts; Beta one, and it writes down the startup id it got.
-        writeExecutable(*home / "alpha.sh", "#!/bin/sh\n" + shellWords(xterm("VantrelAlpha", "one")) + " &\nexec "
+        writeExecutable(*home_ / "alpha.sh", "#!/bin/sh\n" + shellWords(xterm("VantrelAlpha", "one")) + " &\nexec "
                                                 + shellWords(xterm("VantrelAlpha", "two")) + "\n");
-        writeExecutable(*home / "beta.sh", "#!/bin/sh\necho \"$DESKTOP_STARTUP_ID\" > \"$1\"\nexec "
+        writeExecutable(*home_ / "beta.sh", "#!/bin/sh\necho \"$DESKTOP_STARTUP_ID\" > \"$1\"\nexec "
                                                + shellWords(xterm("VantrelBeta", "three")) + "\n");
         std::ofstream(applications / "vantrelalpha.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Alpha\nExec=" << (*home / "alpha.sh").string()
+            << "[Desktop Entry]\nType=Application\nName=Alpha\nExec=" << (*home_ / "alpha.sh").string()
             << " %U\nStartupNotify=true\n";
         // Found through StartupWMClass, not through its file name.
         std::ofstream(applications / "org.example.beta.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Beta\nExec=" << (*home / "beta.sh").string() << " "
+            << "[Desktop Entry]\nType=Application\nName=Beta\nExec=" << (*home_ / "beta.sh").string() << " "
             << startupIdFile().string() << " %F\nStartupNotify=true\nStartupWMClass=VantrelBeta\n";
     }
 
@@ -92,16 +92,16 @@ protected:
                 ::kill(pid, SIGTERM);
         }
         VirtualDesktop::waitUntil([&] { return listedWindows().empty(); });
-        home.reset();
+        home_.reset();
     }
 
-    fs::path startupIdFile() const { return *home / "startup-id"; }
+    fs::path startupIdFile() const { return *home_ / "startup-id"; }
 
     // Only the private data folder holds applications.
     std::vector<std::string> environment() const
     {
-        return withVariables(home->environment(desktop->environment()),
-                             {{"XDG_DATA_DIRS", (*home / "no-system-data").string()}});
+        return withVariables(home_->environment(desktop->environment()),
+                             {{"XDG_DATA_DIRS", (*home_ / "no-system-data").string()}});
     }
 
     ProcessResult ctl(std::vector<std::string> args)
@@ -141,7 +141,7 @@ protected:
                                                    })
     {
         {
-            const std::string log = (*home / "clients.log").string();
+            const std::string log = (*home_ / "clients.log").string();
             std::vector<std::unique_ptr<ChildProcess>> running;
             for (const auto& argv : clients)
                 running.push_back(std::make_unique<ChildProcess>(argv, environment(), log));
@@ -174,7 +174,7 @@ protected:
     }
 
     static VirtualDesktop* desktop;
-    std::unique_ptr<PrivateHome> home;
+    std::unique_ptr<PrivateHome> home_;
 };
 
 VirtualDesktop* LaunchEndToEnd::desktop = nullptr;
@@ -240,20 +240,20 @@ TEST_F(LaunchEndToEnd, TheTrayApplicationLaunchesForACommandAndAnswersOthersMean
 #else
     const Json layout = saveClosedLayout("Desk");
     // Beta brings its window only when the test says so, so the command is still waiting below.
-    const fs::path go = *home / "go";
-    writeExecutable(*home / "beta.sh", "#!/bin/sh\nwhile [ ! -e " + go.string() + " ]; do sleep 0.05; done\nexec "
+    const fs::path go = *home_ / "go";
+    writeExecutable(*home_ / "beta.sh", "#!/bin/sh\nwhile [ ! -e " + go.string() + " ]; do sleep 0.05; done\nexec "
                                            + shellWords(xterm("VantrelBeta", "three")) + "\n");
-    home->skipFirstRun();
-    ChildProcess app({LAYOUT_VANTREL_PATH}, environment(), (*home / "app.log").string());
+    home_->skipFirstRun();
+    ChildProcess app({LAYOUT_VANTREL_PATH}, environment(), (*home_ / "app.log").string());
     ASSERT_TRUE(VirtualDesktop::waitUntil(
         [&] { return app.running() && ctlThroughApplication({"windows"}).exitCode == 0; }, std::chrono::seconds(20)))
         << "the application did not answer on its control socket:\n"
-        << readFile(*home / "app.log");
+        << readFile(*home_ / "app.log");
 
     auto applying = std::async(std::launch::async, [&] { return ctlThroughApplication({"apply", "Desk", "--launch"}); });
     // Alpha's windows are placed while Beta is held back: the command is under way.
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return listedWindows().size() == 2; }, std::chrono::seconds(20)))
-        << readFile(*home / "app.log");
+        << readFile(*home_ / "app.log");
     const auto listed = ctlThroughApplication({"windows"});
     EXPECT_EQ(listed.exitCode, 0) << describe(listed);
     EXPECT_NE(listed.out.find("VantrelAlpha"), std::string::npos) << listed.out;
@@ -262,7 +262,7 @@ TEST_F(LaunchEndToEnd, TheTrayApplicationLaunchesForACommandAndAnswersOthersMean
 
     std::ofstream(go).put('\n');
     const ProcessResult applied = applying.get();
-    ASSERT_EQ(applied.exitCode, 0) << describe(applied) << readFile(*home / "app.log");
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied) << readFile(*home_ / "app.log");
     // Word for word what vantrelctl says on its own.
     EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置\n");
     EXPECT_EQ(applied.err, "");
@@ -274,10 +274,10 @@ TEST_F(LaunchEndToEnd, TheTrayApplicationLaunchesForACommandAndAnswersOthersMean
 // application's service (here a private bus whose service starts an xterm), not the entry's Exec.
 TEST_F(LaunchEndToEnd, ADBusActivatableApplicationIsStartedThroughTheSessionBus)
 {
-    const fs::path services = *home / "dbus-services";
+    const fs::path services = *home_ / "dbus-services";
     fs::create_directories(services);
-    const fs::path busSocket = *home / "bus";
-    std::ofstream(*home / "bus.conf")
+    const fs::path busSocket = *home_ / "bus";
+    std::ofstream(*home_ / "bus.conf")
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig><type>session</type><listen>unix:path="
@@ -286,17 +286,17 @@ TEST_F(LaunchEndToEnd, ADBusActivatableApplicationIsStartedThroughTheSessionBus)
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     // The service starts the window and leaves (it never takes its bus name, which only makes the
     // bus answer the activation with an error after the window is up).
-    writeExecutable(*home / "delta-service.sh", "#!/bin/sh\ntouch " + (*home / "activated").string() + "\n"
+    writeExecutable(*home_ / "delta-service.sh", "#!/bin/sh\ntouch " + (*home_ / "activated").string() + "\n"
                                                     + shellWords(xterm("VantrelDelta", "four")) + " &\n");
     std::ofstream(services / "org.example.VantrelDelta.service")
-        << "[D-BUS Service]\nName=org.example.VantrelDelta\nExec=" << (*home / "delta-service.sh").string() << "\n";
-    writeExecutable(*home / "delta-exec.sh", "#!/bin/sh\ntouch " + (*home / "exec-used").string() + "\n");
-    std::ofstream(*home / "data" / "applications" / "org.example.VantrelDelta.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Delta\nExec=" << (*home / "delta-exec.sh").string()
+        << "[D-BUS Service]\nName=org.example.VantrelDelta\nExec=" << (*home_ / "delta-service.sh").string() << "\n";
+    writeExecutable(*home_ / "delta-exec.sh", "#!/bin/sh\ntouch " + (*home_ / "exec-used").string() + "\n");
+    std::ofstream(*home_ / "data" / "applications" / "org.example.VantrelDelta.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Delta\nExec=" << (*home_ / "delta-exec.sh").string()
         << "\nDBusActivatable=true\nStartupWMClass=VantrelDelta\n";
-    ChildProcess bus({"dbus-daemon", "--nofork", "--config-file=" + (*home / "bus.conf").string()}, environment(),
-                     (*home / "bus.log").string());
-    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(busSocket); })) << readFile(*home / "bus.log");
+    ChildProcess bus({"dbus-daemon", "--nofork", "--config-file=" + (*home_ / "bus.conf").string()}, environment(),
+                     (*home_ / "bus.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(busSocket); })) << readFile(*home_ / "bus.log");
 
     const Json layout = saveClosedLayout("Delta", {xterm("VantrelDelta", "four", "40x10+500+300")});
     const auto applied = runProcess({VANTRELCTL_PATH, "apply", "Delta", "--launch"},
@@ -305,8 +305,8 @@ TEST_F(LaunchEndToEnd, ADBusActivatableApplicationIsStartedThroughTheSessionBus)
 
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
     EXPECT_EQ(applied.out, "Delta: 0ウィンドウを移動、1個のアプリを起動、1ウィンドウを配置\n");
-    EXPECT_TRUE(fs::exists(*home / "activated")) << readFile(*home / "bus.log");
-    EXPECT_FALSE(fs::exists(*home / "exec-used")) << "the entry's Exec was run instead";
+    EXPECT_TRUE(fs::exists(*home_ / "activated")) << readFile(*home_ / "bus.log");
+    EXPECT_FALSE(fs::exists(*home_ / "exec-used")) << "the entry's Exec was run instead";
     expectPlacedExactly(layout);
 }
 

@@ -16,8 +16,8 @@ public:
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
 
-    const std::filesystem::path& path() const { return root; }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const { return root / relative; }
+    const std::filesystem::path& path() const { return root_; }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const { return root_ / relative; }
 
     // Settings that make the application start as usual: not a first run, and never the offer to
     // move the application.
@@ -27,7 +27,7 @@ public:
     std::vector<std::string> environment(std::vector<std::string> base) const;
 
 private:
-    std::filesystem::path root;
+    std::filesystem::path root_;
 };
 
 } // namespace vantrel::testing

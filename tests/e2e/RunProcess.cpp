@@ -113,27 +113,27 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + argv.at(0));
-    pid = child;
+    pid_ = child;
 }
 
 ChildProcess::~ChildProcess()
 {
-    if (ended)
+    if (ended_)
         return;
-    ::kill(pid, SIGTERM);
+    ::kill(pid_, SIGTERM);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
 bool ChildProcess::running()
 {
-    if (ended)
+    if (ended_)
         return false;
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-        ended = true;
-    return !ended;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_)
+        ended_ = true;
+    return !ended_;
 }
 
 std::vector<std::string> withVariables(std::vector<std::string> base,

@@ -31,8 +31,8 @@ public:
     bool running();
 
 private:
-    int pid = -1;
-    bool ended = false;
+    int pid_ = -1;
+    bool ended_ = false;
 };
 
 // A window as xdotool reports it: its id and its geometry in root coordinates.

@@ -42,25 +42,25 @@ protected:
     void SetUp() override
     {
         std::string pattern = (fs::temp_directory_path() / "vantrel-e2e-XXXXXX").string();
-        home = ::mkdtemp(pattern.data());
+        home_ = ::mkdtemp(pattern.data());
         for (const char* sub : {"data", "config", "runtime"})
-            fs::create_directory(home / sub);
-        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+            fs::create_directory(home_ / sub);
+        fs::permissions(home_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     }
 
     void TearDown() override
     {
-        for (auto window : windows)
+        for (auto window : windows_)
             desktop->destroyWindow(window);
-        fs::remove_all(home);
+        fs::remove_all(home_);
     }
 
-    fs::path storeFile() const { return home / "data" / "Vantrel" / "workspaces.json"; }
+    fs::path storeFile() const { return home_ / "data" / "Vantrel" / "workspaces.json"; }
 
     void setCrossDesktop(bool on)
     {
-        fs::create_directories(home / "config" / "Vantrel");
-        std::ofstream(home / "config" / "Vantrel" / "Vantrel.conf")
+        fs::create_directories(home_ / "config" / "Vantrel");
+        std::ofstream(home_ / "config" / "Vantrel" / "Vantrel.conf")
             << "[General]\ncrossDesktopApply=" << (on ? "true" : "false") << "\n";
     }
 
@@ -68,10 +68,10 @@ protected:
     {
         args.insert(args.begin(), VANTRELCTL_PATH);
         std::map<std::string, std::string> variables{
-            {"HOME", home.string()},
-            {"XDG_DATA_HOME", (home / "data").string()},
-            {"XDG_CONFIG_HOME", (home / "config").string()},
-            {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+            {"HOME", home_.string()},
+            {"XDG_DATA_HOME", (home_ / "data").string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()},
+            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
             // The texts in their source language, whatever the languages of the one running the tests.
             {"LANG", "C.UTF-8"},
             {"LANGUAGE", ""},
@@ -84,13 +84,13 @@ protected:
     VirtualDesktop::WindowId window(const WindowSpec& wanted)
     {
         const auto id = desktop->createWindow(wanted);
-        windows.push_back(id);
+        windows_.push_back(id);
         return id;
     }
 
     static VirtualDesktop* desktop;
-    fs::path home;
-    std::vector<VirtualDesktop::WindowId> windows;
+    fs::path home_;
+    std::vector<VirtualDesktop::WindowId> windows_;
 };
 
 VirtualDesktop* VantrelctlEndToEnd::desktop = nullptr;
@@ -155,7 +155,7 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
 class SplitScreen {
 public:
     explicit SplitScreen(VirtualDesktop& desktop)
-        : desktop(desktop)
+        : desktop_(desktop)
     {
         if (desktop.runXrandr({"--setmonitor", "left", "960/254x1080/286+0+0", "screen"}) != 0
             || desktop.runXrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}) != 0)
@@ -163,13 +163,13 @@ public:
     }
     ~SplitScreen()
     {
-        desktop.runXrandr({"--delmonitor", "right"});
-        desktop.runXrandr({"--delmonitor", "left"});
+        desktop_.runXrandr({"--delmonitor", "right"});
+        desktop_.runXrandr({"--delmonitor", "left"});
     }
-    void unplugRight() { desktop.runXrandr({"--delmonitor", "right"}); }
+    void unplugRight() { desktop_.runXrandr({"--delmonitor", "right"}); }
 
 private:
-    VirtualDesktop& desktop;
+    VirtualDesktop& desktop_;
 };
 
 TEST_F(VantrelctlEndToEnd, WindowsOfAMissingMonitorAreClampedOntoTheMainOne)
@@ -260,7 +260,7 @@ TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
 
         desktop->destroyWindow(stay);
         desktop->destroyWindow(gather);
-        windows.clear();
+        windows_.clear();
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
     ASSERT_EQ(ctl({"save", "Other"}).exitCode, 0);
     ASSERT_EQ(ctl({"shortcut", "Other", "ctrl+alt+left"}).exitCode, 0);
 
-    const fs::path broken = home / "broken";
+    const fs::path broken = home_ / "broken";
     fs::create_directories(broken / "Vantrel");
     const std::string brokenText = "{\"not\": \"a list\"}\n";
     std::ofstream(broken / "Vantrel" / "workspaces.json") << brokenText;

@@ -21,33 +21,33 @@ public:
     void start(EventHandler onEvent) override
     {
         ++starts;
-        handler = std::move(onEvent);
+        handler_ = std::move(onEvent);
     }
 
     void stop() override
     {
         ++stops;
-        handler = nullptr;
+        handler_ = nullptr;
     }
 
     // Delivers a raw event as the platform would; false when nobody listens.
     bool emit(core::DisplayEvent event) const
     {
-        if (!handler)
+        if (!handler_)
             return false;
-        const EventHandler current = handler;
+        const EventHandler current = handler_;
         current(event);
         return true;
     }
 
-    bool listening() const { return static_cast<bool>(handler); }
+    bool listening() const { return static_cast<bool>(handler_); }
 
     int reads = 0;
     int starts = 0;
     int stops = 0;
 
 private:
-    EventHandler handler;
+    EventHandler handler_;
 };
 
 } // namespace vantrel::fakes

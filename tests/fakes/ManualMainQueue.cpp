@@ -7,13 +7,13 @@ namespace vantrel::fakes {
 
 void ManualMainQueue::post(Work work)
 {
-    enqueue(clock, std::move(work), std::make_shared<bool>(false));
+    enqueue(clock_, std::move(work), std::make_shared<bool>(false));
 }
 
 core::MainQueue::Cancel ManualMainQueue::postAfter(double seconds, Work work)
 {
     auto cancelled = std::make_shared<bool>(false);
-    enqueue(clock + std::max(0.0, seconds), std::move(work), cancelled);
+    enqueue(clock_ + std::max(0.0, seconds), std::move(work), cancelled);
     // The flag is shared, so cancelling stays safe after the item ran or the queue is gone.
     return [cancelled] { *cancelled = true; };
 }
@@ -21,44 +21,44 @@ core::MainQueue::Cancel ManualMainQueue::postAfter(double seconds, Work work)
 std::size_t ManualMainQueue::runPending()
 {
     std::size_t ran = 0;
-    while (runNextDueBy(clock))
+    while (runNextDueBy(clock_))
         ++ran;
     return ran;
 }
 
 std::size_t ManualMainQueue::advance(double seconds)
 {
-    const double target = clock + std::max(0.0, seconds);
+    const double target = clock_ + std::max(0.0, seconds);
     std::size_t ran = 0;
     while (runNextDueBy(target))
         ++ran;
-    clock = target;
+    clock_ = target;
     return ran;
 }
 
 std::size_t ManualMainQueue::pendingCount() const
 {
     return static_cast<std::size_t>(
-        std::count_if(items.begin(), items.end(), [](const Item& item) { return !*item.cancelled; }));
+        std::count_if(items_.begin(), items_.end(), [](const Item& item) { return !*item.cancelled; }));
 }
 
 void ManualMainQueue::enqueue(double due, Work work, std::shared_ptr<bool> cancelled)
 {
-    items.push_back(Item{due, nextSequence++, std::move(work), std::move(cancelled)});
+    items_.push_back(Item{due, nextSequence_++, std::move(work), std::move(cancelled)});
 }
 
 bool ManualMainQueue::runNextDueBy(double limit)
 {
     // Cancelled items are dropped as they are met, so they never hold up the order.
-    std::erase_if(items, [](const Item& item) { return *item.cancelled; });
-    const auto next = std::min_element(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    std::erase_if(items_, [](const Item& item) { return *item.cancelled; });
+    const auto next = std::min_element(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
     });
-    if (next == items.end() || next->due > limit)
+    if (next == items_.end() || next->due > limit)
         return false;
     Item item = std::move(*next);
-    items.erase(next);
-    clock = std::max(clock, item.due);
+    items_.erase(next);
+    clock_ = std::max(clock_, item.due);
     // Marked before running, so that cancelling from inside the work itself is harmless.
     *item.cancelled = true;
     if (item.work)

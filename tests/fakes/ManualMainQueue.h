@@ -17,7 +17,7 @@ public:
     Cancel postAfter(double seconds, Work work) override;
 
     // The fake clock, in seconds.
-    double now() const { return clock; }
+    double now() const { return clock_; }
 
     // Runs everything due now, in due-time order (posting order among equal times), including
     // work posted while running that is itself due now (so work that always posts itself again
@@ -43,9 +43,9 @@ private:
     // Removes and runs the earliest item due at or before `limit`; false when there is none.
     bool runNextDueBy(double limit);
 
-    double clock = 0;
-    std::uint64_t nextSequence = 0;
-    std::vector<Item> items;
+    double clock_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::vector<Item> items_;
 };
 
 } // namespace vantrel::fakes

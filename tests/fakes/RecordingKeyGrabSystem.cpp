@@ -7,13 +7,13 @@ namespace vantrel::fakes {
 
 bool RecordingKeyGrabSystem::installHandler(Handler newHandler)
 {
-    ++installAttempts;
-    if (failingInstallations > 0) {
-        --failingInstallations;
+    ++installAttempts_;
+    if (failingInstallations_ > 0) {
+        --failingInstallations_;
         return false;
     }
-    ++installs;
-    handler = std::move(newHandler);
+    ++installs_;
+    handler_ = std::move(newHandler);
     return true;
 }
 
@@ -21,28 +21,28 @@ std::optional<core::KeyGrabSystem::Ref> RecordingKeyGrabSystem::registerHotKey(
     std::uint32_t keyCode, std::uint32_t modifiers, core::HotKeyId id)
 {
     const core::KeyCombo combo{keyCode, modifiers};
-    if (refused.contains(combo)) {
-        attempted.push_back(Registration{0, combo, id});
+    if (refused_.contains(combo)) {
+        attempted_.push_back(Registration{0, combo, id});
         return std::nullopt;
     }
-    const Registration registration{nextRef++, combo, id};
-    attempted.push_back(registration);
-    active.push_back(registration);
+    const Registration registration{nextRef_++, combo, id};
+    attempted_.push_back(registration);
+    active_.push_back(registration);
     return registration.ref;
 }
 
 void RecordingKeyGrabSystem::unregisterHotKey(Ref ref)
 {
-    removed.push_back(ref);
-    std::erase_if(active, [ref](const Registration& r) { return r.ref == ref; });
+    removed_.push_back(ref);
+    std::erase_if(active_, [ref](const Registration& r) { return r.ref == ref; });
 }
 
 bool RecordingKeyGrabSystem::press(core::HotKeyId id) const
 {
-    if (!handler)
+    if (!handler_)
         return false;
     // A copy, so that the handler may reinstall or unregister while it runs.
-    const Handler current = handler;
+    const Handler current = handler_;
     current(id);
     return true;
 }
@@ -51,8 +51,8 @@ bool RecordingKeyGrabSystem::press(std::uint32_t keyCode, std::uint32_t modifier
 {
     const core::KeyCombo combo{keyCode, modifiers};
     const auto match = std::find_if(
-        active.begin(), active.end(), [&combo](const Registration& r) { return r.combo == combo; });
-    if (match == active.end())
+        active_.begin(), active_.end(), [&combo](const Registration& r) { return r.combo == combo; });
+    if (match == active_.end())
         return false;
     return press(match->id);
 }

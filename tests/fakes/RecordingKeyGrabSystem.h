@@ -25,9 +25,9 @@ public:
     void unregisterHotKey(Ref ref) override;
 
     // Refuse every later registration of `combo`, as when another client already holds it.
-    void refuse(core::KeyCombo combo) { refused.insert(combo); }
+    void refuse(core::KeyCombo combo) { refused_.insert(combo); }
     // Let the next `count` handler installations fail.
-    void failHandlerInstallations(int count) { failingInstallations = count; }
+    void failHandlerInstallations(int count) { failingInstallations_ = count; }
 
     // Calls the installed handler with `id`, as the system does for a press; false when no
     // handler is installed.
@@ -36,27 +36,27 @@ public:
     // false when nothing is installed or no live registration matches.
     bool press(std::uint32_t keyCode, std::uint32_t modifiers) const;
 
-    bool hasHandler() const { return static_cast<bool>(handler); }
-    int installCalls() const { return installAttempts; }
-    int successfulInstalls() const { return installs; }
+    bool hasHandler() const { return static_cast<bool>(handler_); }
+    int installCalls() const { return installAttempts_; }
+    int successfulInstalls() const { return installs_; }
 
     // Registrations still in force, in registration order.
-    const std::vector<Registration>& live() const { return active; }
+    const std::vector<Registration>& live() const { return active_; }
     // Every registration attempt, accepted or refused, in call order.
-    const std::vector<Registration>& attempts() const { return attempted; }
+    const std::vector<Registration>& attempts() const { return attempted_; }
     // Every unregistered reference, in call order; unknown references are recorded too.
-    const std::vector<Ref>& unregistered() const { return removed; }
+    const std::vector<Ref>& unregistered() const { return removed_; }
 
 private:
-    Handler handler;
-    int installAttempts = 0;
-    int installs = 0;
-    int failingInstallations = 0;
-    Ref nextRef = 1;
-    std::unordered_set<core::KeyCombo> refused;
-    std::vector<Registration> active;
-    std::vector<Registration> attempted;
-    std::vector<Ref> removed;
+    Handler handler_;
+    int installAttempts_ = 0;
+    int installs_ = 0;
+    int failingInstallations_ = 0;
+    Ref nextRef_ = 1;
+    std::unordered_set<core::KeyCombo> refused_;
+    std::vector<Registration> active_;
+    std::vector<Registration> attempted_;
+    std::vector<Ref> removed_;
 };
 
 } // namespace vantrel::fakes

@@ -506,27 +506,27 @@ VirtualDesktop::VirtualDesktop()
 }
 
 VirtualDesktop::VirtualDesktop(int width, int height)
-    : d(std::make_unique<Impl>())
+    : d_(std::make_unique<Impl>())
 {
     char pattern[] = "/tmp/vantrel-desktop-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("VirtualDesktop: cannot create a temporary folder");
-    d->tempDir = pattern;
-    d->startServer(width, height);
-    d->connect();
-    d->startWindowManager();
+    d_->tempDir = pattern;
+    d_->startServer(width, height);
+    d_->connect();
+    d_->startWindowManager();
 }
 
 VirtualDesktop::~VirtualDesktop() = default;
 
 const std::string& VirtualDesktop::displayName() const
 {
-    return d->display;
+    return d_->display;
 }
 
 std::vector<std::string> VirtualDesktop::environment() const
 {
-    return d->environment();
+    return d_->environment();
 }
 
 VirtualDesktop::WindowId VirtualDesktop::createWindow(const WindowSpec& wanted)
@@ -538,34 +538,34 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
 {
     std::vector<WindowId> windows;
     for (const auto& wanted : specs)
-        windows.push_back(d->mapWindow(wanted));
+        windows.push_back(d_->mapWindow(wanted));
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (!waitUntil([&] { return d->isManaged(windows[i], specs[i]); }, 10s))
+        if (!waitUntil([&] { return d_->isManaged(windows[i], specs[i]); }, 10s))
             throw std::runtime_error("VirtualDesktop: the window manager did not manage window "
                                      + std::to_string(i) + " (\"" + specs[i].title + "\"): "
-                                     + d->managementState(windows[i]));
+                                     + d_->managementState(windows[i]));
     }
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto& wanted = specs[i];
-        if (!d->extents && wanted.type == WindowType::normal && !wanted.maximized) {
-            const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
-            d->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
+        if (!d_->extents && wanted.type == WindowType::normal && !wanted.maximized) {
+            const auto e = d_->cardinals(windows[i], d_->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+            d_->extents = std::array<std::uint32_t, 4>{e[0], e[1], e[2], e[3]};
         }
         if (!wanted.maximized && frameOf(windows[i]) != wanted.frame) {
             if (wanted.fixedSize) {
                 // Mapped before the decorations were known: fix the size the frame now asks for.
-                const auto e = d->cardinals(windows[i], d->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
+                const auto e = d_->cardinals(windows[i], d_->atoms[netFrameExtents], XCB_ATOM_CARDINAL);
                 const auto width = static_cast<std::int32_t>(wanted.frame.width - (e.size() == 4 ? e[0] + e[1] : 0));
                 const auto height = static_cast<std::int32_t>(wanted.frame.height - (e.size() == 4 ? e[2] + e[3] : 0));
                 xcb_size_hints_t sizeHints{};
                 xcb_icccm_size_hints_set_win_gravity(&sizeHints, XCB_GRAVITY_NORTH_WEST);
                 xcb_icccm_size_hints_set_min_size(&sizeHints, width, height);
                 xcb_icccm_size_hints_set_max_size(&sizeHints, width, height);
-                xcb_connection_t* c = d->owners.at(windows[i]);
+                xcb_connection_t* c = d_->owners.at(windows[i]);
                 xcb_icccm_set_wm_normal_hints(c, windows[i], &sizeHints);
                 xcb_flush(c);
             }
-            d->requestFrame(windows[i], wanted.frame);
+            d_->requestFrame(windows[i], wanted.frame);
         }
     }
     // All corrections are on their way; now wait for each.
@@ -579,12 +579,12 @@ std::vector<VirtualDesktop::WindowId> VirtualDesktop::createWindows(const std::v
 
 void VirtualDesktop::destroyWindow(WindowId window)
 {
-    auto it = d->owners.find(window);
-    if (it == d->owners.end())
+    auto it = d_->owners.find(window);
+    if (it == d_->owners.end())
         return;
     xcb_destroy_window(it->second, window);
     xcb_flush(it->second);
-    d->owners.erase(it);
+    d_->owners.erase(it);
     waitUntil([&] {
         const auto list = clientList();
         return std::find(list.begin(), list.end(), window) == list.end();
@@ -595,15 +595,15 @@ std::optional<core::Rect> VirtualDesktop::frameOf(WindowId window) const
 {
     xcb_window_t current = window;
     for (int depth = 0; depth < 16; ++depth) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(d->conn, xcb_query_tree(d->conn, current), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(d_->conn, xcb_query_tree(d_->conn, current), nullptr));
         if (!tree)
             return std::nullopt;
-        if (tree->parent == d->root || tree->parent == XCB_NONE)
+        if (tree->parent == d_->root || tree->parent == XCB_NONE)
             break;
         current = tree->parent;
     }
     Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(d->conn, xcb_get_geometry(d->conn, current), nullptr));
+        xcb_get_geometry_reply(d_->conn, xcb_get_geometry(d_->conn, current), nullptr));
     if (!geometry)
         return std::nullopt;
     const double border = geometry->border_width;
@@ -613,28 +613,28 @@ std::optional<core::Rect> VirtualDesktop::frameOf(WindowId window) const
 
 bool VirtualDesktop::moveTo(WindowId window, const core::Rect& frame)
 {
-    if (!d->requestFrame(window, frame))
+    if (!d_->requestFrame(window, frame))
         return false;
     return waitUntil([&] { return frameOf(window) == frame; }, 3s);
 }
 
 bool VirtualDesktop::isMaximized(WindowId window) const
 {
-    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
+    const auto state = d_->cardinals(window, d_->atoms[netWmState], XCB_ATOM_ATOM);
     auto has = [&](xcb_atom_t a) { return std::find(state.begin(), state.end(), a) != state.end(); };
-    return has(d->atoms[netWmStateMaxVert]) && has(d->atoms[netWmStateMaxHorz]);
+    return has(d_->atoms[netWmStateMaxVert]) && has(d_->atoms[netWmStateMaxHorz]);
 }
 
 bool VirtualDesktop::isFullscreen(WindowId window) const
 {
-    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
-    return std::find(state.begin(), state.end(), d->atoms[netWmStateFullscreen]) != state.end();
+    const auto state = d_->cardinals(window, d_->atoms[netWmState], XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), d_->atoms[netWmStateFullscreen]) != state.end();
 }
 
 bool VirtualDesktop::isViewable(WindowId window) const
 {
     Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(d->conn, xcb_get_window_attributes(d->conn, window), nullptr));
+        xcb_get_window_attributes_reply(d_->conn, xcb_get_window_attributes(d_->conn, window), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -659,7 +659,7 @@ void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window
 
 void VirtualDesktop::sendToDesktop(WindowId window, std::uint32_t desktop)
 {
-    sendRootMessage(d->conn, d->root, window, d->atoms[netWmDesktop], {desktop, 2, 0, 0, 0});
+    sendRootMessage(d_->conn, d_->root, window, d_->atoms[netWmDesktop], {desktop, 2, 0, 0, 0});
     const bool shown = desktop == currentDesktop() || desktop == 0xFFFFFFFFu;
     if (!waitUntil([&] { return desktopOf(window) == desktop && isViewable(window) == shown; }))
         throw std::runtime_error("VirtualDesktop: the window did not go to the other desktop");
@@ -667,7 +667,7 @@ void VirtualDesktop::sendToDesktop(WindowId window, std::uint32_t desktop)
 
 void VirtualDesktop::makeFullscreen(WindowId window)
 {
-    sendRootMessage(d->conn, d->root, window, d->atoms[netWmState], {1, d->atoms[netWmStateFullscreen], 0, 2, 0});
+    sendRootMessage(d_->conn, d_->root, window, d_->atoms[netWmState], {1, d_->atoms[netWmStateFullscreen], 0, 2, 0});
     const core::Rect screen{0, 0, 1920, 1080}; // the whole Xvfb screen: one monitor unless a test adds more
     if (!waitUntil([&] { return isFullscreen(window) && frameOf(window) == screen; }))
         throw std::runtime_error("VirtualDesktop: the window did not become fullscreen");
@@ -675,10 +675,10 @@ void VirtualDesktop::makeFullscreen(WindowId window)
 
 void VirtualDesktop::writeDesktopProperty(WindowId window, std::uint32_t desktop)
 {
-    const auto it = d->owners.find(window);
-    if (it == d->owners.end())
+    const auto it = d_->owners.find(window);
+    if (it == d_->owners.end())
         return;
-    xcb_change_property(it->second, XCB_PROP_MODE_REPLACE, window, d->atoms[netWmDesktop], XCB_ATOM_CARDINAL, 32, 1,
+    xcb_change_property(it->second, XCB_PROP_MODE_REPLACE, window, d_->atoms[netWmDesktop], XCB_ATOM_CARDINAL, 32, 1,
                         &desktop);
     xcb_flush(it->second);
     if (!waitUntil([&] { return desktopOf(window) == desktop; }))
@@ -687,25 +687,25 @@ void VirtualDesktop::writeDesktopProperty(WindowId window, std::uint32_t desktop
 
 std::vector<std::uint32_t> VirtualDesktop::writeDesktopViewports(const std::vector<std::uint32_t>& viewports)
 {
-    const xcb_atom_t atom = d->atoms[netDesktopViewport];
-    const auto before = d->cardinals(d->root, atom, XCB_ATOM_CARDINAL);
-    xcb_change_property(d->conn, XCB_PROP_MODE_REPLACE, d->root, atom, XCB_ATOM_CARDINAL, 32,
+    const xcb_atom_t atom = d_->atoms[netDesktopViewport];
+    const auto before = d_->cardinals(d_->root, atom, XCB_ATOM_CARDINAL);
+    xcb_change_property(d_->conn, XCB_PROP_MODE_REPLACE, d_->root, atom, XCB_ATOM_CARDINAL, 32,
                         static_cast<std::uint32_t>(viewports.size()), viewports.data());
-    xcb_flush(d->conn);
-    if (!waitUntil([&] { return d->cardinals(d->root, atom, XCB_ATOM_CARDINAL) == viewports; }))
+    xcb_flush(d_->conn);
+    if (!waitUntil([&] { return d_->cardinals(d_->root, atom, XCB_ATOM_CARDINAL) == viewports; }))
         throw std::runtime_error("VirtualDesktop: the viewports were not written");
     return before;
 }
 
 bool VirtualDesktop::isHidden(WindowId window) const
 {
-    const auto state = d->cardinals(window, d->atoms[netWmState], XCB_ATOM_ATOM);
-    return std::find(state.begin(), state.end(), d->atoms[netWmStateHidden]) != state.end();
+    const auto state = d_->cardinals(window, d_->atoms[netWmState], XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), d_->atoms[netWmStateHidden]) != state.end();
 }
 
 std::optional<std::uint32_t> VirtualDesktop::desktopOf(WindowId window) const
 {
-    const auto value = d->cardinals(window, d->atoms[netWmDesktop], XCB_ATOM_CARDINAL);
+    const auto value = d_->cardinals(window, d_->atoms[netWmDesktop], XCB_ATOM_CARDINAL);
     if (value.empty())
         return std::nullopt;
     return value.front();
@@ -713,7 +713,7 @@ std::optional<std::uint32_t> VirtualDesktop::desktopOf(WindowId window) const
 
 std::uint32_t VirtualDesktop::currentDesktop() const
 {
-    return d->currentDesktop();
+    return d_->currentDesktop();
 }
 
 void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
@@ -721,14 +721,14 @@ void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = d->root;
-    event.type = d->atoms[netCurrentDesktop];
+    event.window = d_->root;
+    event.type = d_->atoms[netCurrentDesktop];
     event.data.data32[0] = desktop;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(d->conn, 0, d->root,
+    xcb_send_event(d_->conn, 0, d_->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(d->conn);
+    xcb_flush(d_->conn);
     // Done when the property says so and Openbox has shown and hidden the windows to match.
     const auto switched = [&] {
         if (currentDesktop() != desktop)
@@ -737,7 +737,7 @@ void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
             const auto on = desktopOf(w);
             const bool shown = (!on || *on == desktop || *on == 0xFFFFFFFFu) && !isHidden(w);
             Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-                d->conn, xcb_get_window_attributes(d->conn, w), nullptr));
+                d_->conn, xcb_get_window_attributes(d_->conn, w), nullptr));
             if (attributes && (attributes->map_state == XCB_MAP_STATE_VIEWABLE) != shown)
                 return false;
         }
@@ -749,23 +749,23 @@ void VirtualDesktop::setCurrentDesktop(std::uint32_t desktop)
 
 std::vector<VirtualDesktop::WindowId> VirtualDesktop::clientList() const
 {
-    return d->cardinals(d->root, d->atoms[netClientList], XCB_ATOM_WINDOW);
+    return d_->cardinals(d_->root, d_->atoms[netClientList], XCB_ATOM_WINDOW);
 }
 
 int VirtualDesktop::launch(const std::vector<std::string>& argv)
 {
     const pid_t pid = spawn(argv, environment(), -1, -1);
-    d->launched.push_back(pid);
+    d_->launched.push_back(pid);
     return pid;
 }
 
 void VirtualDesktop::stopWindowManager()
 {
-    terminate(d->openbox);
+    terminate(d_->openbox);
     // Done once the server has dropped its connection and with it the check window.
     waitUntil([&] {
-        const auto check = d->cardinals(d->root, d->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW);
-        return check.empty() || d->cardinals(check.front(), d->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW).empty();
+        const auto check = d_->cardinals(d_->root, d_->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW);
+        return check.empty() || d_->cardinals(check.front(), d_->atoms[netSupportingWmCheck], XCB_ATOM_WINDOW).empty();
     });
 }
 

@@ -23,7 +23,7 @@ protected:
     // The pids of on-screen windows within [first, last], sorted.
     std::vector<std::int32_t> pidsOnScreen(std::int32_t first, std::int32_t last)
     {
-        const auto windows = onScreen.onScreenWindows();
+        const auto windows = onScreen_.onScreenWindows();
         EXPECT_TRUE(windows.has_value());
         std::vector<std::int32_t> pids;
         for (const auto& w : windows.value_or(std::vector<OnScreenWindow>{}))
@@ -33,7 +33,7 @@ protected:
         return pids;
     }
 
-    CurrentDesktop onScreen{*connection};
+    CurrentDesktop onScreen_{*connection};
 };
 
 TEST_F(CurrentDesktopTest, ListsTheVisibleNormalWindowsOfTheCurrentDesktop)
@@ -67,7 +67,7 @@ TEST_F(CurrentDesktopTest, FramesPairExactlyWithTheListedWindows)
     X11WindowBackend backend(*connection);
     const auto listed = backend.liveWindows(core::BundleIdSet{"Paired"});
     ASSERT_EQ(listed.size(), 3u);
-    const auto windows = onScreen.onScreenWindows();
+    const auto windows = onScreen_.onScreenWindows();
     ASSERT_TRUE(windows.has_value());
 
     // Exact equality, not just within the engine's tolerance.
@@ -135,7 +135,7 @@ TEST_F(CurrentDesktopTest, ASnapshotListsAndTellsWhatIsOnScreenInOneReading)
     EXPECT_EQ(listed, (std::vector<std::int32_t>{41, 42}));
     EXPECT_EQ(shown, (std::vector<std::int32_t>{41}));
     EXPECT_EQ(snapshot.windows, backend.liveWindows());
-    EXPECT_EQ(snapshot.onScreen, onScreen.onScreenWindows());
+    EXPECT_EQ(snapshot.onScreen, onScreen_.onScreenWindows());
 }
 
 // A save or an apply pairs its (filtered) listing with the on-screen list of the same reading,
@@ -158,7 +158,7 @@ TEST_F(CurrentDesktopTest, AListingHandsOverItsOnScreenListOnce)
     ASSERT_EQ(listed.size(), 1u);
     ASSERT_TRUE(handed.has_value());
     // Not narrowed by the listing's filter: the window of another application on screen is there.
-    EXPECT_EQ(*handed, onScreen.onScreenWindows());
+    EXPECT_EQ(*handed, onScreen_.onScreenWindows());
     EXPECT_FALSE(backend.takeOnScreenOfLatestListing().has_value());
 
     backend.liveWindows(core::BundleIdSet{"Once"});

@@ -32,30 +32,30 @@ protected:
     void SetUp() override
     {
         std::string pattern = (fs::temp_directory_path() / "vantrel-launcher-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        fs::create_directories(root / "data" / "applications");
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root / "no-system-data").c_str(), 1);
-        std::ofstream(root / "record.sh") << "#!/bin/sh\nout=\"$1\"\nshift\n"
+        root_ = ::mkdtemp(pattern.data());
+        fs::create_directories(root_ / "data" / "applications");
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root_ / "no-system-data").c_str(), 1);
+        std::ofstream(root_ / "record.sh") << "#!/bin/sh\nout=\"$1\"\nshift\n"
                                              "{ echo \"id=$DESKTOP_STARTUP_ID\"; echo \"count=$#\"; "
                                              "for a in \"$@\"; do echo \"arg=$a\"; done; } > \"$out.part\"\n"
                                              "mv \"$out.part\" \"$out\"\n";
-        fs::permissions(root / "record.sh", fs::perms::owner_all);
+        fs::permissions(root_ / "record.sh", fs::perms::owner_all);
     }
     void TearDown() override
     {
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DATA_DIRS");
-        fs::remove_all(root);
+        fs::remove_all(root_);
     }
 
     // An entry that runs the recorder, writing to `<root>/<file stem>.out`.
     fs::path addEntry(const std::string& fileName, const std::string& extraArguments,
                       const std::string& extraKeys = "")
     {
-        const fs::path out = root / (fs::path(fileName).stem().string() + ".out");
-        std::ofstream(root / "data" / "applications" / fileName)
-            << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (root / "record.sh").string() << " "
+        const fs::path out = root_ / (fs::path(fileName).stem().string() + ".out");
+        std::ofstream(root_ / "data" / "applications" / fileName)
+            << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << (root_ / "record.sh").string() << " "
             << out.string() << " " << extraArguments << "\n" << extraKeys;
         return out;
     }
@@ -68,13 +68,13 @@ protected:
         return contentOf(out);
     }
 
-    fs::path root;
+    fs::path root_;
 };
 
 TEST_F(DesktopAppLauncherTest, RunsTheEntryWithoutAShellAndWithoutFieldCodes)
 {
     // Words that a shell would act on reach the program as they are; %U and %f expand to nothing.
-    const fs::path marker = root / "marker";
+    const fs::path marker = root_ / "marker";
     const fs::path out = addEntry("recorder.desktop", "%U \"a b\" \";\" \"\\\\$(touch " + marker.string() + ")\" %f");
     DesktopAppLauncher launcher(nullptr);
 
@@ -103,18 +103,18 @@ TEST_F(DesktopAppLauncherTest, OnlyEntriesOfTheApplicationsFoldersAreStarted)
 {
     addEntry("recorder.desktop", "");
     addEntry("gone.desktop", "", "Hidden=true\n");
-    std::ofstream(root / "data" / "applications" / "self.desktop")
+    std::ofstream(root_ / "data" / "applications" / "self.desktop")
         << "[Desktop Entry]\nType=Application\nName=Self\nExec=vantrelctl list\n";
-    std::ofstream(root / "data" / "applications" / "broken.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Broken\nExec=" << (root / "no-such-program").string() << "\n";
-    std::ofstream(root / "outside.desktop") << "[Desktop Entry]\nType=Application\nName=Outside\nExec=true\n";
+    std::ofstream(root_ / "data" / "applications" / "broken.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Broken\nExec=" << (root_ / "no-such-program").string() << "\n";
+    std::ofstream(root_ / "outside.desktop") << "[Desktop Entry]\nType=Application\nName=Outside\nExec=true\n";
     DesktopAppLauncher launcher(nullptr);
 
     const std::pair<std::string, LaunchResult> cases[] = {
         {"Unknown", LaunchResult::noDesktopEntry},
         {"gone", LaunchResult::noDesktopEntry},
         {"../outside", LaunchResult::noDesktopEntry},
-        {(root / "outside").string(), LaunchResult::noDesktopEntry},
+        {(root_ / "outside").string(), LaunchResult::noDesktopEntry},
         {"sub/recorder", LaunchResult::noDesktopEntry},
         {".recorder", LaunchResult::noDesktopEntry},
         {std::string("recorder\0x", 10), LaunchResult::noDesktopEntry},
@@ -126,7 +126,7 @@ TEST_F(DesktopAppLauncherTest, OnlyEntriesOfTheApplicationsFoldersAreStarted)
         SCOPED_TRACE(id);
         EXPECT_EQ(launcher.launch(id), expected);
     }
-    EXPECT_EQ(DesktopEntries::desktopFile("recorder"), root / "data" / "applications" / "recorder.desktop");
+    EXPECT_EQ(DesktopEntries::desktopFile("recorder"), root_ / "data" / "applications" / "recorder.desktop");
 }
 
 } // namespace

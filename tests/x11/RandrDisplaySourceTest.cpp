@@ -84,12 +84,12 @@ protected:
             timeout);
     }
 
-    RandrDisplaySource source{*connection};
+    RandrDisplaySource source_{*connection};
 };
 
 TEST_F(RandrDisplaySourceTest, ReadsTheVirtualScreenWithTheFallbackIdentifier)
 {
-    const auto displays = source.currentDisplays();
+    const auto displays = source_.currentDisplays();
     ASSERT_EQ(displays.size(), 1u);
     EXPECT_EQ(displays[0], (DisplayInfo{"display-screen", Rect{0, 0, 1920, 1080}, true, "screen"}));
 }
@@ -99,7 +99,7 @@ TEST_F(RandrDisplaySourceTest, ChoosesThePrimaryMonitorElseTheOneAtTheOrigin)
     ASSERT_EQ(desktop->runXrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}), 0);
     ASSERT_EQ(desktop->runXrandr({"--setmonitor", "left", "960/254x1080/286+0+0", "none"}), 0);
 
-    auto displays = source.currentDisplays();
+    auto displays = source_.currentDisplays();
     ASSERT_EQ(displays.size(), 3u);
     EXPECT_EQ(displays[0], (DisplayInfo{"display-right", Rect{960, 0, 960, 1080}, false, "right"}));
     EXPECT_EQ(displays[1], (DisplayInfo{"display-left", Rect{0, 0, 960, 1080}, true, "left"}))
@@ -108,7 +108,7 @@ TEST_F(RandrDisplaySourceTest, ChoosesThePrimaryMonitorElseTheOneAtTheOrigin)
     EXPECT_FALSE(displays[2].isMain);
 
     ASSERT_EQ(desktop->runXrandr({"--output", "screen", "--primary"}), 0);
-    displays = source.currentDisplays();
+    displays = source_.currentDisplays();
     ASSERT_EQ(displays.size(), 3u);
     int mains = 0;
     for (const auto& d : displays) {
@@ -134,7 +134,7 @@ TEST_F(RandrDisplaySourceTest, IdentifiesAMonitorByItsEdid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         setEdid(c.edid);
-        const auto displays = source.currentDisplays();
+        const auto displays = source_.currentDisplays();
         ASSERT_EQ(displays.size(), 1u);
         EXPECT_EQ(displays[0].uuid, displayIdentifier(c.edid));
         EXPECT_EQ(displays[0].name, c.name);
@@ -150,7 +150,7 @@ TEST_F(RandrDisplaySourceTest, IdentifiesAMonitorByItsEdid)
 TEST_F(RandrDisplaySourceTest, ReportsAddedAndDeletedMonitors)
 {
     int events = 0;
-    source.start([&](DisplayEvent event) {
+    source_.start([&](DisplayEvent event) {
         EXPECT_EQ(event, DisplayEvent::reconfigured);
         ++events;
     });
@@ -159,14 +159,14 @@ TEST_F(RandrDisplaySourceTest, ReportsAddedAndDeletedMonitors)
 
     ASSERT_EQ(desktop->runXrandr({"--setmonitor", "left", "960/254x1080/286+0+0", "none"}), 0);
     EXPECT_TRUE(pumpUntil([&] { return events > 0; })) << "after --setmonitor";
-    EXPECT_EQ(source.currentDisplays().size(), 2u);
+    EXPECT_EQ(source_.currentDisplays().size(), 2u);
 
     events = 0;
     ASSERT_EQ(desktop->runXrandr({"--delmonitor", "left"}), 0);
     EXPECT_TRUE(pumpUntil([&] { return events > 0; })) << "after --delmonitor";
-    EXPECT_EQ(source.currentDisplays().size(), 1u);
+    EXPECT_EQ(source_.currentDisplays().size(), 1u);
 
-    source.stop();
+    source_.stop();
     events = 0;
     ASSERT_EQ(desktop->runXrandr({"--setmonitor", "right", "960/254x1080/286+960+0", "none"}), 0);
     connection->collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection->raw()));

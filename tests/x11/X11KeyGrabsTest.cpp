@@ -29,15 +29,15 @@ std::uint32_t code(const std::string& name)
 class OtherClient {
 public:
     explicit OtherClient(const std::string& display)
-        : connection(display)
-        , symbols(xcb_key_symbols_alloc(connection.raw()))
+        : connection_(display)
+        , symbols_(xcb_key_symbols_alloc(connection_.raw()))
     {
     }
-    ~OtherClient() { xcb_key_symbols_free(symbols); }
+    ~OtherClient() { xcb_key_symbols_free(symbols_); }
 
     xcb_keycode_t keycode(xcb_keysym_t keysym)
     {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, keysym);
         const xcb_keycode_t first = codes ? codes[0] : 0;
         std::free(codes);
         return first;
@@ -47,30 +47,30 @@ public:
     void chord(const std::vector<xcb_keysym_t>& keys)
     {
         for (const auto key : keys)
-            xcb_test_fake_input(connection.raw(), XCB_KEY_PRESS, keycode(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(connection_.raw(), XCB_KEY_PRESS, keycode(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            xcb_test_fake_input(connection.raw(), XCB_KEY_RELEASE, keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(connection_.raw(), XCB_KEY_RELEASE, keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
 
     bool grab(xcb_keysym_t key, std::uint16_t modifiers)
     {
-        const auto cookie = xcb_grab_key_checked(connection.raw(), 1, connection.root(), modifiers, keycode(key),
+        const auto cookie = xcb_grab_key_checked(connection_.raw(), 1, connection_.root(), modifiers, keycode(key),
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        return connection.check({cookie}).front() == nullptr;
+        return connection_.check({cookie}).front() == nullptr;
     }
 
     void ungrabAll()
     {
-        xcb_ungrab_key(connection.raw(), XCB_GRAB_ANY, connection.root(), XCB_MOD_MASK_ANY);
+        xcb_ungrab_key(connection_.raw(), XCB_GRAB_ANY, connection_.root(), XCB_MOD_MASK_ANY);
         sync();
     }
 
-    void sync() { connection.collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection.raw())); }
+    void sync() { connection_.collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection_.raw())); }
 
 private:
-    Connection connection;
-    xcb_key_symbols_t* symbols;
+    Connection connection_;
+    xcb_key_symbols_t* symbols_;
 };
 
 class X11KeyGrabsTest : public SharedDesktopTest {
@@ -87,7 +87,7 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(grabs.installHandler([this](HotKeyId id) { pressed.push_back(id.id); }));
+        ASSERT_TRUE(grabs_.installHandler([this](HotKeyId id) { pressed_.push_back(id.id); }));
     }
     void TearDown() override { other->ungrabAll(); }
 
@@ -97,7 +97,7 @@ protected:
         return VirtualDesktop::waitUntil([&] {
             connection->waitForEvent(20);
             connection->dispatchPendingEvents();
-            return !pressed.empty();
+            return !pressed_.empty();
         });
     }
     // Reads whatever arrives within a short while.
@@ -109,14 +109,14 @@ protected:
     }
 
     static inline OtherClient* other = nullptr;
-    X11KeyGrabs grabs{*connection};
-    std::vector<std::uint32_t> pressed;
+    X11KeyGrabs grabs_{*connection};
+    std::vector<std::uint32_t> pressed_;
 };
 
 TEST_F(X11KeyGrabsTest, APressedShortcutReachesTheHandlerWithItsId)
 {
-    ASSERT_TRUE(grabs.registerHotKey(code("a"), KeyCombo::control | KeyCombo::option, {signature, 1}));
-    ASSERT_TRUE(grabs.registerHotKey(code("left"), KeyCombo::cmd | KeyCombo::shift, {signature, 2}));
+    ASSERT_TRUE(grabs_.registerHotKey(code("a"), KeyCombo::control | KeyCombo::option, {signature, 1}));
+    ASSERT_TRUE(grabs_.registerHotKey(code("left"), KeyCombo::cmd | KeyCombo::shift, {signature, 2}));
 
     struct Case {
         std::string label;
@@ -131,26 +131,26 @@ TEST_F(X11KeyGrabsTest, APressedShortcutReachesTheHandlerWithItsId)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        pressed.clear();
+        pressed_.clear();
         other->chord(c.keys);
         if (!c.expected.empty()) {
             EXPECT_TRUE(waitForPress());
         }
         drain();
-        EXPECT_EQ(pressed, c.expected);
+        EXPECT_EQ(pressed_, c.expected);
     }
 }
 
 TEST_F(X11KeyGrabsTest, WorksWithNumLockAndCapsLockOn)
 {
-    ASSERT_TRUE(grabs.registerHotKey(code("1"), KeyCombo::control | KeyCombo::shift, {signature, 7}));
+    ASSERT_TRUE(grabs_.registerHotKey(code("1"), KeyCombo::control | KeyCombo::shift, {signature, 7}));
     for (const xcb_keysym_t lock : {numLock, capsLock}) {
         SCOPED_TRACE(lock == numLock ? "NumLock" : "CapsLock");
         other->chord({lock}); // on
-        pressed.clear();
+        pressed_.clear();
         other->chord({controlL, shiftL, '1'});
         EXPECT_TRUE(waitForPress());
-        EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7}));
+        EXPECT_EQ(pressed_, (std::vector<std::uint32_t>{7}));
         other->chord({lock}); // off again
         drain();
     }
@@ -159,14 +159,14 @@ TEST_F(X11KeyGrabsTest, WorksWithNumLockAndCapsLockOn)
 TEST_F(X11KeyGrabsTest, RefusesAShortcutHeldByAnotherClient)
 {
     ASSERT_TRUE(other->grab('b', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-    EXPECT_FALSE(grabs.registerHotKey(code("b"), KeyCombo::control | KeyCombo::option, {signature, 3}));
+    EXPECT_FALSE(grabs_.registerHotKey(code("b"), KeyCombo::control | KeyCombo::option, {signature, 3}));
 }
 
 TEST_F(X11KeyGrabsTest, ARefusedShortcutLeavesNoGrabBehind)
 {
     // The other client holds only the CapsLock variant, which is tried after the plain one.
     ASSERT_TRUE(other->grab('c', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
-    EXPECT_FALSE(grabs.registerHotKey(code("c"), KeyCombo::control | KeyCombo::option, {signature, 4}));
+    EXPECT_FALSE(grabs_.registerHotKey(code("c"), KeyCombo::control | KeyCombo::option, {signature, 4}));
     other->ungrabAll();
     // Had the plain variant stayed grabbed by us, this would be refused.
     EXPECT_TRUE(other->grab('c', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
@@ -174,17 +174,17 @@ TEST_F(X11KeyGrabsTest, ARefusedShortcutLeavesNoGrabBehind)
 
 TEST_F(X11KeyGrabsTest, UnregisteringReleasesTheGrab)
 {
-    const auto ref = grabs.registerHotKey(code("d"), KeyCombo::control | KeyCombo::option, {signature, 5});
+    const auto ref = grabs_.registerHotKey(code("d"), KeyCombo::control | KeyCombo::option, {signature, 5});
     ASSERT_TRUE(ref);
     EXPECT_FALSE(other->grab('d', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-    grabs.unregisterHotKey(*ref);
+    grabs_.unregisterHotKey(*ref);
     connection->collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection->raw())); // applied
     EXPECT_TRUE(other->grab('d', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 }
 
 TEST_F(X11KeyGrabsTest, RefusesAKeyCodeOutsideTheTable)
 {
-    EXPECT_FALSE(grabs.registerHotKey(9999, KeyCombo::control, {signature, 6}));
+    EXPECT_FALSE(grabs_.registerHotKey(9999, KeyCombo::control, {signature, 6}));
 }
 
 TEST(X11KeyGrabsNames, MapsEveryKeyOfTheTableToAKeysym)

@@ -47,11 +47,11 @@ protected:
 
     std::vector<LiveWindow> list(const std::string& bundleID)
     {
-        return backend.liveWindows(core::BundleIdSet{bundleID});
+        return backend_.liveWindows(core::BundleIdSet{bundleID});
     }
 
     static inline std::filesystem::path dataHome;
-    X11WindowBackend backend{*connection};
+    X11WindowBackend backend_{*connection};
 };
 
 std::vector<std::string> idsOf(const std::vector<LiveWindow>& windows)
@@ -64,8 +64,8 @@ std::vector<std::string> idsOf(const std::vector<LiveWindow>& windows)
 
 TEST_F(X11WindowBackendTest, PermissionIsReadyWithAnEwmhWindowManager)
 {
-    EXPECT_EQ(backend.permission(false), core::PermissionState::ready);
-    EXPECT_EQ(backend.permission(true), core::PermissionState::ready);
+    EXPECT_EQ(backend_.permission(false), core::PermissionState::ready);
+    EXPECT_EQ(backend_.permission(true), core::PermissionState::ready);
 }
 
 TEST_F(X11WindowBackendTest, PermissionIsMissingWithoutADisplay)
@@ -95,7 +95,7 @@ TEST_F(X11WindowBackendTest, ListsApplicationsInOrderOfTheirFirstWindowCountingS
         {.wmClass = "OrderTwo", .pid = 202, .title = "two-b"},
     });
 
-    const auto windows = backend.liveWindows(core::BundleIdSet{"OrderOne", "OrderTwo"});
+    const auto windows = backend_.liveWindows(core::BundleIdSet{"OrderOne", "OrderTwo"});
     std::vector<std::string> titles;
     for (const auto& w : windows)
         titles.push_back(w.title);
@@ -111,9 +111,9 @@ TEST_F(X11WindowBackendTest, FiltersByBundleIdentifier)
     const auto onlyB = list("FilterB");
     ASSERT_EQ(onlyB.size(), 1u);
     EXPECT_EQ(onlyB[0].id, "212:0");
-    EXPECT_TRUE(backend.liveWindows(core::BundleIdSet{}).empty());
+    EXPECT_TRUE(backend_.liveWindows(core::BundleIdSet{}).empty());
     // Everything: at least these two, and never this test process's own windows.
-    const auto all = backend.liveWindows();
+    const auto all = backend_.liveWindows();
     EXPECT_GE(all.size(), 2u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(X11WindowBackendTest, ReadsTitlesInEveryEncoding)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         desktop->createWindow({.wmClass = "Titles", .pid = pid, .title = c.title, .titleKind = c.kind});
-        const auto windows = backend.liveWindows(core::BundleIdSet{"Titles"});
+        const auto windows = backend_.liveWindows(core::BundleIdSet{"Titles"});
         const auto it = std::find_if(windows.begin(), windows.end(),
                                      [&](const LiveWindow& w) { return w.pid() == pid; });
         ASSERT_NE(it, windows.end());
@@ -191,7 +191,7 @@ TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
         {.wmClass = "StartedByClass", .pid = 234},
         {.wmClass = "NoEntryHere", .pid = 235},
     });
-    const auto windows = backend.liveWindows(
+    const auto windows = backend_.liveWindows(
         core::BundleIdSet{"org.example.Notes", "org.kde.sketch", "Painter", "StartedByClass", "NoEntryHere"});
     if (savedLocale)
         setenv("LC_ALL", saved.c_str(), 1);
@@ -203,7 +203,7 @@ TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
     std::filesystem::create_directories(dataHome / "secret");
     std::ofstream(dataHome / "secret" / "x.desktop") << "[Desktop Entry]\nName=Leaked\n";
     desktop->createWindow({.wmClass = "Plain", .pid = 236, .gtkApplicationId = "../secret/x"});
-    const auto escaping = backend.liveWindows(core::BundleIdSet{"../secret/x"});
+    const auto escaping = backend_.liveWindows(core::BundleIdSet{"../secret/x"});
     ASSERT_EQ(escaping.size(), 1u);
     EXPECT_EQ(escaping[0].appName, "Plain");
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -239,7 +239,7 @@ TEST_F(X11WindowBackendTest, MovesWindowsExactlyAndAListingRightAfterSeesThem)
     for (std::size_t i = 0; i < windows.size(); ++i)
         moves.push_back({windows[i], targets[i]});
 
-    EXPECT_EQ(backend.setFrames(moves), 3);
+    EXPECT_EQ(backend_.setFrames(moves), 3);
 
     const auto after = list("Mover");
     ASSERT_EQ(after.size(), 3u);
@@ -249,7 +249,7 @@ TEST_F(X11WindowBackendTest, MovesWindowsExactlyAndAListingRightAfterSeesThem)
         EXPECT_EQ(after[i].frame, targets[i]);
         EXPECT_EQ(desktop->frameOf(ws[i]), targets[i]);
     }
-    EXPECT_EQ(backend.setFrames({}), 0);
+    EXPECT_EQ(backend_.setFrames({}), 0);
 }
 
 TEST_F(X11WindowBackendTest, UnmaximizesAWindowToMoveIt)
@@ -260,7 +260,7 @@ TEST_F(X11WindowBackendTest, UnmaximizesAWindowToMoveIt)
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{200, 150, 700, 500};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
 
     EXPECT_FALSE(desktop->isMaximized(w));
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -276,7 +276,7 @@ TEST_F(X11WindowBackendTest, BringsAWindowOfAnotherDesktopToTheCurrentOne)
     ASSERT_EQ(windows.size(), 1u) << "windows of other desktops are listed";
     const Rect target{400, 300, 500, 350};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
 
     EXPECT_EQ(desktop->desktopOf(w), current);
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -294,13 +294,13 @@ TEST_F(X11WindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     ASSERT_EQ(stale.size(), 1u);
     ASSERT_EQ(fresh.size(), 1u);
 
-    EXPECT_EQ(backend.setFrames({{stale[0], {0, 0, 300, 200}}, {fresh[0], {600, 400, 300, 200}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{stale[0], {0, 0, 300, 200}}, {fresh[0], {600, 400, 300, 200}}}), 1);
     EXPECT_EQ(desktop->frameOf(ws[0]), (Rect{100, 100, 300, 200}));
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 
     // A made-up id is skipped as well, and so is a target that is not a number.
-    EXPECT_EQ(backend.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}), 0);
-    EXPECT_EQ(backend.setFrames({{fresh[0], {std::nan(""), 0, 300, 200}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{fresh[0], {std::nan(""), 0, 300, 200}}}), 0);
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 }
 
@@ -314,7 +314,7 @@ TEST_F(X11WindowBackendTest, DoesNotCountAWindowThatWasDestroyed)
     ASSERT_EQ(windows.size(), 2u);
     desktop->destroyWindow(ws[0]);
 
-    EXPECT_EQ(backend.setFrames({{windows[0], {0, 0, 300, 200}}, {windows[1], {700, 500, 300, 200}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], {0, 0, 300, 200}}, {windows[1], {700, 500, 300, 200}}}), 1);
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{700, 500, 300, 200}));
     EXPECT_TRUE(connection->isOpen());
     EXPECT_EQ(list("Vanishing").size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
     EXPECT_EQ(windows[0].title, "Résumé ü");
 
     const Rect target{400, 300, 703, 409};
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
     const auto after = list("XTerm");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].frame.x, target.x);
@@ -387,7 +387,7 @@ TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
 
     // Sizes read from the real window round-trip exactly.
     const Rect back{120, 90, after[0].frame.width, after[0].frame.height};
-    EXPECT_EQ(backend.setFrames({{after[0], back}}), 1);
+    EXPECT_EQ(backend_.setFrames({{after[0], back}}), 1);
     EXPECT_EQ(list("XTerm").at(0).frame, back);
 }
 
@@ -426,7 +426,7 @@ TEST_F(X11WindowBackendTest, ListsAndGathersAWindowTheUserSentToAnotherDesktop)
 
     CurrentDesktop onScreen(*connection);
     const Rect target{300, 200, 500, 400};
-    const auto moved = core::WindowEngine::apply(layoutOf("SentAway", target), backend,
+    const auto moved = core::WindowEngine::apply(layoutOf("SentAway", target), backend_,
                                                  core::DesktopScope::acrossDesktops,
                                                  [&] { return onScreen.onScreenWindows(); }, wholeScreen);
     EXPECT_EQ(moved, 1);
@@ -449,7 +449,7 @@ TEST_F(X11WindowBackendTest, LeavesAWindowOfAWorkspaceShownOnAnotherMonitorOnIts
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{1100, 200, 500, 350};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
     EXPECT_EQ(desktop->desktopOf(w), current + 2);
     EXPECT_EQ(desktop->frameOf(w), target);
     desktop->writeDesktopViewports(before);
@@ -464,7 +464,7 @@ TEST_F(X11WindowBackendTest, ReleasesAFullscreenWindowToMoveIt)
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{250, 150, 600, 450};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
 
     EXPECT_FALSE(desktop->isFullscreen(w));
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -485,7 +485,7 @@ TEST_F(X11WindowBackendTest, CountsOnlyWindowsThatReallyMovedToTheirTarget)
     const Rect inPlace = windows[1].frame;
     const Rect grown{200, 520, 600, 450}; // the manager keeps the fixed size
 
-    EXPECT_EQ(backend.setFrames({{windows[0], free}, {windows[1], inPlace}, {windows[2], grown}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], free}, {windows[1], inPlace}, {windows[2], grown}}), 1);
     EXPECT_EQ(desktop->frameOf(ws[0]), free);
     EXPECT_EQ(desktop->frameOf(ws[1]), inPlace);
     EXPECT_NE(desktop->frameOf(ws[2]), grown);
@@ -505,7 +505,7 @@ TEST_F(X11WindowBackendTest, PlacesAWindowAgainstShadowsThatGrowInStepsAfterUnma
     ASSERT_EQ(windows[0].pid(), pid);
     const Rect target{300, 200, 700, 500};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
 
     EXPECT_EQ(list("Stepping").at(0).frame, target);
 }
@@ -528,7 +528,7 @@ TEST_F(X11WindowBackendTest, FollowsAWindowThatKeepsSettlingPastTheBatchsOwnTime
     ASSERT_EQ(windows[0].pid(), pid);
     const Rect target{300, 200, 700, 500};
 
-    EXPECT_EQ(backend.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
 
     EXPECT_EQ(list("Slow").at(0).frame, target);
 }
@@ -586,11 +586,11 @@ class X11WindowBackendAsyncTest : public SharedDesktopTest {
 protected:
     bool runUntil(const std::function<bool()>& condition)
     {
-        return SharedDesktopTest::runUntil(queue, condition);
+        return SharedDesktopTest::runUntil(queue_, condition);
     }
 
-    fakes::ManualMainQueue queue;
-    X11WindowBackend backend{*connection, &queue};
+    fakes::ManualMainQueue queue_;
+    X11WindowBackend backend_{*connection, &queue_};
 };
 
 TEST_F(X11WindowBackendAsyncTest, ReportsTheCountFromTheEventLoopOnceTheWindowsSettled)
@@ -599,13 +599,13 @@ TEST_F(X11WindowBackendAsyncTest, ReportsTheCountFromTheEventLoopOnceTheWindowsS
         {.wmClass = "Async", .pid = 431, .frame = {100, 100, 400, 300}},
         {.wmClass = "Async", .pid = 432, .frame = {600, 100, 400, 300}, .maximized = true},
     });
-    const auto windows = backend.liveWindows(core::BundleIdSet{"Async"});
+    const auto windows = backend_.liveWindows(core::BundleIdSet{"Async"});
     ASSERT_EQ(windows.size(), 2u);
     const Rect first{200, 300, 500, 350};
     const Rect second{800, 400, 450, 300};
 
     std::optional<std::int64_t> moved;
-    backend.setFramesAsync({{windows[0], first}, {windows[1], second}}, [&](std::int64_t n) { moved = n; });
+    backend_.setFramesAsync({{windows[0], first}, {windows[1], second}}, [&](std::int64_t n) { moved = n; });
     EXPECT_FALSE(moved.has_value()) << "the call must not wait for the window manager";
 
     ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
@@ -624,7 +624,7 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
     const Rect target{640, 360, 500, 300};
 
     std::optional<std::int64_t> moved;
-    core::WindowEngine::applyAsync(layoutOf("AsyncAway", target), backend, core::DesktopScope::acrossDesktops,
+    core::WindowEngine::applyAsync(layoutOf("AsyncAway", target), backend_, core::DesktopScope::acrossDesktops,
                                    [&] { return onScreen.onScreenWindows(); }, wholeScreen,
                                    [&](std::int64_t n) { moved = n; });
     EXPECT_FALSE(moved.has_value());
@@ -638,9 +638,9 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
 TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn)
 {
     std::optional<std::int64_t> moved;
-    backend.setFramesAsync({}, [&](std::int64_t n) { moved = n; });
+    backend_.setFramesAsync({}, [&](std::int64_t n) { moved = n; });
     EXPECT_FALSE(moved.has_value());
-    queue.runPending();
+    queue_.runPending();
     EXPECT_EQ(moved, 0);
 }
 

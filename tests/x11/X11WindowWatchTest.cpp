@@ -16,27 +16,27 @@ using core::Rect;
 
 class X11WindowWatchTest : public SharedDesktopTest {
 protected:
-    void TearDown() override { watch.stop(); }
+    void TearDown() override { watch_.stop(); }
 
     void startCounting()
     {
-        watch.start([this] { ++reports; });
+        watch_.start([this] { ++reports_; });
     }
     // Every event the server sent before a round trip now is dispatched, and the work it queued run.
     void settle()
     {
         connection->collect<xcb_get_input_focus_reply_t>(xcb_get_input_focus(connection->raw()));
         connection->dispatchPendingEvents();
-        queue.runPending();
+        queue_.runPending();
     }
     // Whether `change` is reported (bounded wait).
     bool reportedAfter(const std::function<void()>& change)
     {
         settle();
-        reports = 0;
+        reports_ = 0;
         change();
         connection->flush();
-        return runUntil(queue, [this] { return reports > 0; });
+        return runUntil(queue_, [this] { return reports_ > 0; });
     }
     void setTitle(testing::VirtualDesktop::WindowId window, const std::string& title)
     {
@@ -50,9 +50,9 @@ protected:
         return attributes ? attributes->your_event_mask : 0;
     }
 
-    fakes::ManualMainQueue queue;
-    X11WindowWatch watch{*connection, queue};
-    int reports = 0;
+    fakes::ManualMainQueue queue_;
+    X11WindowWatch watch_{*connection, queue_};
+    int reports_ = 0;
 };
 
 TEST_F(X11WindowWatchTest, ReportsANewWindowAndThenItsMovesAndItsTitle)
@@ -72,16 +72,16 @@ TEST_F(X11WindowWatchTest, StoppedItReportsNothingAndLeavesTheRootAsItWas)
     const auto window = desktop->createWindow({.wmClass = "Watched", .pid = 5302});
     startCounting();
     EXPECT_NE(rootEventMask() & XCB_EVENT_MASK_PROPERTY_CHANGE, 0u);
-    watch.stop();
+    watch_.stop();
     EXPECT_EQ(rootEventMask(), before);
 
-    reports = 0;
+    reports_ = 0;
     desktop->moveTo(window, {100, 100, 400, 300});
     setTitle(window, "unseen");
     const auto other = desktop->createWindow({.wmClass = "Watched", .pid = 5303});
     connection->flush();
     settle();
-    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(reports_, 0);
     desktop->destroyWindow(window);
     desktop->destroyWindow(other);
 }
@@ -91,12 +91,12 @@ TEST_F(X11WindowWatchTest, KeepsWatchingAWindowAfterABatchOfMovesOnItEnded)
 {
     const auto window = desktop->createWindow({.wmClass = "WatchedMove", .pid = 5304, .frame = {100, 100, 400, 300}});
     startCounting();
-    X11WindowBackend backend(*connection, &queue);
+    X11WindowBackend backend(*connection, &queue_);
     const auto listed = backend.liveWindows(core::BundleIdSet{"WatchedMove"});
     ASSERT_EQ(listed.size(), 1u);
     std::optional<std::int64_t> moved;
     backend.setFramesAsync({{listed[0], Rect{500, 400, 400, 300}}}, [&](std::int64_t n) { moved = n; });
-    ASSERT_TRUE(runUntil(queue, [&] { return moved.has_value(); }));
+    ASSERT_TRUE(runUntil(queue_, [&] { return moved.has_value(); }));
     EXPECT_EQ(moved, 1);
 
     EXPECT_TRUE(reportedAfter([&] { setTitle(window, "after the batch"); }));

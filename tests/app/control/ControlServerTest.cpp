@@ -25,18 +25,18 @@ class Request {
 public:
     Request(const QString& server, const std::vector<std::string>& args)
     {
-        QObject::connect(&socket, &QLocalSocket::readyRead, [this] { bytes += socket.readAll().toStdString(); });
-        socket.connectToServer(server);
+        QObject::connect(&socket_, &QLocalSocket::readyRead, [this] { bytes_ += socket_.readAll().toStdString(); });
+        socket_.connectToServer(server);
         const std::string line = cli::ControlProtocol::encodeRequest(args);
-        socket.write(line.data(), static_cast<qint64>(line.size()));
+        socket_.write(line.data(), static_cast<qint64>(line.size()));
     }
 
     // The whole answer, once it is there.
-    std::optional<cli::CommandResult> answer() const { return cli::ControlProtocol::decodeReply(bytes); }
+    std::optional<cli::CommandResult> answer() const { return cli::ControlProtocol::decodeReply(bytes_); }
 
 private:
-    QLocalSocket socket;
-    std::string bytes;
+    QLocalSocket socket_;
+    std::string bytes_;
 };
 
 } // namespace

@@ -44,37 +44,37 @@ class DesktopIntegration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installation = Installation::current();
-        home.emplace("vantrel-desktop");
+        installation_ = Installation::current();
+        home_.emplace("vantrel-desktop");
         // Nothing of the test's own machine: no display, no session bus.
-        plain = withVariables(home->environment({"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}),
+        plain_ = withVariables(home_->environment({"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}),
                               {{"DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
     }
 
     void TearDown() override
     {
-        app.reset();
-        tray.reset();
-        desktop.reset();
+        app_.reset();
+        tray_.reset();
+        desktop_.reset();
         if (HasFailure())
-            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
-        home.reset();
+            std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
+        home_.reset();
     }
 
     void startDesktop()
     {
-        desktop = std::make_unique<VirtualDesktop>();
-        environment = withVariables(home->environment(desktop->environment()),
+        desktop_ = std::make_unique<VirtualDesktop>();
+        environment_ = withVariables(home_->environment(desktop_->environment()),
                                     {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"LANG", "C.UTF-8"}});
-        tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+        tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                                        "--widthtype", "request", "--height", "24",
                                                                        "--SetDockType", "true"},
-                                              environment, (*home / "trayer.log").string());
+                                              environment_, (*home_ / "trayer.log").string());
     }
 
-    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment_); }
 
-    std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment); }
+    std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment_); }
 
     std::optional<WindowGeometry> trayIcon()
     {
@@ -92,29 +92,29 @@ protected:
         return std::nullopt;
     }
 
-    Installation installation;
-    std::optional<PrivateHome> home;
-    std::vector<std::string> plain;
-    std::unique_ptr<VirtualDesktop> desktop;
-    std::vector<std::string> environment;
-    std::unique_ptr<ChildProcess> tray;
-    std::unique_ptr<ChildProcess> app;
+    Installation installation_;
+    std::optional<PrivateHome> home_;
+    std::vector<std::string> plain_;
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<ChildProcess> tray_;
+    std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
 {
-    const ProcessResult appVersion = runProcess({installation.app, "--version"}, plain);
+    const ProcessResult appVersion = runProcess({installation_.app, "--version"}, plain_);
     EXPECT_EQ(appVersion.exitCode, 0) << appVersion.err;
     EXPECT_EQ(appVersion.out, "layout-vantrel " VANTREL_VERSION "\n");
-    const ProcessResult appHelp = runProcess({installation.app, "--help"}, plain);
+    const ProcessResult appHelp = runProcess({installation_.app, "--help"}, plain_);
     EXPECT_EQ(appHelp.exitCode, 0) << appHelp.err;
     EXPECT_NE(appHelp.out.find("--version"), std::string::npos) << appHelp.out;
     EXPECT_NE(appHelp.out.find("vantrelctl"), std::string::npos) << appHelp.out;
 
-    const ProcessResult ctlVersion = runProcess({installation.ctl, "--version"}, plain);
+    const ProcessResult ctlVersion = runProcess({installation_.ctl, "--version"}, plain_);
     EXPECT_EQ(ctlVersion.exitCode, 0) << ctlVersion.err;
     EXPECT_EQ(ctlVersion.out, "vantrelctl " VANTREL_VERSION "\n");
-    const ProcessResult ctlHelp = runProcess({installation.ctl, "--help"}, plain);
+    const ProcessResult ctlHelp = runProcess({installation_.ctl, "--help"}, plain_);
     EXPECT_EQ(ctlHelp.exitCode, 0);
     EXPECT_NE(ctlHelp.out.find("--version"), std::string::npos) << ctlHelp.out;
 }
@@ -124,8 +124,8 @@ TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
 TEST_F(DesktopIntegration, FirstRunEndsWithTheStartAtLogin)
 {
     startDesktop();
-    app = std::make_unique<ChildProcess>(std::vector<std::string>{installation.app}, environment,
-                                         (*home / "app.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{installation_.app}, environment_,
+                                         (*home_ / "app.log").string());
     std::optional<WindowGeometry> icon;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
         << "no tray icon";
@@ -133,7 +133,7 @@ TEST_F(DesktopIntegration, FirstRunEndsWithTheStartAtLogin)
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (window = onboardingWindow()).has_value(); },
                                           std::chrono::seconds(20)))
         << "no introduction";
-    const fs::path entry = *home / "config/autostart/layout-vantrel.desktop";
+    const fs::path entry = *home_ / "config/autostart/layout-vantrel.desktop";
     EXPECT_FALSE(fs::exists(entry)) << "switched on before onboarding was completed";
 
     // Closed through the window manager, as the title bar's close button does.
@@ -141,53 +141,53 @@ TEST_F(DesktopIntegration, FirstRunEndsWithTheStartAtLogin)
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(entry); }, std::chrono::seconds(10)))
         << "no autostart entry after onboarding";
     const std::string text = readFile(entry);
-    EXPECT_NE(text.find("\nExec=" + installation.app + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + installation_.app + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nName[ja]="), std::string::npos) << text;
-    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment);
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment_);
     EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
     EXPECT_EQ(valid.out, "");
-    EXPECT_TRUE(app->running());
+    EXPECT_TRUE(app_->running());
 }
 
 // The bundle installed by hand into ~/Applications (`cmake --install --prefix ~/Applications`,
 // not moved there by the offer) puts itself in the user's menu when it starts, icon included.
 TEST_F(DesktopIntegration, ABundleInstalledByHandIntoApplicationsIsInTheMenu)
 {
-    if (installation.prefix)
+    if (installation_.prefix)
         GTEST_SKIP() << "the build tree's bundle only";
-    const fs::path applications = *home / "Applications";
+    const fs::path applications = *home_ / "Applications";
     const ProcessResult installed = runProcess(
-        {"cmake", "--install", VANTREL_BUILD_DIR, "--prefix", applications.string()}, plain);
+        {"cmake", "--install", VANTREL_BUILD_DIR, "--prefix", applications.string()}, plain_);
     ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     const fs::path program = applications / "Layout Vantrel.app/bin/layout-vantrel";
     ASSERT_TRUE(fs::exists(program));
-    const fs::path entry = *home / "data/applications/layout-vantrel.desktop";
+    const fs::path entry = *home_ / "data/applications/layout-vantrel.desktop";
     ASSERT_FALSE(fs::exists(entry));
 
-    home->skipFirstRun();
+    home_->skipFirstRun();
     startDesktop();
-    app = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, environment,
-                                         (*home / "app.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, environment_,
+                                         (*home_ / "app.log").string());
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fs::exists(entry); }, std::chrono::seconds(20)))
         << "no menu entry";
     const std::string text = readFile(entry);
     EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
-    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment);
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, environment_);
     EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
-    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/scalable/apps/layout-vantrel.svg"));
-    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/48x48/apps/layout-vantrel.png"));
-    EXPECT_TRUE(fs::exists(*home / "data/icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
-    EXPECT_TRUE(app->running());
+    EXPECT_TRUE(fs::exists(*home_ / "data/icons/hicolor/scalable/apps/layout-vantrel.svg"));
+    EXPECT_TRUE(fs::exists(*home_ / "data/icons/hicolor/48x48/apps/layout-vantrel.png"));
+    EXPECT_TRUE(fs::exists(*home_ / "data/icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
+    EXPECT_TRUE(app_->running());
 }
 
 // What the Debian package put under the prefix.
 TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
 {
-    if (!installation.prefix)
+    if (!installation_.prefix)
         GTEST_SKIP() << "only for an installed package (VANTREL_INSTALLED_PREFIX)";
-    const fs::path share = *installation.prefix / "share";
+    const fs::path share = *installation_.prefix / "share";
     const fs::path entry = share / "applications/layout-vantrel.desktop";
-    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, plain);
+    const ProcessResult valid = runProcess({"desktop-file-validate", entry.string()}, plain_);
     EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
     EXPECT_EQ(valid.out, "");
     EXPECT_NE(readFile(entry).find("\nExec=layout-vantrel\n"), std::string::npos);
@@ -205,7 +205,7 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
             SCOPED_TRACE(std::string(folder) + "/" + page);
             const ProcessResult man = runProcess(
                 {"man", "--warnings", "-E", "UTF-8", "-l", (share / folder / (std::string(page) + ".1.gz")).string()},
-                withVariables(plain, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
+                withVariables(plain_, {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", ""}}));
             EXPECT_EQ(man.exitCode, 0) << man.err;
             EXPECT_EQ(man.err, "");
             EXPECT_NE(man.out.find(page), std::string::npos);

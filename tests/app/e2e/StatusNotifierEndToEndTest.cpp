@@ -144,60 +144,60 @@ class StatusNotifierEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        desktop = std::make_unique<VirtualDesktop>();
-        home.emplace("vantrel-sni");
-        home->skipFirstRun();
-        const std::string socket = (*home / "bus").string();
-        address = "unix:path=" + socket;
-        environment = withVariables(home->environment(desktop->environment()),
-                                    {{"DBUS_SESSION_BUS_ADDRESS", address}, {"LANG", "C.UTF-8"}});
-        busDaemon = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
-            environment, (*home / "dbus.log").string());
+        desktop_ = std::make_unique<VirtualDesktop>();
+        home_.emplace("vantrel-sni");
+        home_->skipFirstRun();
+        const std::string socket = (*home_ / "bus").string();
+        address_ = "unix:path=" + socket;
+        environment_ = withVariables(home_->environment(desktop_->environment()),
+                                    {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"LANG", "C.UTF-8"}});
+        busDaemon_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
+            environment_, (*home_ / "dbus.log").string());
         // The bus takes connections once its socket is there.
         const QString name = QStringLiteral("vantrel-sni-test");
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
             if (!fs::exists(socket))
                 return false;
-            QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+            QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address_), name);
             if (connection.isConnected())
                 return true;
             QDBusConnection::disconnectFromBus(name);
             return false;
-        }, 10s)) << readFile(*home / "dbus.log");
-        bus.emplace(QDBusConnection(name));
-        ASSERT_TRUE(bus->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+        }, 10s)) << readFile(*home_ / "dbus.log");
+        bus_.emplace(QDBusConnection(name));
+        ASSERT_TRUE(bus_->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
                                         QDBusConnection::ExportAllContents));
-        ASSERT_TRUE(bus->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        ASSERT_TRUE(bus_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         // The pointer far from every place the host will name.
         run({"xdotool", "mousemove", "100", "900"});
     }
 
     void TearDown() override
     {
-        app.reset();
-        tray.reset();
-        if (bus) {
-            bus->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-            bus.reset();
+        app_.reset();
+        tray_.reset();
+        if (bus_) {
+            bus_->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+            bus_.reset();
             QDBusConnection::disconnectFromBus(QStringLiteral("vantrel-sni-test"));
         }
-        busDaemon.reset();
-        desktop.reset();
+        busDaemon_.reset();
+        desktop_.reset();
         if (HasFailure())
-            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
-        home.reset();
+            std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
+        home_.reset();
     }
 
-    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment_); }
 
     void startApp()
     {
-        app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                              (*home / "app.log").string());
+        app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                              (*home_ / "app.log").string());
     }
 
-    std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment); }
+    std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment_); }
 
     std::optional<WindowGeometry> panel()
     {
@@ -227,10 +227,10 @@ protected:
     // the bus meanwhile); the calls arrive in the order they are sent.
     QDBusPendingCall callItem(const QString& method, const QVariantList& arguments)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(watcher.items.front().service, watcher.items.front().path,
+        QDBusMessage call = QDBusMessage::createMethodCall(watcher_.items.front().service, watcher_.items.front().path,
                                                            QStringLiteral("org.kde.StatusNotifierItem"), method);
         call.setArguments(arguments);
-        return bus->asyncCall(call);
+        return bus_->asyncCall(call);
     }
 
     struct MenuEntry {
@@ -242,11 +242,11 @@ protected:
     // The top level of the item's exported menu (com.canonical.dbusmenu GetLayout).
     std::vector<MenuEntry> menuLayout(const QString& path)
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(watcher.items.front().service, path,
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher_.items.front().service, path,
                                                           QStringLiteral("com.canonical.dbusmenu"),
                                                           QStringLiteral("GetLayout"));
         get << 0 << -1 << QStringList();
-        QDBusPendingCall pending = bus->asyncCall(get);
+        QDBusPendingCall pending = bus_->asyncCall(get);
         if (!pumpUntil([&] { return pending.isFinished(); }) || pending.isError())
             return {};
         // (ia{sv}av): the root, its children each in a variant.
@@ -278,35 +278,35 @@ protected:
     // A click on an entry of the exported menu, as a host sends it.
     void menuEvent(const QString& path, int id)
     {
-        QDBusMessage event = QDBusMessage::createMethodCall(watcher.items.front().service, path,
+        QDBusMessage event = QDBusMessage::createMethodCall(watcher_.items.front().service, path,
                                                             QStringLiteral("com.canonical.dbusmenu"),
                                                             QStringLiteral("Event"));
         event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        bus->asyncCall(event);
+        bus_->asyncCall(event);
     }
 
     // All properties of the item, after every call sent before.
     QVariantMap itemProperties()
     {
-        QDBusMessage getAll = QDBusMessage::createMethodCall(watcher.items.front().service, watcher.items.front().path,
+        QDBusMessage getAll = QDBusMessage::createMethodCall(watcher_.items.front().service, watcher_.items.front().path,
                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
                                                              QStringLiteral("GetAll"));
         getAll << QStringLiteral("org.kde.StatusNotifierItem");
-        QDBusPendingCall pending = bus->asyncCall(getAll);
+        QDBusPendingCall pending = bus_->asyncCall(getAll);
         if (!pumpUntil([&] { return pending.isFinished(); }) || pending.isError())
             return {};
         return qdbus_cast<QVariantMap>(pending.reply().arguments().value(0).value<QDBusArgument>());
     }
 
-    std::unique_ptr<VirtualDesktop> desktop;
-    std::optional<PrivateHome> home;
-    std::string address;
-    std::vector<std::string> environment;
-    std::unique_ptr<ChildProcess> busDaemon;
-    std::optional<QDBusConnection> bus;
-    TestWatcher watcher;
-    std::unique_ptr<ChildProcess> tray;
-    std::unique_ptr<ChildProcess> app;
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::optional<PrivateHome> home_;
+    std::string address_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<ChildProcess> busDaemon_;
+    std::optional<QDBusConnection> bus_;
+    TestWatcher watcher_;
+    std::unique_ptr<ChildProcess> tray_;
+    std::unique_ptr<ChildProcess> app_;
 };
 
 // The item registers once, offers its symbolic icon by name and as pixmaps, and opens the panel
@@ -316,7 +316,7 @@ protected:
 TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
 {
     startApp();
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.items.empty(); }, 20s)) << "the item did not register";
+    ASSERT_TRUE(pumpUntil([&] { return !watcher_.items.empty(); }, 20s)) << "the item did not register";
 
     const QVariantMap properties = itemProperties();
     EXPECT_EQ(properties.value(QStringLiteral("Id")).toString(), QStringLiteral("layout-vantrel"));
@@ -353,7 +353,7 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     EXPECT_NEAR(shown->x, 1500, 2);
     EXPECT_GE(shown->y, 30);
     EXPECT_LE(shown->y, 40);
-    EXPECT_EQ(watcher.items.size(), 1u) << "a second item (Qt's own) was registered";
+    EXPECT_EQ(watcher_.items.size(), 1u) << "a second item (Qt's own) was registered";
     run({"xdotool", "key", "Escape"});
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s)) << "Escape left the panel open";
 
@@ -390,28 +390,28 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     run({"xdotool", "key", "Escape"});
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
     menuEvent(menuPath, entries[2].id);
-    EXPECT_TRUE(pumpUntil([&] { return !app->running(); })) << "終了 did not end the application";
+    EXPECT_TRUE(pumpUntil([&] { return !app_->running(); })) << "終了 did not end the application";
 }
 
 // A watcher that refuses the item: the application falls back to Qt's tray icon, which asks the
 // watcher again, and keeps running.
 TEST_F(StatusNotifierEndToEnd, ARefusedItemFallsBackToQtsIcon)
 {
-    watcher.refusals = 1;
+    watcher_.refusals = 1;
     startApp();
-    ASSERT_TRUE(pumpUntil([&] { return watcher.refused == 1; }, 20s)) << "no registration";
-    EXPECT_TRUE(pumpUntil([&] { return !watcher.items.empty(); }, 20s)) << "no second registration";
-    EXPECT_EQ(watcher.items.size(), 1u);
-    EXPECT_TRUE(app->running());
+    ASSERT_TRUE(pumpUntil([&] { return watcher_.refused == 1; }, 20s)) << "no registration";
+    EXPECT_TRUE(pumpUntil([&] { return !watcher_.items.empty(); }, 20s)) << "no second registration";
+    EXPECT_EQ(watcher_.items.size(), 1u);
+    EXPECT_TRUE(app_->running());
 }
 
 // Hosts send places in the screen's pixels; at scale 2 the panel (twice as wide) still opens at
 // the place sent, not at half or twice of it.
 TEST_F(StatusNotifierEndToEnd, ScaledScreenOpensThePanelAtThePlaceSent)
 {
-    environment = withVariables(environment, {{"QT_SCALE_FACTOR", "2"}});
+    environment_ = withVariables(environment_, {{"QT_SCALE_FACTOR", "2"}});
     startApp();
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.items.empty(); }, 20s)) << "the item did not register";
+    ASSERT_TRUE(pumpUntil([&] { return !watcher_.items.empty(); }, 20s)) << "the item did not register";
     callItem(QStringLiteral("Activate"), {1300, 30});
     std::optional<WindowGeometry> shown;
     ASSERT_TRUE(pumpUntil([&] {
@@ -429,22 +429,22 @@ TEST_F(StatusNotifierEndToEnd, ScaledScreenOpensThePanelAtThePlaceSent)
 // announces itself later, the icon moves to it, and back to the XEmbed tray when the host ends.
 TEST_F(StatusNotifierEndToEnd, XEmbedUntilAHostAppears)
 {
-    watcher.hostRegistered = false;
-    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+    watcher_.hostRegistered = false;
+    tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                                    "--widthtype", "request", "--height", "24",
                                                                    "--SetDockType", "true"},
-                                          environment, (*home / "trayer.log").string());
+                                          environment_, (*home_ / "trayer.log").string());
     startApp();
     ASSERT_TRUE(pumpUntil([&] { return embeddedIcon().has_value(); }, 20s)) << "no icon in the XEmbed tray";
-    EXPECT_TRUE(watcher.items.empty());
+    EXPECT_TRUE(watcher_.items.empty());
 
-    watcher.announceHost();
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.items.empty(); })) << "the item did not register with the new host";
+    watcher_.announceHost();
+    ASSERT_TRUE(pumpUntil([&] { return !watcher_.items.empty(); })) << "the item did not register with the new host";
     EXPECT_TRUE(pumpUntil([&] { return !embeddedIcon().has_value(); })) << "the XEmbed icon stayed";
-    EXPECT_EQ(watcher.items.size(), 1u);
+    EXPECT_EQ(watcher_.items.size(), 1u);
 
     // The host's panel ends: the icon goes back to the XEmbed tray.
-    ASSERT_TRUE(bus->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(bus_->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
     EXPECT_TRUE(pumpUntil([&] { return embeddedIcon().has_value(); }, 20s)) << "no icon after the host ended";
 }
 

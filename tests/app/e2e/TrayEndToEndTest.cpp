@@ -34,10 +34,10 @@ class TrayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        desktop = std::make_unique<VirtualDesktop>();
-        home.emplace("vantrel-tray");
-        home->skipFirstRun();
-        environment = withVariables(home->environment(desktop->environment()), {
+        desktop_ = std::make_unique<VirtualDesktop>();
+        home_.emplace("vantrel-tray");
+        home_->skipFirstRun();
+        environment_ = withVariables(home_->environment(desktop_->environment()), {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
             {"LANG", "C.UTF-8"},
         });
@@ -45,19 +45,19 @@ protected:
 
     void TearDown() override
     {
-        app.reset();
-        tray.reset();
-        desktop.reset();
+        app_.reset();
+        tray_.reset();
+        desktop_.reset();
         if (HasFailure()) {
-            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
+            std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
         }
-        home.reset();
+        home_.reset();
     }
 
-    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment); }
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment_); }
 
     // The visible windows of the application with their root geometry.
-    std::vector<Geometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment); }
+    std::vector<Geometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment_); }
 
     std::optional<Geometry> trayIcon()
     {
@@ -75,26 +75,26 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<VirtualDesktop> desktop;
-    std::optional<PrivateHome> home;
-    std::vector<std::string> environment;
-    std::unique_ptr<ChildProcess> tray;
-    std::unique_ptr<ChildProcess> app;
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::optional<PrivateHome> home_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<ChildProcess> tray_;
+    std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
 {
     const Rect editorFrame{60, 80, 700, 500};
     const Rect termFrame{900, 300, 640, 400};
-    const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5101, .title = "notes.txt", .frame = editorFrame});
-    const auto term = desktop->createWindow({.wmClass = "Term", .pid = 5102, .title = "~", .frame = termFrame});
+    const auto editor = desktop_->createWindow({.wmClass = "Editor", .pid = 5101, .title = "notes.txt", .frame = editorFrame});
+    const auto term = desktop_->createWindow({.wmClass = "Term", .pid = 5102, .title = "~", .frame = termFrame});
 
-    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+    tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                             "--widthtype", "request", "--height", "24",
                                                             "--SetDockType", "true"},
-                                   environment, (*home / "trayer.log").string());
-    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                          (*home / "app.log").string());
+                                   environment_, (*home_ / "trayer.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                          (*home_ / "app.log").string());
 
     // The icon is embedded in the tray.
     std::optional<Geometry> icon;
@@ -117,7 +117,7 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     // Type a name and press Return: the file holds the layout, the status line says so.
     run({"xdotool", "type", "--delay", "30", "Desk"});
     run({"xdotool", "key", "Return"});
-    const fs::path file = *home / "data/Vantrel/workspaces.json";
+    const fs::path file = *home_ / "data/Vantrel/workspaces.json";
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Desk\"") != std::string::npos; },
                                           std::chrono::seconds(10)))
         << readFile(file);
@@ -145,12 +145,12 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     // The layout's shortcut puts the windows back.
     const ProcessResult assign = run({VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+1"});
     ASSERT_EQ(assign.exitCode, 0) << assign.out << assign.err;
-    ASSERT_TRUE(desktop->moveTo(editor, {300, 500, 500, 300}));
-    ASSERT_TRUE(desktop->moveTo(term, {100, 100, 400, 300}));
+    ASSERT_TRUE(desktop_->moveTo(editor, {300, 500, 500, 300}));
+    ASSERT_TRUE(desktop_->moveTo(term, {100, 100, 400, 300}));
     run({"xdotool", "key", "ctrl+alt+1"});
-    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(editor) == editorFrame; }, std::chrono::seconds(10)))
-        << "editor at " << desktop->frameOf(editor).value_or(Rect{}).x;
-    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(term) == termFrame; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(editor) == editorFrame; }, std::chrono::seconds(10)))
+        << "editor at " << desktop_->frameOf(editor).value_or(Rect{}).x;
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(term) == termFrame; }, std::chrono::seconds(10)));
     const ProcessResult applied = run({STATUS_CLIENT_PATH, "--status"});
     EXPECT_EQ(applied.out, "Desk: 2ウィンドウを移動（残りは配置済み）\n");
 
@@ -158,7 +158,7 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     const ProcessResult second = run({LAYOUT_VANTREL_PATH});
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(app->running());
+    EXPECT_TRUE(app_->running());
 }
 
 // The pixels of the root window in `area` as 0xRRGGBB, read from the server of `display`.
@@ -227,26 +227,26 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         SCOPED_TRACE(c.label);
         char tint[16];
         std::snprintf(tint, sizeof tint, "0x%06x", c.tint);
-        tray = std::make_unique<ChildProcess>(
+        tray_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                      "--height", "32", "--SetDockType", "true", "--transparent", "true",
                                      "--alpha", "0", "--tint", tint},
-            environment, (*home / "trayer.log").string());
-        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->run({"sh", "-c", "xwininfo -root -tree | grep -q '\"panel\"'"}) == 0; },
+            environment_, (*home_ / "trayer.log").string());
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->run({"sh", "-c", "xwininfo -root -tree | grep -q '\"panel\"'"}) == 0; },
                                               std::chrono::seconds(20)))
-            << "trayer did not start: " << readFile(*home / "trayer.log");
+            << "trayer did not start: " << readFile(*home_ / "trayer.log");
         if (c.asked) {
             // What a tray following the system tray standard announces on its manager window.
             const std::uint32_t rgb = *c.asked;
             const std::string colours = std::to_string((rgb >> 16 & 0xff) * 257) + "," + std::to_string((rgb >> 8 & 0xff) * 257)
                 + "," + std::to_string((rgb & 0xff) * 257) + ",65535,0,0,65535,32768,0,0,65535,0";
-            ASSERT_EQ(desktop->run({"sh", "-c",
+            ASSERT_EQ(desktop_->run({"sh", "-c",
                                     "for w in $(xwininfo -root -tree | awk '/\"trayer\"/ {print $1}'); do "
                                     "xprop -id $w -f _NET_SYSTEM_TRAY_COLORS 32c -set _NET_SYSTEM_TRAY_COLORS " + colours + "; done"}),
                       0);
         }
-        app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                              (*home / "app.log").string());
+        app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                              (*home_ / "app.log").string());
         std::optional<Geometry> icon;
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
             << "no tray icon";
@@ -263,7 +263,7 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         std::uint32_t shape = 0;
         double best = 0;
         const bool drawn = VirtualDesktop::waitUntil([&] {
-            const auto pixels = screenPixels(desktop->displayName(), *icon);
+            const auto pixels = screenPixels(desktop_->displayName(), *icon);
             if (pixels.empty())
                 return false;
             corner = pixels.front();
@@ -280,8 +280,8 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
                            << ", contrast " << best;
 
         if (c.asked) {
-            app.reset();
-            tray.reset();
+            app_.reset();
+            tray_.reset();
             continue;
         }
 
@@ -306,9 +306,9 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         }, std::chrono::seconds(10))) << "no menu";
         EXPECT_FALSE(panel().has_value());
         run({"xdotool", "key", "Up", "Return"});
-        EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app->running(); }, std::chrono::seconds(10)));
-        app.reset();
-        tray.reset();
+        EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app_->running(); }, std::chrono::seconds(10)));
+        app_.reset();
+        tray_.reset();
     }
 }
 
@@ -316,13 +316,13 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
 {
     const Rect editorFrame{60, 80, 700, 500};
     const Rect movedFrame{400, 300, 500, 400};
-    const auto editor = desktop->createWindow({.wmClass = "Editor", .pid = 5201, .title = "notes.txt", .frame = editorFrame});
-    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+    const auto editor = desktop_->createWindow({.wmClass = "Editor", .pid = 5201, .title = "notes.txt", .frame = editorFrame});
+    tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                             "--widthtype", "request", "--height", "24",
                                                             "--SetDockType", "true"},
-                                   environment, (*home / "trayer.log").string());
-    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                          (*home / "app.log").string());
+                                   environment_, (*home_ / "trayer.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                          (*home_ / "app.log").string());
     std::optional<Geometry> icon;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
         << "no tray icon";
@@ -333,7 +333,7 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
         const ProcessResult done = run(command);
         ASSERT_EQ(done.exitCode, 0) << done.out << done.err;
     }
-    ASSERT_TRUE(desktop->moveTo(editor, movedFrame));
+    ASSERT_TRUE(desktop_->moveTo(editor, movedFrame));
 
     // Open the panel and, from the keyboard, the shortcut editor of the last layout: back from the
     // name field to its "…" button, open the menu and choose "ショートカットを設定…".
@@ -347,13 +347,13 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
         return run({STATUS_CLIENT_PATH, "--status"}).out == "Ctrl+Alt+1 は他で使用中\n";
     }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
-    EXPECT_EQ(desktop->frameOf(editor), movedFrame) << "the layout was applied while recording";
+    EXPECT_EQ(desktop_->frameOf(editor), movedFrame) << "the layout was applied while recording";
 
     // Escape leaves the editor, a second one the panel: the shortcut works again.
     run({"xdotool", "key", "--delay", "150", "Escape", "Escape"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
     run({"xdotool", "key", "ctrl+alt+1"});
-    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->frameOf(editor) == editorFrame; },
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(editor) == editorFrame; },
                                           std::chrono::seconds(10)));
 }
 
@@ -367,12 +367,12 @@ protected:
 
     void SetUp() override
     {
-        desktop = std::make_unique<VirtualDesktop>(screenWidth, screenHeight);
-        home.emplace("vantrel-laptop");
+        desktop_ = std::make_unique<VirtualDesktop>(screenWidth, screenHeight);
+        home_.emplace("vantrel-laptop");
         // A first run (the onboarding opens), without the offer to move the application.
-        fs::create_directories(*home / "config/Vantrel");
-        std::ofstream(*home / "config/Vantrel/Vantrel.conf") << "[General]\nsuppressMoveToApplications=true\n";
-        environment = withVariables(home->environment(desktop->environment()), {
+        fs::create_directories(*home_ / "config/Vantrel");
+        std::ofstream(*home_ / "config/Vantrel/Vantrel.conf") << "[General]\nsuppressMoveToApplications=true\n";
+        environment_ = withVariables(home_->environment(desktop_->environment()), {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
             {"LANG", "C.UTF-8"},
             {"QT_SCALE_FACTOR", std::to_string(GetParam())},
@@ -381,45 +381,45 @@ protected:
 
     void TearDown() override
     {
-        app.reset();
-        tray.reset();
-        desktop.reset();
+        app_.reset();
+        tray_.reset();
+        desktop_.reset();
         if (HasFailure())
-            std::cerr << "application output:\n" << readFile(*home / "app.log") << "\n";
-        home.reset();
+            std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
+        home_.reset();
     }
 
     std::optional<Geometry> windowOfWidth(int width)
     {
-        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
             if (g.width == width && g.height > 100)
                 return g;
         return std::nullopt;
     }
 
-    std::unique_ptr<VirtualDesktop> desktop;
-    std::optional<PrivateHome> home;
-    std::vector<std::string> environment;
-    std::unique_ptr<ChildProcess> tray;
-    std::unique_ptr<ChildProcess> app;
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::optional<PrivateHome> home_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<ChildProcess> tray_;
+    std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
 {
     const int scale = GetParam();
-    tray = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+    tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
                                                                    "--widthtype", "request", "--height",
                                                                    std::to_string(trayHeight), "--SetDockType",
                                                                    "true", "--SetPartialStrut", "true"},
-                                          environment, (*home / "trayer.log").string());
+                                          environment_, (*home_ / "trayer.log").string());
     // Many layouts make a panel that is taller than the screen at scale 2.
     for (int i = 0; i < 8; ++i) {
-        const ProcessResult saved = runProcess({VANTRELCTL_PATH, "save", "Layout " + std::to_string(i)}, environment);
+        const ProcessResult saved = runProcess({VANTRELCTL_PATH, "save", "Layout " + std::to_string(i)}, environment_);
         ASSERT_EQ(saved.exitCode, 0) << saved.err;
     }
     // A first run: the onboarding window opens by itself.
-    app = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment,
-                                          (*home / "app.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                          (*home_ / "app.log").string());
 
     const Rect freeArea{0, trayHeight, screenWidth, screenHeight - trayHeight};
     const auto inside = [&](const Rect& r) {
@@ -435,7 +435,7 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
     const auto id = static_cast<VirtualDesktop::WindowId>(std::stoul(onboarding->id));
     std::optional<Rect> frame;
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
-        frame = desktop->frameOf(id);
+        frame = desktop_->frameOf(id);
         return frame && inside(*frame);
     }, std::chrono::seconds(10)))
         << "onboarding frame " << (frame ? frame->x : -1) << "," << (frame ? frame->y : -1) << " "
@@ -444,13 +444,13 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
     // The panel opened from the icon stays in the free area too.
     std::optional<Geometry> icon;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
-        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment))
+        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
             if (g.width > 0 && g.width <= 64 && g.height <= 64)
                 icon = g;
         return icon.has_value();
     }, std::chrono::seconds(20))) << "no tray icon";
     runProcess({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
-                std::to_string(icon->y + icon->height / 2), "click", "1"}, environment);
+                std::to_string(icon->y + icon->height / 2), "click", "1"}, environment_);
     std::optional<Geometry> panel;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (panel = windowOfWidth(280 * scale)).has_value(); },
                                           std::chrono::seconds(10)))
@@ -466,7 +466,7 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
     // menu taller than the screen at any scale: the panel grows (at scale 2 it is at its limit
     // already) and still stays in the free area.
     const int before = panel->height;
-    runProcess({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Return"}, environment);
+    runProcess({"xdotool", "key", "--delay", "150", "shift+Tab", "space", "Down", "Return"}, environment_);
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
         panel = windowOfWidth(280 * scale);
         return panel && (scale > 1 || panel->height > before)

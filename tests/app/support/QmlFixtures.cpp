@@ -40,7 +40,7 @@ QObject* QmlFixtures::createModel(const QStringList& names, int shortcuts)
     // Returned to QML without a parent: without this the engine's collector would delete it.
     QQmlEngine::setObjectOwnership(&model, QQmlEngine::CppOwnership);
     fixture->launch();
-    fixtures.push_back(std::move(fixture));
+    fixtures_.push_back(std::move(fixture));
     return &model;
 }
 

@@ -34,10 +34,10 @@ public:
     // The text of the latest model's autostart entry; empty while there is none.
     Q_INVOKABLE QString autostartEntry();
 
-    ModelFixture& latest() { return *fixtures.back(); }
+    ModelFixture& latest() { return *fixtures_.back(); }
 
 private:
-    std::vector<std::unique_ptr<ModelFixture>> fixtures;
+    std::vector<std::unique_ptr<ModelFixture>> fixtures_;
 };
 
 } // namespace vantrel::app::testing

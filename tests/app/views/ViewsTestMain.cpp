@@ -24,12 +24,12 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         vantrel::app::registerAppQml(*engine);
-        engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures);
+        engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures_);
     }
 
 private:
     // Outlives every test file's engine, so no view is left pointing at a destroyed model.
-    vantrel::app::testing::QmlFixtures fixtures;
+    vantrel::app::testing::QmlFixtures fixtures_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vantrel_views, Setup)

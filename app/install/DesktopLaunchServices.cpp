@@ -52,7 +52,7 @@ public:
     core::PermissionState permission() const override { return model_.permission().state(); }
     void requestPermission() override { model_.permission().request(); }
     void grant(const core::PermissionRow& row) override { model_.permission().grant(row); }
-    void revealApp() override { model_.revealAppInFinder(); }
+    void revealApp() override { model_.revealAppInFileManager(); }
 
 private:
     AppModel& model_;

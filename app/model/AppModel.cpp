@@ -11,6 +11,7 @@
 #include "app/model/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
 #include "app/platform/Autostart.h"
+#include "core/common/Overloaded.h"
 #include "core/engine/OutcomeText.h"
 #include "core/records/DisplaySignature.h"
 #include "core/text/Text.h"
@@ -24,14 +25,6 @@
 namespace vantrel::app {
 
 namespace {
-
-// Visitor helper for the outcome variants.
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr const char* crossDesktopKey = "crossDesktopApply";
 
@@ -298,7 +291,7 @@ bool AppModel::report(const core::SaveOutcome& outcome)
 {
     permission_->setState(controller_->permission());
     return std::visit(
-        Overloaded{
+        core::Overloaded{
             [&](const core::SaveOutcome::Saved&) {
                 reloadWorkspaces();
                 overwriteQuestion_->cancel();
@@ -374,7 +367,7 @@ void AppModel::menuDidClose()
     shortcutEditing_->close();
 }
 
-void AppModel::revealAppInFinder()
+void AppModel::revealAppInFileManager()
 {
     launch_.revealApp();
 }

@@ -3,22 +3,12 @@
 #include "app/model/AppModel.h"
 #include "app/model/Renaming.h"
 #include "app/model/Translation.h"
+#include "core/common/Overloaded.h"
 #include "core/engine/OutcomeText.h"
 
 #include <variant>
 
 namespace vantrel::app {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-} // namespace
 
 ShortcutEditing::ShortcutEditing(AppModel& model, QObject* parent)
     : OpenPanel(model, parent)
@@ -48,7 +38,7 @@ bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Wo
         close();
         return true;
     };
-    return std::visit(Overloaded{
+    return std::visit(core::Overloaded{
                           [&](const core::HotKeyOutcome::Conflict& conflict) {
                               model_.setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
                               return false;

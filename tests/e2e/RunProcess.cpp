@@ -185,4 +185,12 @@ std::string readFile(const std::filesystem::path& file)
     return content.str();
 }
 
+std::optional<WindowGeometry> trayIconAmong(const std::vector<WindowGeometry>& windows)
+{
+    for (const WindowGeometry& g : windows)
+        if (g.width > 0 && g.width <= 64 && g.height <= 64)
+            return g;
+    return std::nullopt;
+}
+
 } // namespace vantrel::testing

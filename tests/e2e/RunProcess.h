@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct WindowGeometry {
 // `xdotool getwindowgeometry --shell`.
 std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass,
                                                   const std::vector<std::string>& environment);
+
+// The window among `windows` small enough to be a tray icon (at most 64 × 64): what an XEmbed
+// tray embeds for the application.
+std::optional<WindowGeometry> trayIconAmong(const std::vector<WindowGeometry>& windows);
 
 // The whole content of `file`; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);

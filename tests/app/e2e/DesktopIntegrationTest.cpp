@@ -77,12 +77,7 @@ protected:
     std::vector<WindowGeometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment_); }
 
     std::optional<WindowGeometry> trayIcon()
-    {
-        for (const WindowGeometry& g : appWindows())
-            if (g.width > 0 && g.width <= 64 && g.height <= 64)
-                return g;
-        return std::nullopt;
-    }
+    { return trayIconAmong(appWindows()); }
 
     std::optional<WindowGeometry> onboardingWindow()
     {

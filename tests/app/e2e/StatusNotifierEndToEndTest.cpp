@@ -216,12 +216,7 @@ protected:
     }
 
     std::optional<WindowGeometry> embeddedIcon()
-    {
-        for (const WindowGeometry& g : appWindows())
-            if (g.width > 0 && g.width <= 64 && g.height <= 64)
-                return g;
-        return std::nullopt;
-    }
+    { return trayIconAmong(appWindows()); }
 
     // Calls a method of the registered item without waiting for it (the test keeps answering
     // the bus meanwhile); the calls arrive in the order they are sent.

@@ -60,12 +60,7 @@ protected:
     std::vector<Geometry> appWindows() { return visibleWindowsOfClass("layout-vantrel", environment_); }
 
     std::optional<Geometry> trayIcon()
-    {
-        for (const Geometry& g : appWindows())
-            if (g.width > 0 && g.width <= 64 && g.height <= 64)
-                return g;
-        return std::nullopt;
-    }
+    { return trayIconAmong(appWindows()); }
 
     std::optional<Geometry> panel()
     {
@@ -444,9 +439,7 @@ TEST_P(TrayOnALaptopScreen, OnboardingAndPanelFitTheFreeArea)
     // The panel opened from the icon stays in the free area too.
     std::optional<Geometry> icon;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
-        for (const Geometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
-            if (g.width > 0 && g.width <= 64 && g.height <= 64)
-                icon = g;
+        icon = trayIconAmong(visibleWindowsOfClass("layout-vantrel", environment_));
         return icon.has_value();
     }, std::chrono::seconds(20))) << "no tray icon";
     runProcess({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),

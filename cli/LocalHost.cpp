@@ -1,18 +1,21 @@
 #include "cli/LocalHost.h"
 
+#include "cli/ProgramModule.h"
 #include "cli/SettingsFile.h"
+#include "cli/modules/ModuleInterface.h"
 #include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
-#include "platform/x11/DesktopAppLauncher.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
 #include "platform/x11/X11WindowWatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace vantrel::cli {
@@ -42,6 +45,39 @@ class NoKeyGrabs : public core::HotKeyRegistering {
 public:
     std::vector<std::string> registerBindings(const core::HotKeyBindings&) override { return {}; }
     void unregisterAll() override {}
+};
+
+// The desktop's launcher from its module, loaded at the first start: an apply that finds every
+// application running needs no GIO.
+class LauncherOnFirstStart : public core::AppLauncher {
+public:
+    explicit LauncherOnFirstStart(const x11::Connection& connection)
+        : connection_(connection)
+    {
+    }
+
+    core::LaunchResult launch(const std::string& applicationId) override
+    {
+        if (unavailable_)
+            return core::LaunchResult::failed;
+        if (!launcher_) {
+            std::string error;
+            auto* create = programModuleFunction<modules::NewLauncherFunction>(
+                modules::launcher, modules::newLauncherFunction, error);
+            if (!create) {
+                std::fprintf(stderr, "vantrelctl: applications cannot be started: %s\n", error.c_str());
+                unavailable_ = true;
+                return core::LaunchResult::failed;
+            }
+            launcher_.reset(create(connection_.isOpen() ? connection_.raw() : nullptr, connection_.root()));
+        }
+        return launcher_->launch(applicationId);
+    }
+
+private:
+    const x11::Connection& connection_;
+    std::unique_ptr<core::AppLauncher> launcher_;
+    bool unavailable_ = false;
 };
 
 } // namespace
@@ -187,7 +223,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (!x)
         return done(std::nullopt);
-    x11::DesktopAppLauncher launcher(x->connection.get());
+    LauncherOnFirstStart launcher(*x->connection);
     WaitingQueue queue;
     // The windows are looked at when the X events say something changed, as in the tray app.
     x11::X11WindowWatch watch(*x->connection, queue);

@@ -3,31 +3,44 @@
 #include "cli/CommandLine.h"
 #include "cli/ControlProtocol.h"
 #include "cli/LocalHost.h"
-#include "app/model/Translation.h"
-
-#include <QCoreApplication>
+#include "cli/ProgramModule.h"
+#include "cli/modules/ModuleInterface.h"
+#include "core/text/InterfaceLanguage.h"
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-int applicationArgc = 0;
-char** applicationArgv = nullptr;
-std::unique_ptr<QCoreApplication> application;
+namespace modules = vantrel::cli::modules;
 
-// The status texts speak the user's language. Qt's application object and the catalogue are
-// set up for the first text only: most commands (a listing, JSON output) show none.
-std::string translateOnFirstUse(std::string_view japanese)
+modules::EndTranslationFunction* endTranslation = nullptr;
+
+// The status texts speak the user's language. They are written in Japanese: only English needs
+// the catalogue, and with it Qt, loaded from its module for the first text and only then (most
+// commands, a listing or JSON output, show none).
+std::string translate(std::string_view japanese)
 {
-    if (!application) {
-        application = std::make_unique<QCoreApplication>(applicationArgc, applicationArgv);
-        vantrel::app::installTranslation(*application);
-    }
-    return vantrel::app::translateText(japanese);
+    static modules::TranslateFunction* const function = []() -> modules::TranslateFunction* {
+        using vantrel::core::text::environmentLanguages;
+        using vantrel::core::text::interfaceLanguage;
+        if (interfaceLanguage(environmentLanguages()) != "en")
+            return nullptr;
+        std::string error;
+        auto* found = vantrel::cli::programModuleFunction<modules::TranslateFunction>(
+            modules::translation, modules::translateFunction, error);
+        if (found) {
+            endTranslation = vantrel::cli::programModuleFunction<modules::EndTranslationFunction>(
+                modules::translation, modules::endTranslationFunction, error);
+        } else {
+            std::fprintf(stderr, "vantrelctl: the English texts could not be loaded: %s\n", error.c_str());
+        }
+        return found;
+    }();
+    return function ? std::string(function(std::string(japanese).c_str())) : std::string(japanese);
 }
 
 } // namespace
@@ -37,22 +50,21 @@ int main(int argc, char** argv)
     using namespace vantrel::cli;
 
     const std::vector<std::string> args(argv + 1, argv + argc);
-    applicationArgc = argc;
-    applicationArgv = argv;
 
     std::optional<CommandResult> result;
     if (!needsNoHost(args))
         result = ControlProtocol::sendToRunningApp(args);
     if (!result) {
         LocalHost host;
-        host.setTranslator(translateOnFirstUse);
+        host.setTranslator(translate);
         result = runCommand(args, host);
     }
 
     std::fwrite(result->out.data(), 1, result->out.size(), stdout);
     std::fwrite(result->err.data(), 1, result->err.size(), stderr);
     const bool written = std::fflush(stdout) == 0;
-    application.reset();
+    if (endTranslation)
+        endTranslation();
     if (!written && result->exitCode == ExitCode::ok)
         return ExitCode::failure; // the output did not arrive (a full disk, a closed pipe)
     return result->exitCode;

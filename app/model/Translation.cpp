@@ -1,11 +1,14 @@
 #include "app/model/Translation.h"
 
+#include "core/text/InterfaceLanguage.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
 
 #include <cstring>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -57,21 +60,12 @@ std::string translateText(std::string_view japanese)
     return QCoreApplication::translate("vantrel", key.c_str()).toStdString();
 }
 
-QString interfaceLanguage(const QStringList& uiLanguages)
-{
-    for (const QString& entry : uiLanguages) {
-        const QString language = entry.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
-        if (language == QLatin1String("ja"))
-            return QStringLiteral("ja");
-        if (language == QLatin1String("en"))
-            return QStringLiteral("en");
-    }
-    return QStringLiteral("ja");
-}
-
 QTranslator* installTranslation(QCoreApplication& application, const QStringList& uiLanguages)
 {
-    if (interfaceLanguage(uiLanguages) != QLatin1String("en"))
+    std::vector<std::string> languages;
+    for (const QString& language : uiLanguages)
+        languages.push_back(language.toStdString());
+    if (core::text::interfaceLanguage(languages) != "en")
         return nullptr;
     auto* english = new ClassNameTranslator(&application);
     if (!english->load(QStringLiteral(":/i18n/vantrel_en.qm")) || !application.installTranslator(english)) {

@@ -15,13 +15,8 @@ namespace vantrel::app {
 // text itself, which is what shows when there is no translation. Fits core::OutcomeText::Translate.
 std::string translateText(std::string_view japanese);
 
-// The interface language for the user's UI languages, most preferred first ($LANGUAGE, then
-// $LC_ALL, $LC_MESSAGES, $LANG, as QLocale::uiLanguages reads them): "en" when an English entry
-// comes before any Japanese one, else "ja", the language the texts are written in.
-QString interfaceLanguage(const QStringList& uiLanguages);
-
 // Installs the English catalogue into `application` when `uiLanguages` (by default the user's)
-// prefer English; returns it (owned by `application`), or null when the texts stay Japanese.
+// prefer English (core::text::interfaceLanguage); returns it (owned by `application`), or null when the texts stay Japanese.
 // Call once, before the first text is shown.
 QTranslator* installTranslation(QCoreApplication& application,
                                 const QStringList& uiLanguages = QLocale::system().uiLanguages());

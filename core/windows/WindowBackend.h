@@ -60,7 +60,8 @@ public:
     virtual PermissionState permission(bool prompt) = 0;
 
     // A fresh listing; with a set, only applications whose bundle identifier is in it (an empty
-    // set lists nothing).
+    // set lists nothing). A filtered listing serves an apply, which matches windows by bundle and
+    // title: a backend may leave its `appName`s empty when finding names costs time.
     virtual std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) = 0;
     std::vector<LiveWindow> liveWindows() { return liveWindows(std::nullopt); }
 

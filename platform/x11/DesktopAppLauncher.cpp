@@ -164,15 +164,21 @@ struct DesktopAppLauncher::Impl {
 };
 
 DesktopAppLauncher::DesktopAppLauncher(const Connection* connection)
+    : DesktopAppLauncher(connection && connection->isOpen() ? connection->raw() : nullptr,
+                         connection ? connection->root() : XCB_NONE)
+{
+}
+
+DesktopAppLauncher::DesktopAppLauncher(xcb_connection_t* connection, xcb_window_t root)
     : d_(std::make_unique<Impl>())
 {
-    if (connection && connection->isOpen()) {
-        d_->connection = connection->raw();
+    if (connection && !xcb_connection_has_error(connection)) {
+        d_->connection = connection;
         d_->display = sn_xcb_display_new(d_->connection, nullptr, nullptr);
         // The number of the connection's screen among the display's screens.
         int number = 0;
         for (auto it = xcb_setup_roots_iterator(xcb_get_setup(d_->connection)); it.rem; xcb_screen_next(&it), ++number) {
-            if (it.data->root == connection->root())
+            if (it.data->root == root)
                 d_->screen = number;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "core/launch/AppLauncher.h"
 
+#include <xcb/xcb.h>
+
 #include <memory>
 #include <string>
 
@@ -22,6 +24,8 @@ class DesktopAppLauncher : public core::AppLauncher {
 public:
     // `connection` may be null or closed: the applications then start without startup notification.
     explicit DesktopAppLauncher(const Connection* connection);
+    // The same on a bare connection (may be null) whose screen has the root window `root`.
+    DesktopAppLauncher(xcb_connection_t* connection, xcb_window_t root);
     ~DesktopAppLauncher() override;
     DesktopAppLauncher(const DesktopAppLauncher&) = delete;
     DesktopAppLauncher& operator=(const DesktopAppLauncher&) = delete;

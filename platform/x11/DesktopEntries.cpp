@@ -1,10 +1,13 @@
 #include "platform/x11/DesktopEntries.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantrel::x11::DesktopEntries {
 namespace {
@@ -82,19 +85,40 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
     return entries;
 }
 
+// The whole file, read into `buffer`, which is reused between calls (the class index reads every
+// entry) and only ever grows.
+std::optional<std::string_view> readFile(const std::filesystem::path& path, std::string& buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (buffer.size() < 16 * 1024)
+        buffer.resize(16 * 1024);
+    std::size_t length = 0;
+    bool ok = true;
+    for (;;) {
+        if (length == buffer.size())
+            buffer.resize(2 * buffer.size());
+        const ssize_t got = ::read(fd, buffer.data() + length, buffer.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return std::string_view(buffer.data(), length);
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), size))
-        return std::nullopt;
-    return text;
+    std::string buffer;
+    const auto text = readFile(path, buffer);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::optional<std::string> nameFromFile(const std::filesystem::path& path)
@@ -123,18 +147,19 @@ const std::map<std::string, std::filesystem::path>& startupClassIndex()
         std::map<std::string, std::filesystem::path> result;
         for (const auto& folder : applicationFolders()) {
             std::error_code error;
-            std::vector<std::filesystem::path> files;
+            std::vector<std::string> files;
             for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
                  !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-                if (it->path().extension() == ".desktop")
-                    files.push_back(it->path());
+                if (it->path().native().ends_with(".desktop"))
+                    files.push_back(it->path().native());
             }
             std::sort(files.begin(), files.end());
+            std::string buffer;
             for (const auto& file : files) {
-                const auto text = readFile(file);
                 // Few entries name a class: the others are passed over without being parsed (a
                 // listing otherwise spends most of its time on their translated names).
-                if (!text || text->find("StartupWMClass") == std::string::npos)
+                const auto text = readFile(file, buffer);
+                if (!text || text->find("StartupWMClass") == std::string_view::npos)
                     continue;
                 const auto group = mainGroup(*text);
                 const auto cls = group.find("StartupWMClass");

@@ -37,8 +37,10 @@ bool sameStanding(const Placement& a, const Placement& b)
 
 } // namespace
 
-MoveBatch::MoveBatch(Connection& connection, std::vector<Request> requests)
+MoveBatch::MoveBatch(Connection& connection, std::vector<Request> requests, std::optional<RootState> desktops)
     : connection_(connection)
+    , desktops_(desktops.value_or(RootState{}))
+    , desktopsKnown_(desktops.has_value())
 {
     items_.reserve(requests.size());
     for (const Request& request : requests) {
@@ -70,15 +72,22 @@ void MoveBatch::start()
     if (items_.empty() || !connection_.isOpen())
         return;
     // Watch first, then read: a change that happens after the reading is then always reported.
-    std::vector<xcb_window_t> windows;
-    windows.reserve(items_.size());
+    // A window known from the listing a moment ago is not read again; a change since then shows
+    // when it settles, off its target, and it gets its one more request.
+    std::vector<xcb_window_t> unknown;
     for (const Item& item : items_) {
         connection_.watchWindow(item.request.window);
-        windows.push_back(item.request.window);
+        if (!item.request.known)
+            unknown.push_back(item.request.window);
     }
     watching_ = true;
-    desktops_ = readDesktopState(connection_);
-    const std::vector<Placement> placements = readPlacements(connection_, windows);
+    if (!desktopsKnown_)
+        desktops_ = readDesktopState(connection_);
+    const std::vector<Placement> read = readPlacements(connection_, unknown);
+    std::vector<Placement> placements;
+    placements.reserve(items_.size());
+    for (std::size_t i = 0, next = 0; i < items_.size(); ++i)
+        placements.push_back(items_[i].request.known ? *items_[i].request.known : read[next++]);
 
     const auto now = Clock::now();
     bool anyReleased = false;

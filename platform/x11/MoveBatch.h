@@ -31,6 +31,9 @@ public:
     struct Request {
         xcb_window_t window = 0;
         core::Rect target;
+        // Where the window stood in a listing read a moment ago, which spares reading it again
+        // before the first request.
+        std::optional<Placement> known;
     };
 
     // How long the whole batch may take: the base, and as much again for every window (window
@@ -57,7 +60,8 @@ public:
     // with no event the batch sees.
     static constexpr std::chrono::milliseconds pollInterval{10};
 
-    MoveBatch(Connection& connection, std::vector<Request> requests);
+    // `desktops`: the current desktop and viewports, when the caller read them a moment ago.
+    MoveBatch(Connection& connection, std::vector<Request> requests, std::optional<RootState> desktops = std::nullopt);
     ~MoveBatch();
     MoveBatch(const MoveBatch&) = delete;
     MoveBatch& operator=(const MoveBatch&) = delete;
@@ -111,6 +115,7 @@ private:
     std::vector<Item> items_;
     std::unordered_map<xcb_window_t, std::size_t> byWindow_;
     RootState desktops_; // the current desktop and the viewports, read at the start
+    bool desktopsKnown_ = false;
     Clock::time_point ownDeadline_; // the batch's own time
     Clock::time_point lastProgress_; // the latest change seen on a window still pending
     std::size_t pending_ = 0;

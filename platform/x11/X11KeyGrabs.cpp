@@ -59,7 +59,6 @@ X11KeyGrabs::X11KeyGrabs(Connection& connection)
     if (!connection.isOpen())
         return;
     symbols_ = xcb_key_symbols_alloc(connection.raw());
-    readModifierMap();
     listener_ = connection.addListener([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
@@ -77,6 +76,7 @@ X11KeyGrabs::~X11KeyGrabs()
 
 void X11KeyGrabs::readModifierMap()
 {
+    modifiersRead_ = true;
     xcb_connection_t* c = connection_.raw();
     const auto reply = connection_.collect<xcb_get_modifier_mapping_reply_t>(xcb_get_modifier_mapping(c));
     if (!reply || !symbols_)
@@ -123,6 +123,9 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
 {
     if (!connection_.isOpen() || !symbols_)
         return std::nullopt;
+    // Read at the first grab: a command that grabs nothing spares the round trips.
+    if (!modifiersRead_)
+        readModifierMap();
     const auto name = nameOfCode(keyCode);
     const xcb_keysym_t keysym = name ? keysymForName(*name) : 0;
     if (keysym == 0)
@@ -209,7 +212,7 @@ void X11KeyGrabs::handle(const xcb_generic_event_t& event)
         auto copy = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
         if (symbols_)
             xcb_refresh_keyboard_mapping(symbols_, &copy);
-        if (copy.request == XCB_MAPPING_MODIFIER)
+        if (copy.request == XCB_MAPPING_MODIFIER && modifiersRead_)
             readModifierMap();
         return;
     }

@@ -47,6 +47,7 @@ private:
     _XCBKeySymbols* symbols_ = nullptr; // xcb_key_symbols_t
     std::uint16_t superMask_ = XCB_MOD_MASK_4;
     std::uint16_t numLockMask_ = 0;
+    bool modifiersRead_ = false;
     std::map<Ref, Grab> grabs_;
     Ref nextRef_ = 1;
     Handler handler_;

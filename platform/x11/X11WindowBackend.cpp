@@ -6,6 +6,7 @@
 #include "platform/x11/MoveBatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -68,6 +69,7 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
 {
     windows_.clear();
     onScreenOfListing_.reset();
+    placementsOfListing_.reset();
     if (!connection_.isOpen())
         return {};
     const RootState root = readRootState(connection_);
@@ -76,6 +78,15 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
     // Every client is read even for a filtered listing: the on-screen list needs them all.
     const auto clients = readClientWindows(connection_, *root.clients);
     onScreenOfListing_ = CurrentDesktop(connection_).onScreenWindows(root, clients);
+    placementsOfListing_ = ListingPlacements{MoveBatch::Clock::now(), root, {}};
+    for (const ClientWindow& c : clients) {
+        if (c.exists) {
+            placementsOfListing_->windows.emplace(
+                c.window, Placement{.exists = true, .frame = c.frame, .desktop = c.desktop,
+                                    .isMaximized = c.isMaximized, .isFullscreen = c.isFullscreen,
+                                    .decorations = c.decorations, .shadows = c.shadows, .border = c.border, .steps = {}});
+        }
+    }
     if (onlyBundleIDs && onlyBundleIDs->empty())
         return {};
     return listing(clients, onlyBundleIDs);
@@ -126,25 +137,47 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = w.window;
-            auto name = DesktopEntries::applicationName(w.applicationId);
-            if (!name)
-                name = w.wmClass.empty() ? w.applicationId : w.wmClass;
-            result.push_back({std::move(id), w.applicationId, std::move(*name), w.title, w.frame});
+            // A name may cost a reading of every desktop entry; an apply (a filtered listing)
+            // has no use for it.
+            std::string name;
+            if (!onlyBundleIDs)
+                name = DesktopEntries::applicationName(w.applicationId)
+                           .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
+            result.push_back({std::move(id), w.applicationId, std::move(name), w.title, w.frame});
         }
     }
     return result;
 }
 
+// A listing older than this is read again before the moves: the user may have moved a window since.
+constexpr std::chrono::milliseconds freshListing{250};
+
+std::optional<RootState> X11WindowBackend::takeFreshDesktops()
+{
+    auto listing = std::exchange(placementsOfListing_, std::nullopt);
+    if (!listing || MoveBatch::Clock::now() - listing->readAt > freshListing)
+        return std::nullopt;
+    return std::move(listing->desktops);
+}
+
 std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<core::WindowMove>& moves) const
 {
+    const bool fresh = placementsOfListing_ && MoveBatch::Clock::now() - placementsOfListing_->readAt <= freshListing;
     std::vector<MoveBatch::Request> requests;
     for (const auto& move : moves) {
         const core::Rect& f = move.frame;
         // A target that is not a number cannot be asked for; such a pair is not counted.
         if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
             continue;
-        if (const auto it = windows_.find(move.window.id); it != windows_.end())
-            requests.push_back({it->second, move.frame});
+        if (const auto it = windows_.find(move.window.id); it != windows_.end()) {
+            std::optional<Placement> known;
+            if (fresh) {
+                if (const auto placed = placementsOfListing_->windows.find(it->second);
+                    placed != placementsOfListing_->windows.end())
+                    known = placed->second;
+            }
+            requests.push_back({it->second, move.frame, known});
+        }
     }
     return requests;
 }
@@ -155,10 +188,11 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     if (!connection_.isOpen())
         return 0;
     const auto requests = requestsFor(moves);
+    auto desktops = takeFreshDesktops();
     if (requests.empty())
         return 0;
     // The caller may wait: drive the batch from this connection's events until it is done.
-    MoveBatch batch(connection_, requests);
+    MoveBatch batch(connection_, requests, std::move(desktops));
     const auto listener = connection_.addListener([&batch](const xcb_generic_event_t& event) { batch.notice(event); });
     batch.start();
     while (!batch.finished() && connection_.isOpen()) {
@@ -175,8 +209,8 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
 // the connection's events (dispatched by the loop) and on timers of the main queue, and the
 // count is handed over when the last window has settled.
 struct X11WindowBackend::AsyncRun {
-    explicit AsyncRun(Connection& connection, std::vector<MoveBatch::Request> requests)
-        : batch(connection, std::move(requests))
+    AsyncRun(Connection& connection, std::vector<MoveBatch::Request> requests, std::optional<RootState> desktops)
+        : batch(connection, std::move(requests), std::move(desktops))
     {
     }
     MoveBatch batch;
@@ -194,11 +228,12 @@ void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves
     }
     onScreenOfListing_.reset(); // windows are about to move
     const auto requests = connection_.isOpen() ? requestsFor(moves) : std::vector<MoveBatch::Request>{};
+    auto desktops = takeFreshDesktops();
     if (requests.empty()) {
         queue_->post([done = std::move(done)] { done(0); });
         return;
     }
-    auto run = std::make_shared<AsyncRun>(connection_, requests);
+    auto run = std::make_shared<AsyncRun>(connection_, requests, std::move(desktops));
     run->done = std::move(done);
     runs_.push_back(run);
     std::weak_ptr<AsyncRun> weak = run;

@@ -21,7 +21,8 @@ namespace vantrel::x11 {
 // without one by its X client id), applications in the order of their first window, windows in
 // list order. The id is "pid:position", position counted over all of the application's windows
 // in the list, skipped ones included; without a pid "0x<client id>:position", which carries no
-// pid. Windows of this process are left out.
+// pid. Windows of this process are left out. The application's name comes from its desktop
+// entry (else WM_CLASS), in an unfiltered listing only: a filtered one serves an apply.
 //
 // Moving: one MoveBatch per call (_NET_MOVERESIZE_WINDOW with NorthWest gravity, after releasing
 // maximised and fullscreen windows and bringing windows of other desktops to the current one),
@@ -63,6 +64,14 @@ private:
     Connection& connection_;
     core::MainQueue* queue_;
     std::map<std::string, xcb_window_t> windows_; // ids of the latest listing
+    // Where the windows of the latest listing stood, for the moves that follow it at once.
+    struct ListingPlacements {
+        MoveBatch::Clock::time_point readAt;
+        RootState desktops;
+        std::map<xcb_window_t, Placement> windows;
+    };
+    std::optional<ListingPlacements> placementsOfListing_;
+    std::optional<RootState> takeFreshDesktops();
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
     std::vector<std::shared_ptr<AsyncRun>> runs_;
 };

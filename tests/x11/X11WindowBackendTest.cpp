@@ -191,8 +191,15 @@ TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
         {.wmClass = "StartedByClass", .pid = 234},
         {.wmClass = "NoEntryHere", .pid = 235},
     });
-    const auto windows = backend_.liveWindows(
-        core::BundleIdSet{"org.example.Notes", "org.kde.sketch", "Painter", "StartedByClass", "NoEntryHere"});
+    // Names come with an unfiltered listing (a filtered one serves an apply, which needs none).
+    const core::BundleIdSet named{"org.example.Notes", "org.kde.sketch", "Painter", "StartedByClass", "NoEntryHere",
+                                  "../secret/x"};
+    const auto listNamed = [&] {
+        std::vector<LiveWindow> windows = backend_.liveWindows();
+        std::erase_if(windows, [&](const LiveWindow& w) { return !named.count(w.bundleID); });
+        return windows;
+    };
+    const auto windows = listNamed();
     if (savedLocale)
         setenv("LC_ALL", saved.c_str(), 1);
     else
@@ -203,9 +210,9 @@ TEST_F(X11WindowBackendTest, TakesApplicationIdAndNameFromTheDesktopEntry)
     std::filesystem::create_directories(dataHome / "secret");
     std::ofstream(dataHome / "secret" / "x.desktop") << "[Desktop Entry]\nName=Leaked\n";
     desktop->createWindow({.wmClass = "Plain", .pid = 236, .gtkApplicationId = "../secret/x"});
-    const auto escaping = backend_.liveWindows(core::BundleIdSet{"../secret/x"});
-    ASSERT_EQ(escaping.size(), 1u);
-    EXPECT_EQ(escaping[0].appName, "Plain");
+    const auto escaping = listNamed();
+    ASSERT_EQ(escaping.size(), 6u);
+    EXPECT_EQ(escaping.back().appName, "Plain");
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"org.example.Notes", "メモ帳"}, {"org.kde.sketch", "Sketch"}, {"Painter", "Painter Pro"},
         {"StartedByClass", "Started Class"}, {"NoEntryHere", "NoEntryHere"}};

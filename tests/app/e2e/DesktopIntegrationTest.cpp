@@ -112,6 +112,11 @@ TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
     const ProcessResult ctlHelp = runProcess({installation_.ctl, "--help"}, plain_);
     EXPECT_EQ(ctlHelp.exitCode, 0);
     EXPECT_NE(ctlHelp.out.find("--version"), std::string::npos) << ctlHelp.out;
+
+    // vantrelctl finds the module of its English texts where it is installed.
+    const ProcessResult english = runProcess({installation_.ctl, "windows"}, withVariables(plain_, {{"LANGUAGE", "en"}}));
+    EXPECT_EQ(english.exitCode, 6);
+    EXPECT_EQ(english.out, "A window manager that supports EWMH (X11) is needed\n") << english.err;
 }
 
 // A first run: the introduction opens; closing it completes onboarding and writes the start at
@@ -158,6 +163,10 @@ TEST_F(DesktopIntegration, ABundleInstalledByHandIntoApplicationsIsInTheMenu)
     ASSERT_TRUE(fs::exists(program));
     const fs::path entry = *home_ / "data/applications/layout-vantrel.desktop";
     ASSERT_FALSE(fs::exists(entry));
+    // The bundle's vantrelctl finds its modules inside the bundle.
+    const ProcessResult english = runProcess({(applications / "Layout Vantrel.app/bin/vantrelctl").string(), "windows"},
+                                             withVariables(plain_, {{"LANGUAGE", "en"}}));
+    EXPECT_EQ(english.out, "A window manager that supports EWMH (X11) is needed\n") << english.err;
 
     home_->skipFirstRun();
     startDesktop();

@@ -54,35 +54,10 @@ class TranslationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void interfaceLanguage_data();
-    void interfaceLanguage();
     void coreTextsSwitchToEnglishAndBack();
     void panelSwitchesToEnglishAndBack();
     void classTextsFollowTheUserLanguages();
 };
-
-void TranslationTest::interfaceLanguage_data()
-{
-    QTest::addColumn<QStringList>("uiLanguages");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("English (LANG=en_US.UTF-8)") << QStringList{"en-US", "en-Latn-US", "en"} << "en";
-    QTest::newRow("Japanese") << QStringList{"ja-JP", "ja-Jpan-JP", "ja"} << "ja";
-    QTest::newRow("C locale") << QStringList{"C"} << "ja";
-    QTest::newRow("none") << QStringList{} << "ja";
-    QTest::newRow("LANGUAGE=ja:en") << QStringList{"ja", "en"} << "ja";
-    QTest::newRow("LANGUAGE=en:ja") << QStringList{"en", "ja"} << "en";
-    QTest::newRow("French, then English") << QStringList{"fr-FR", "fr", "en-GB"} << "en";
-    QTest::newRow("German, then Japanese") << QStringList{"de-DE", "ja-JP", "en"} << "ja";
-    QTest::newRow("underscore form") << QStringList{"en_GB"} << "en";
-    QTest::newRow("a language starting like en") << QStringList{"eo", "ja"} << "ja";
-}
-
-void TranslationTest::interfaceLanguage()
-{
-    QFETCH(QStringList, uiLanguages);
-    QFETCH(QString, expected);
-    QCOMPARE(app::interfaceLanguage(uiLanguages), expected);
-}
 
 void TranslationTest::coreTextsSwitchToEnglishAndBack()
 {

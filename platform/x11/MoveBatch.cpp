@@ -105,20 +105,8 @@ void MoveBatch::start()
         if (!desktops_.isShown(p.desktop))
             connection_.sendRootMessage(item.request.window, Atom::netWmDesktop,
                                        {*desktops_.currentDesktop, sourcePager, 0, 0, 0});
-        // Window managers ignore moves of a maximised or fullscreen window: release it first,
-        // and move it once its own geometry and decorations are back.
         if (p.isMaximized || p.isFullscreen) {
-            if (p.isMaximized)
-                connection_.sendRootMessage(item.request.window, Atom::netWmState,
-                                           {removeState, connection_.atom(Atom::netWmStateMaximizedVert),
-                                            connection_.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
-            if (p.isFullscreen)
-                connection_.sendRootMessage(item.request.window, Atom::netWmState,
-                                           {removeState, connection_.atom(Atom::netWmStateFullscreen), 0,
-                                            sourcePager, 0});
-            item.phase = Phase::releasing;
-            item.released = true;
-            item.releaseSent = now;
+            release(item, p, now);
             anyReleased = true;
         } else {
             item.phase = Phase::moving;
@@ -128,6 +116,24 @@ void MoveBatch::start()
     ownDeadline_ = now + baseWait + perMoveWait * static_cast<int>(pending_) + (anyReleased ? baseWait : Clock::duration{});
     lastProgress_ = now;
     connection_.flush();
+}
+
+// Window managers ignore moves of a maximised or fullscreen window: it is released first, and
+// moved once its own geometry and decorations are back.
+void MoveBatch::release(Item& item, const Placement& p, Clock::time_point now)
+{
+    if (p.isMaximized)
+        connection_.sendRootMessage(item.request.window, Atom::netWmState,
+                                   {removeState, connection_.atom(Atom::netWmStateMaximizedVert),
+                                    connection_.atom(Atom::netWmStateMaximizedHorz), sourcePager, 0});
+    if (p.isFullscreen)
+        connection_.sendRootMessage(item.request.window, Atom::netWmState,
+                                   {removeState, connection_.atom(Atom::netWmStateFullscreen), 0, sourcePager, 0});
+    item.phase = Phase::releasing;
+    item.released = true;
+    item.releaseSent = now;
+    item.stateCleared.reset();
+    item.before = p.frame;
 }
 
 void MoveBatch::notice(const xcb_generic_event_t& event)
@@ -271,8 +277,15 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
             return;
         }
     }
-    if (p.isMaximized || p.isFullscreen)
+    if (p.isMaximized || p.isFullscreen) {
+        // Maximised or made fullscreen after it was read (the listing the moves come from): the
+        // move was ignored; release it as at the start.
+        if (!item.released) {
+            release(item, p, now);
+            ownDeadline_ = std::max(ownDeadline_, now + baseWait);
+        }
         return;
+    }
 
     if (landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)) {
         // A released window keeps changing its extents for a while: settle only when they rest.

@@ -103,6 +103,7 @@ private:
         bool counted = false;
     };
 
+    void release(Item& item, const Placement& placement, Clock::time_point now);
     void send(Item& item, const Placement& placement);
     void step(Item& item, const Placement& placement, Clock::time_point now);
     void finish(Item& item, const Placement& placement);

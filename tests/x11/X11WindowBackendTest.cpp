@@ -478,6 +478,29 @@ TEST_F(X11WindowBackendTest, ReleasesAFullscreenWindowToMoveIt)
     EXPECT_EQ(list("Fullscreen").at(0).frame, target);
 }
 
+// The moves start from where the listing saw the windows: a window the user moved or made
+// fullscreen in between still lands, and counts.
+TEST_F(X11WindowBackendTest, MovesWindowsThatChangedSinceTheListing)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "Changed", .pid = 415, .frame = {100, 100, 400, 300}},
+        {.wmClass = "Changed", .pid = 415, .frame = {150, 150, 400, 300}},
+    });
+    const auto windows = list("Changed");
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(desktop->moveTo(ws[0], {600, 500, 420, 310}));
+    desktop->makeFullscreen(ws[1]);
+    const std::vector<Rect> targets = {{300, 200, 500, 350}, {700, 120, 450, 320}};
+
+    EXPECT_EQ(backend_.setFrames({{windows[0], targets[0]}, {windows[1], targets[1]}}), 2);
+
+    EXPECT_FALSE(desktop->isFullscreen(ws[1]));
+    for (std::size_t i = 0; i < ws.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(desktop->frameOf(ws[i]), targets[i]);
+    }
+}
+
 // Only a window whose frame really changed, and that stands where it was asked to, counts.
 TEST_F(X11WindowBackendTest, CountsOnlyWindowsThatReallyMovedToTheirTarget)
 {

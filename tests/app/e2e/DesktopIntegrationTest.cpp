@@ -203,6 +203,9 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
     EXPECT_TRUE(fs::exists(share / "vantrel/help/accessibility.html"));
     EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
     EXPECT_TRUE(fs::exists(share / "icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
+    // vantrelctl's modules (the translations are also tried by BothProgramsAnswerVersionAndHelp…).
+    for (const char* module : {"libvantrel-translation.so", "libvantrel-launcher.so"})
+        EXPECT_TRUE(fs::exists(*installation_.prefix / VANTREL_MODULE_DIR / module)) << module;
     // The English pages and the Japanese ones, each with a heading of its language.
     for (const auto& [folder, heading] : {std::pair{"man/man1", "NAME"}, std::pair{"man/ja/man1", "名前"}}) {
         for (const char* page : {"layout-vantrel", "vantrelctl"}) {

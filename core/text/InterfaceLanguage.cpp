@@ -1,6 +1,7 @@
 #include "core/text/InterfaceLanguage.h"
 
 #include <cstdlib>
+#include <ranges>
 #include <string_view>
 
 namespace vantrel::core::text {
@@ -17,28 +18,26 @@ std::string interfaceLanguage(const std::vector<std::string>& languages)
     return "ja";
 }
 
+std::string messagesLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    }
+    return "";
+}
+
 std::vector<std::string> environmentLanguages()
 {
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string_view(value ? value : "");
-    };
-    std::vector<std::string> languages;
-    if (const std::string_view list = variable("LANGUAGE"); !list.empty()) {
-        std::size_t start = 0;
-        while (start <= list.size()) {
-            const std::size_t end = std::min(list.find(':', start), list.size());
-            if (end > start)
-                languages.emplace_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-        return languages;
+    const char* list = std::getenv("LANGUAGE");
+    if (!list || !*list) {
+        std::string locale = messagesLocale();
+        return locale.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(locale)};
     }
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const std::string_view value = variable(name); !value.empty()) {
-            languages.emplace_back(value);
-            break;
-        }
+    std::vector<std::string> languages;
+    for (const auto entry : std::views::split(std::string_view(list), ':')) {
+        if (!entry.empty())
+            languages.emplace_back(entry.begin(), entry.end());
     }
     return languages;
 }

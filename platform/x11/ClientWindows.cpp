@@ -330,6 +330,13 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
 
 namespace vantrel::x11 {
 
+Placement placementOf(const ClientWindow& w)
+{
+    return {.exists = w.exists, .frame = w.frame, .desktop = w.desktop, .isMaximized = w.isMaximized,
+            .isFullscreen = w.isFullscreen, .decorations = w.decorations, .shadows = w.shadows, .border = w.border,
+            .steps = {}};
+}
+
 std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows)
 {
     xcb_connection_t* c = connection.raw();

@@ -104,6 +104,10 @@ struct Placement {
     SizeSteps steps;
 };
 
+// The placement of a window as a listing read it (without its size steps, which a listing does
+// not read).
+Placement placementOf(const ClientWindow& window);
+
 // Reads the placement of every window in one flight: geometry, origin, extents, desktop, state,
 // size hints.
 std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows);

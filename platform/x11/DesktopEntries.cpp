@@ -1,10 +1,13 @@
 #include "platform/x11/DesktopEntries.h"
 
+#include "core/text/InterfaceLanguage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ranges>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,7 +89,8 @@ std::map<std::string, std::string, std::less<>> mainGroup(std::string_view text)
 }
 
 // The whole file, read into `buffer`, which is reused between calls (the class index reads every
-// entry) and only ever grows.
+// entry) and only ever grows. Plain read(2) rather than an ifstream: setting up a stream (its
+// locale and buffer) for each of a few hundred entries cost more than reading them.
 std::optional<std::string_view> readFile(const std::filesystem::path& path, std::string& buffer)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,27 +232,17 @@ std::vector<std::string> applicationFolders()
     std::string dirs = environment("XDG_DATA_DIRS");
     if (dirs.empty())
         dirs = "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string dir = dirs.substr(start, end - start);
+    for (const auto dir : std::views::split(std::string_view(dirs), ':')) {
         if (!dir.empty() && dir.front() == '/')
-            folders.push_back(dir + "/applications");
-        start = end + 1;
+            folders.push_back(std::string(dir.begin(), dir.end()) + "/applications");
     }
     return folders;
 }
 
 std::string messageLocale()
 {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const std::string value = environment(name);
-        if (!value.empty())
-            return value == "C" || value == "POSIX" || value.starts_with("C.") ? "" : value;
-    }
-    return "";
+    const std::string value = core::text::messagesLocale();
+    return value == "C" || value == "POSIX" || value.starts_with("C.") ? "" : value;
 }
 
 std::optional<std::string> localizedName(std::string_view fileText, std::string_view locale)

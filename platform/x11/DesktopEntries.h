@@ -8,7 +8,9 @@
 
 namespace vantrel::x11 {
 
-// Application names from the .desktop files of the XDG data folders.
+// Application names from the .desktop files of the XDG data folders. Read here rather than with
+// GLib's GKeyFile: a listing needs only Name and StartupWMClass, and must not load GLib (vantrelctl
+// loads it only to start applications).
 namespace DesktopEntries {
 
 // The localised Name of the application `applicationId` (a desktop-file id such as

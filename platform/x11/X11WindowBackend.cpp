@@ -79,14 +79,6 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
     const auto clients = readClientWindows(connection_, *root.clients);
     onScreenOfListing_ = CurrentDesktop(connection_).onScreenWindows(root, clients);
     placementsOfListing_ = ListingPlacements{MoveBatch::Clock::now(), root, {}};
-    for (const ClientWindow& c : clients) {
-        if (c.exists) {
-            placementsOfListing_->windows.emplace(
-                c.window, Placement{.exists = true, .frame = c.frame, .desktop = c.desktop,
-                                    .isMaximized = c.isMaximized, .isFullscreen = c.isFullscreen,
-                                    .decorations = c.decorations, .shadows = c.shadows, .border = c.border, .steps = {}});
-        }
-    }
     if (onlyBundleIDs && onlyBundleIDs->empty())
         return {};
     return listing(clients, onlyBundleIDs);
@@ -137,6 +129,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = w.window;
+            placementsOfListing_->windows.emplace(w.window, placementOf(w));
             // A name may cost a reading of every desktop entry; an apply (a filtered listing)
             // has no use for it.
             std::string name;
@@ -152,32 +145,37 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
 // A listing older than this is read again before the moves: the user may have moved a window since.
 constexpr std::chrono::milliseconds freshListing{250};
 
-std::optional<RootState> X11WindowBackend::takeFreshDesktops()
+std::optional<X11WindowBackend::ListingPlacements> X11WindowBackend::takeFreshPlacements()
 {
     auto listing = std::exchange(placementsOfListing_, std::nullopt);
     if (!listing || MoveBatch::Clock::now() - listing->readAt > freshListing)
         return std::nullopt;
-    return std::move(listing->desktops);
+    return listing;
 }
 
-std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<core::WindowMove>& moves) const
+std::optional<RootState> X11WindowBackend::desktopsOf(const std::optional<ListingPlacements>& listing)
 {
-    const bool fresh = placementsOfListing_ && MoveBatch::Clock::now() - placementsOfListing_->readAt <= freshListing;
+    return listing ? std::optional<RootState>(listing->desktops) : std::nullopt;
+}
+
+std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<core::WindowMove>& moves,
+                                                              const std::optional<ListingPlacements>& listing) const
+{
     std::vector<MoveBatch::Request> requests;
     for (const auto& move : moves) {
         const core::Rect& f = move.frame;
         // A target that is not a number cannot be asked for; such a pair is not counted.
         if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
             continue;
-        if (const auto it = windows_.find(move.window.id); it != windows_.end()) {
-            std::optional<Placement> known;
-            if (fresh) {
-                if (const auto placed = placementsOfListing_->windows.find(it->second);
-                    placed != placementsOfListing_->windows.end())
-                    known = placed->second;
-            }
-            requests.push_back({it->second, move.frame, known});
+        const auto it = windows_.find(move.window.id);
+        if (it == windows_.end())
+            continue;
+        std::optional<Placement> known;
+        if (listing) {
+            if (const auto placed = listing->windows.find(it->second); placed != listing->windows.end())
+                known = placed->second;
         }
+        requests.push_back({it->second, move.frame, known});
     }
     return requests;
 }
@@ -187,12 +185,12 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
     onScreenOfListing_.reset(); // windows are about to move
     if (!connection_.isOpen())
         return 0;
-    const auto requests = requestsFor(moves);
-    auto desktops = takeFreshDesktops();
+    const auto listing = takeFreshPlacements();
+    const auto requests = requestsFor(moves, listing);
     if (requests.empty())
         return 0;
     // The caller may wait: drive the batch from this connection's events until it is done.
-    MoveBatch batch(connection_, requests, std::move(desktops));
+    MoveBatch batch(connection_, requests, desktopsOf(listing));
     const auto listener = connection_.addListener([&batch](const xcb_generic_event_t& event) { batch.notice(event); });
     batch.start();
     while (!batch.finished() && connection_.isOpen()) {
@@ -227,13 +225,13 @@ void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves
         return;
     }
     onScreenOfListing_.reset(); // windows are about to move
-    const auto requests = connection_.isOpen() ? requestsFor(moves) : std::vector<MoveBatch::Request>{};
-    auto desktops = takeFreshDesktops();
+    const auto listing = takeFreshPlacements();
+    const auto requests = connection_.isOpen() ? requestsFor(moves, listing) : std::vector<MoveBatch::Request>{};
     if (requests.empty()) {
         queue_->post([done = std::move(done)] { done(0); });
         return;
     }
-    auto run = std::make_shared<AsyncRun>(connection_, requests, std::move(desktops));
+    auto run = std::make_shared<AsyncRun>(connection_, requests, desktopsOf(listing));
     run->done = std::move(done);
     runs_.push_back(run);
     std::weak_ptr<AsyncRun> weak = run;

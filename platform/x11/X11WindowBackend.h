@@ -55,23 +55,27 @@ public:
 
 private:
     struct AsyncRun;
-
-    std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
-                                          const std::optional<core::BundleIdSet>& onlyBundleIDs);
-    std::vector<MoveBatch::Request> requestsFor(const std::vector<core::WindowMove>& moves) const;
-    void advanceRun(const std::shared_ptr<AsyncRun>& run);
-
-    Connection& connection_;
-    core::MainQueue* queue_;
-    std::map<std::string, xcb_window_t> windows_; // ids of the latest listing
-    // Where the windows of the latest listing stood, for the moves that follow it at once.
+    // Where the listed windows stood when the latest listing read them, for the moves that follow
+    // it at once.
     struct ListingPlacements {
         MoveBatch::Clock::time_point readAt;
         RootState desktops;
         std::map<xcb_window_t, Placement> windows;
     };
+
+    std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
+                                          const std::optional<core::BundleIdSet>& onlyBundleIDs);
+    void advanceRun(const std::shared_ptr<AsyncRun>& run);
+    // The latest listing's placements when it was read a moment ago; handed out once.
+    std::optional<ListingPlacements> takeFreshPlacements();
+    static std::optional<RootState> desktopsOf(const std::optional<ListingPlacements>& listing);
+    std::vector<MoveBatch::Request> requestsFor(const std::vector<core::WindowMove>& moves,
+                                                const std::optional<ListingPlacements>& listing) const;
+
+    Connection& connection_;
+    core::MainQueue* queue_;
+    std::map<std::string, xcb_window_t> windows_; // ids of the latest listing
     std::optional<ListingPlacements> placementsOfListing_;
-    std::optional<RootState> takeFreshDesktops();
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
     std::vector<std::shared_ptr<AsyncRun>> runs_;
 };

@@ -158,6 +158,18 @@ struct Bench {
     }
 };
 
+// Whether the first `count` windows stand on their frames, read in one round trip.
+bool firstInPlace(const Bench& bench, vantrel::x11::Connection& connection, std::size_t count)
+{
+    const std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto placements = vantrel::x11::readPlacements(connection, ids);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (placements[i].frame != bench.frames[i])
+            return false;
+    }
+    return true;
+}
+
 // The window manager's own time for moves: bare _NET_MOVERESIZE_WINDOW requests for the first
 // `count` windows, sent at once, then watched until every one stands on its frame: the window
 // manager carries them out in order, so the last window's ConfigureNotify says it is done (no
@@ -166,14 +178,6 @@ double managerAlone(Bench& bench, vantrel::x11::Connection& connection, std::siz
 {
     namespace x11 = vantrel::x11;
     const std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + static_cast<std::ptrdiff_t>(count));
-    const auto allInPlace = [&] {
-        const auto placements = x11::readPlacements(connection, ids);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (placements[i].frame != bench.frames[i])
-                return false;
-        }
-        return true;
-    };
     bool lastMoved = false;
     connection.watchWindow(ids.back());
     const auto listener = connection.addListener([&](const xcb_generic_event_t& event) {
@@ -196,7 +200,7 @@ double managerAlone(Bench& bench, vantrel::x11::Connection& connection, std::siz
         if (connection.waitForEvent(100))
             connection.dispatchPendingEvents();
     }
-    while (!allInPlace() && Clock::now() - start < std::chrono::seconds(10)) {
+    while (!firstInPlace(bench, connection, count) && Clock::now() - start < std::chrono::seconds(10)) {
     }
     const double elapsed = millisecondsSince(start);
     connection.removeListener(listener);
@@ -374,18 +378,9 @@ void shortcutBench(Bench& bench)
     };
     const std::vector<xcb_keycode_t> keys{keycode(XK_Control_L), keycode(XK_Shift_L), keycode(XK_F9)};
 
-    std::vector<xcb_window_t> ids(bench.windows.begin(), bench.windows.begin() + layoutSize);
     const auto displace = [&] {
         for (std::size_t i = 0; i < layoutSize; ++i)
             bench.desktop.moveTo(bench.windows[i], bench.displaced[i]);
-    };
-    const auto allInPlace = [&] {
-        const auto placements = x11::readPlacements(connection, ids);
-        for (std::size_t i = 0; i < layoutSize; ++i) {
-            if (placements[i].frame != bench.frames[i])
-                return false;
-        }
-        return true;
     };
 
     std::vector<double> ours;
@@ -409,7 +404,7 @@ void shortcutBench(Bench& bench)
             last = now;
         }
         ours.push_back(finished ? std::chrono::duration<double, std::milli>(*finished - start).count() : 10000.0);
-        if (!finished || moved != static_cast<std::int64_t>(layoutSize) || !allInPlace()) {
+        if (!finished || moved != static_cast<std::int64_t>(layoutSize) || !firstInPlace(bench, connection, layoutSize)) {
             std::fprintf(stderr, "run %d: the shortcut left windows out of place (count %lld)\n", run,
                          static_cast<long long>(moved));
             bench.failed = true;

@@ -2,6 +2,7 @@
 
 #include "app/onboarding/OnboardingHost.h"
 #include "core/common/UserDefaults.h"
+#include "core/onboarding/OnboardingFlow.h"
 #include "tests/fakes/MemoryDefaults.h"
 
 #include <map>
@@ -32,6 +33,19 @@ public:
     int permissionRequests = 0;
     int reveals = 0;
     std::vector<core::PermissionRow> granted;
+};
+
+// What an onboarding session stands on: fresh defaults, the flow over them, and the host with the
+// permission granted or missing.
+struct OnboardingParts {
+    explicit OnboardingParts(core::PermissionState state = core::PermissionState::needsAccessibility)
+    {
+        host.state = state;
+    }
+
+    MemoryDefaults defaults;
+    core::OnboardingFlow flow{defaults};
+    FakeOnboardingHost host;
 };
 
 } // namespace vantrel::app::testing

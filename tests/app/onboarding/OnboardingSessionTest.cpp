@@ -17,6 +17,7 @@ using namespace vantrel;
 using namespace vantrel::app;
 using vantrel::app::testing::FakeOnboardingHost;
 using vantrel::app::testing::MemoryDefaults;
+using vantrel::app::testing::OnboardingParts;
 
 class OnboardingSessionTest : public QObject {
     Q_OBJECT
@@ -24,9 +25,8 @@ class OnboardingSessionTest : public QObject {
 private slots:
     void askingForThePermissionOncePerEntry()
     {
-        MemoryDefaults defaults;
-        core::OnboardingFlow flow(defaults);
-        FakeOnboardingHost host;
+        OnboardingParts parts;
+        auto& [defaults, flow, host] = parts;
         OnboardingSession session(host, flow);
 
         session.next();
@@ -51,9 +51,8 @@ private slots:
 
     void aGrantArrivingWhileOnThePermissionPage()
     {
-        MemoryDefaults defaults;
-        core::OnboardingFlow flow(defaults);
-        FakeOnboardingHost host;
+        OnboardingParts parts;
+        auto& [defaults, flow, host] = parts;
         OnboardingSession session(host, flow);
         session.next();
         QSignalSpy canGoNext(&session, &OnboardingSession::canGoNextChanged);
@@ -76,10 +75,8 @@ private slots:
 
     void theTutorialStartsOverOnEveryEntry()
     {
-        MemoryDefaults defaults;
-        core::OnboardingFlow flow(defaults);
-        FakeOnboardingHost host;
-        host.state = core::PermissionState::ready;
+        OnboardingParts parts(core::PermissionState::ready);
+        auto& [defaults, flow, host] = parts;
         OnboardingSession session(host, flow);
         session.next();
         session.next();
@@ -98,10 +95,8 @@ private slots:
 
     void leavingTheTutorialBackwardsAndForwards()
     {
-        MemoryDefaults defaults;
-        core::OnboardingFlow flow(defaults);
-        FakeOnboardingHost host;
-        host.state = core::PermissionState::ready;
+        OnboardingParts parts(core::PermissionState::ready);
+        auto& [defaults, flow, host] = parts;
         OnboardingSession session(host, flow);
         session.next();
         session.next();
@@ -133,9 +128,8 @@ private slots:
 
     void everyTargetHasItsExplanation()
     {
-        MemoryDefaults defaults;
-        core::OnboardingFlow flow(defaults);
-        FakeOnboardingHost host;
+        OnboardingParts parts;
+        auto& [defaults, flow, host] = parts;
         OnboardingSession session(host, flow);
         const QStringList names{"save", "apply", "more", "autoApply", "desktop"};
         QStringList texts;

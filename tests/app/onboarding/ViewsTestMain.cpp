@@ -20,10 +20,8 @@ using namespace vantrel::app;
 
 namespace {
 
-struct SessionParts {
-    testing::MemoryDefaults defaults;
-    core::OnboardingFlow flow{defaults};
-    testing::FakeOnboardingHost host;
+struct SessionParts : testing::OnboardingParts {
+    using OnboardingParts::OnboardingParts;
     std::unique_ptr<OnboardingSession> session;
 };
 
@@ -38,8 +36,8 @@ public:
     // A session on a fresh flow; the permission is granted or missing.
     Q_INVOKABLE QObject* createSession(bool ready)
     {
-        auto parts = std::make_unique<SessionParts>();
-        parts->host.state = ready ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
+        auto parts = std::make_unique<SessionParts>(ready ? core::PermissionState::ready
+                                                          : core::PermissionState::needsAccessibility);
         parts->session = std::make_unique<OnboardingSession>(parts->host, parts->flow);
         QObject* session = parts->session.get();
         QQmlEngine::setObjectOwnership(session, QQmlEngine::CppOwnership);

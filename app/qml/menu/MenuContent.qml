@@ -30,6 +30,9 @@ Item {
     onNewNameChanged: if (appModel) appModel.overwriteQuestion.cancel()
     onAppModelChanged: installCloseMenu()
 
+    // What the panel says last, at its foot: the status line, or the undo offer of a delete.
+    readonly property Item statusItem: undoDelete.visible ? undoDelete : statusLine
+
     // The window the panel lives in; the model's closeMenu hides it.
     property var hostWindow: null
     function installCloseMenu() {
@@ -48,6 +51,12 @@ Item {
     function save() {
         if (appModel.requestSave(newName))
             newName = ""
+    }
+    function submitName() {
+        if (appModel.overwriteQuestion.name != null)
+            confirmOverwrite()
+        else
+            save()
     }
     function confirmOverwrite() {
         appModel.overwriteQuestion.confirm()
@@ -189,7 +198,10 @@ Item {
             font.family: Theme.fontFamily
             text: menu.newName
             onTextEdited: menu.newName = text
-            onAccepted: menu.appModel.overwriteQuestion.name != null ? menu.confirmOverwrite() : menu.save()
+            // Taken here rather than in onAccepted, so that the key does not travel on to the
+            // menu and confirm a question the save has just opened.
+            Keys.onReturnPressed: menu.submitName()
+            Keys.onEnterPressed: menu.submitName()
         }
 
         Button {
@@ -270,6 +282,7 @@ Item {
 
         Divider { visible: menu.appModel.status.length > 0 || menu.appModel.deletion.available }
         Text {
+            id: statusLine
             objectName: "statusLine"
             visible: menu.appModel.status.length > 0 && !menu.appModel.deletion.available
             Layout.fillWidth: true
@@ -282,6 +295,7 @@ Item {
         }
         // For a few seconds after a delete: the way back.
         RowLayout {
+            id: undoDelete
             objectName: "undoDelete"
             visible: menu.appModel.deletion.available
             Layout.fillWidth: true
@@ -319,12 +333,21 @@ Item {
         }
     }
 
-    // "上書きする" is the default action while the question is open, wherever the focus is.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        context: Qt.WindowShortcut
-        enabled: menu.appModel.overwriteQuestion.name != null
-        onActivated: menu.confirmOverwrite()
+    // Return and Escape go to the panel that has the focus first: the rename field, the preview
+    // and the shortcut recorder take them for themselves. What reaches the menu belongs to the
+    // overwrite question while it is open: "上書きする" is its default action wherever else the
+    // focus is, and Escape cancels it; without the question Escape goes on and closes the panel.
+    Keys.onReturnPressed: event => menu.confirmOpenQuestion(event)
+    Keys.onEnterPressed: event => menu.confirmOpenQuestion(event)
+    Keys.onEscapePressed: event => {
+        event.accepted = menu.appModel.overwriteQuestion.name != null
+        if (event.accepted)
+            menu.appModel.overwriteQuestion.cancel()
+    }
+    function confirmOpenQuestion(event) {
+        event.accepted = menu.appModel.overwriteQuestion.name != null
+        if (event.accepted)
+            menu.confirmOverwrite()
     }
 
     Shortcut {

@@ -18,6 +18,12 @@ Rectangle {
     radius: Theme.cardRadius
     color: Theme.cardFill
 
+    // Return anywhere in the panel renames, even with a blank name (the model then says why);
+    // Escape backs out of the rename alone. Neither reaches the menu around the panel.
+    Keys.onReturnPressed: panel.submitted()
+    Keys.onEnterPressed: panel.submitted()
+    Keys.onEscapePressed: panel.cancelled()
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -42,7 +48,6 @@ Rectangle {
             text: panel.text
             font.family: Theme.fontFamily
             onTextEdited: panel.textEdited(text)
-            onAccepted: panel.submitted()
             // The current name selected: typing replaces it, an arrow key keeps it.
             Component.onCompleted: {
                 forceActiveFocus()

@@ -46,6 +46,20 @@ Rectangle {
         target: root.Window.window
         function onActiveFocusItemChanged() { root.reveal(root.Window.window.activeFocusItem) }
     }
+    // A new status or the undo offer of a delete appears at the foot of the menu: on a short
+    // screen it would never be seen unless scrolled into view, once it has been laid out.
+    Connections {
+        target: root.appModel
+        function onStatusChanged() { Qt.callLater(root.revealStatus) }
+    }
+    Connections {
+        target: root.appModel.deletion
+        function onChanged() { Qt.callLater(root.revealStatus) }
+    }
+    function revealStatus() {
+        if (content.statusItem.visible)
+            reveal(content.statusItem)
+    }
 
     Flickable {
         id: flickable

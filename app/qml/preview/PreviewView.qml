@@ -18,6 +18,12 @@ Rectangle {
     radius: Theme.cardRadius
     color: Theme.cardFill
 
+    // The preview has no default action: Return stays here rather than answering a question
+    // elsewhere in the menu; Escape closes the preview alone.
+    Keys.onReturnPressed: {}
+    Keys.onEnterPressed: {}
+    Keys.onEscapePressed: card.closeClicked()
+
     ColumnLayout {
         id: column
         anchors.fill: parent

@@ -367,6 +367,114 @@ TestCase {
         compare(model.status, "Desk: 3ウィンドウを保存")
     }
 
+    // On 1366×768 at scale 2 the status line and the undo offer sit below the panel's fold: a
+    // save or a delete scrolls them into view.
+    function test_statusAndUndoOfferScrollIntoView() {
+        const model = fixtures.createModel(["Desk", "Home", "Work"])
+        const window = createTemporaryObject(rootWindow, testCase, { appModel: model, maxHeight: 370 })
+        const root = window.root
+        waitForRendering(root)
+        verify(root.scrolls)
+        const scroll = findChild(root, "panelScroll")
+        const inView = item => {
+            const at = item.mapToItem(root, 0, 0)
+            return item.visible && at.y >= 0 && at.y + item.height <= root.height
+        }
+
+        scroll.contentY = 0
+        verify(model.requestSave("Fresh"))
+        const status = findChild(root.menu, "statusLine")
+        tryVerify(() => inView(status), 2000, "the saved status is out of view")
+
+        scroll.contentY = 0
+        model.deleteWorkspace("Home")
+        const offer = findChild(root.menu, "undoDelete")
+        tryVerify(() => inView(offer), 2000, "the undo offer is out of view")
+    }
+
+    // Each panel's Return belongs to the panel that has the focus: a rename confirmed with Return
+    // while the overwrite question is open renames, and never overwrites the questioned layout.
+    function test_returnInAnotherPanelLeavesTheOverwriteQuestionAlone() {
+        const window = openPanel(["Desk", "Home", "Work"])
+        const model = window.menu.appModel
+        const field = find(window, "nameField")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_D); keyClick(Qt.Key_E); keyClick(Qt.Key_S); keyClick(Qt.Key_K)
+        keyClick(Qt.Key_Return)
+        compare(model.overwriteQuestion.name, "Desk", "Return in the name field asks first")
+        verify(model.status.length === 0)
+
+        window.menu.beginRename("Home")
+        const renameField = find(window, "renameField")
+        tryVerify(() => renameField.activeFocus)
+        keyClick(Qt.Key_N); keyClick(Qt.Key_E); keyClick(Qt.Key_W)
+        keyClick(Qt.Key_Return)
+        compare(model.workspaces.map(w => w.name), ["Desk", "new", "Work"])
+        compare(model.overwriteQuestion.name, "Desk", "the question is still open, unanswered")
+        verify(model.status.indexOf("Desk:") < 0, model.status)
+
+        // The shortcut recorder takes Return for itself as well (a key without a modifier).
+        model.shortcutEditing.begin("Work")
+        const recorder = find(window, "recorder")
+        tryVerify(() => recorder.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(model.overwriteQuestion.name, "Desk")
+        verify(model.status.indexOf("Desk:") < 0, model.status)
+        model.shortcutEditing.close()
+
+        // Back in the name field, Return answers the question.
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        verify(model.overwriteQuestion.name == null)
+        compare(model.status, "Desk: 3ウィンドウを保存")
+    }
+
+    // Escape backs out one level: the rename, then the question, then the panel.
+    function test_escapeBacksOutOneLevel() {
+        const model = fixtures.createModel(["Desk", "Home"])
+        const window = createTemporaryObject(rootWindow, testCase, { appModel: model })
+        waitForRendering(window.root)
+        const menu = window.root.menu
+
+        menu.beginRename("Home")
+        const renameField = findChild(menu, "renameField")
+        tryVerify(() => renameField.activeFocus)
+        keyClick(Qt.Key_Escape)
+        verify(model.renaming.workspace == null)
+        verify(window.visible, "Escape in the rename field closed the panel")
+
+        const field = findChild(menu, "nameField")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_D); keyClick(Qt.Key_E); keyClick(Qt.Key_S); keyClick(Qt.Key_K)
+        keyClick(Qt.Key_Return)
+        compare(model.overwriteQuestion.name, "Desk")
+        keyClick(Qt.Key_Escape)
+        verify(model.overwriteQuestion.name == null)
+        compare(menu.newName, "desk", "cancelling keeps the typed name")
+        verify(window.visible)
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(window, "visible", false)
+    }
+
+    // Shift with a letter would take the letter away from typing everywhere: refused with a note.
+    function test_recorderRefusesShiftWithATypingKey() {
+        const window = openPanel(["Desk"])
+        const model = window.menu.appModel
+        model.shortcutEditing.begin("Desk")
+        const recorder = find(window, "recorder")
+        tryVerify(() => recorder.activeFocus)
+        const note = find(window, "typingNote")
+        verify(!note.visible)
+        keyClick(Qt.Key_A, Qt.ShiftModifier)
+        verify(!recorder.hasCaptured)
+        verify(note.visible)
+        verify(note.value.indexOf("Shift+A") === 0, note.value)
+        keyClick(Qt.Key_F12, Qt.ShiftModifier)
+        verify(recorder.hasCaptured)
+        compare(recorder.captured, "Shift+F12")
+    }
+
     // Ctrl+A: key code 0 with control (4096).
     function test_recordingReleasesTheGrabsAndShowsATakenCombination() {
         const window = openPanel(["Desk", "Home"])

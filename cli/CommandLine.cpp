@@ -135,8 +135,10 @@ constexpr std::array commandSyntaxes{
                 "Gives the layout named exactly NAME a global shortcut, or removes it. COMBO is\n"
                 "modifiers and one key joined by +: shift, ctrl, alt, super (also meta, win or cmd)\n"
                 "and a letter, digit, f1-f12, space, return, tab or an arrow (left, right, up,\n"
-                "down); for example shift+super+1 or ctrl+alt+left, as `list` shows them. Exit\n"
-                "status 5 when another layout uses the combination or another program holds it.\n"},
+                "down); for example shift+super+1 or ctrl+alt+left, as `list` shows them. Shift\n"
+                "alone goes only with a key that types nothing (shift+f12): shift+a would take\n"
+                "the key away from typing everywhere (exit status 2). Exit status 5 when another\n"
+                "layout uses the combination or another program holds it.\n"},
     CommandSyntax{"preview", 1, 1, true, false, false,
                 "Usage: vantrelctl preview NAME [--json]\n"
                 "\n"
@@ -687,6 +689,11 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
             .exit(ExitCode::conflict);
     } else if (std::holds_alternative<core::HotKeyOutcome::NotFound>(outcome.value)) {
         reportNotFound(reply, store, name);
+    } else if (const auto* typing = std::get_if<core::HotKeyOutcome::TakesOverTyping>(&outcome.value)) {
+        reply.err(typing->combo.displayString()
+                  + " would take the key away from typing everywhere: add ctrl, alt or super, "
+                    "or use a key that types nothing, such as shift+f12.")
+            .exit(ExitCode::usage);
     } else {
         reply.effect.storeChanged = true;
         reportRefused(reply, host);

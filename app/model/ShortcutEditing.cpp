@@ -46,6 +46,10 @@ bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Wo
                           [&](const core::HotKeyOutcome::Assigned&) { return changed(); },
                           [&](const core::HotKeyOutcome::Cleared&) { return changed(); },
                           [&](const core::HotKeyOutcome::NotFound&) { return false; },
+                          [&](const core::HotKeyOutcome::TakesOverTyping& typing) {
+                              model_.setStatus(core::OutcomeText::takesOverTyping(typing.combo, translateText));
+                              return false;
+                          },
                       },
                       outcome.value);
 }

@@ -24,6 +24,7 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
     QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
     QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
+    QT_TRANSLATE_NOOP("vantrel", "%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください"),
     QT_TRANSLATE_NOOP("vantrel", "変更を保存できませんでした"),
     QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"),
     QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置"),

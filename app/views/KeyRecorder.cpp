@@ -63,10 +63,14 @@ void KeyRecorder::handleKey(int qtKey, std::optional<std::string> keyName, unsig
         return;
     }
     std::optional<core::KeyCombo> combo;
-    if (const auto code = codeOf(keyName))
+    const auto code = codeOf(keyName);
+    if (code)
         combo = core::KeyCombo::from(*code, flags);
     if (!combo) {
         QApplication::beep();
+        // Shift with a key that types: say why, since Shift is a modifier like the others.
+        if (code && (flags & anyModifier) == core::KeyCombo::eventShift)
+            emit typingRefused(QString::fromStdString(core::KeyCombo{*code, core::KeyCombo::shift}.displayString()));
         emit refused();
         return;
     }

@@ -48,6 +48,9 @@ signals:
     void cancelled();
     // A key that cannot carry a shortcut was pressed (the system beep has sounded).
     void refused();
+    // Shift alone with a key that types (`combination` as "Shift+A"): it would take the key away
+    // from typing everywhere.
+    void typingRefused(const QString& combination);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -10,6 +10,7 @@ constexpr std::string_view appliedFormat = "%1: %2ウィンドウを移動（残
 constexpr std::string_view refusedFormat = "ショートカット登録失敗: %1";
 constexpr std::string_view renamedFormat = "「%1」を「%2」に変更しました";
 constexpr std::string_view conflictFormat = "%1 は他で使用中";
+constexpr std::string_view typingFormat = "%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください";
 constexpr std::string_view launchedFormat = "%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置";
 constexpr std::string_view missingWindowsFormat = "、%1ウィンドウは現れませんでした";
 constexpr std::string_view noEntryFormat = "、起動方法が見つからないアプリ: %1";
@@ -107,6 +108,11 @@ std::string renamed(std::string_view oldName, std::string_view newName, Translat
 std::string conflict(const KeyCombo& combo, Translate translate)
 {
     return format(fixed(conflictFormat, translate), combo.displayString());
+}
+
+std::string takesOverTyping(const KeyCombo& combo, Translate translate)
+{
+    return format(fixed(typingFormat, translate), combo.displayString());
 }
 
 } // namespace vantrel::core::OutcomeText

@@ -32,6 +32,8 @@ std::optional<std::string> refusedShortcuts(const std::vector<std::string>& name
 std::string renamed(std::string_view oldName, std::string_view newName, Translate translate = nullptr);
 // "Shift+Super+1 は他で使用中".
 std::string conflict(const KeyCombo& combo, Translate translate = nullptr);
+// "Shift+A は文字の入力に使うため、ショートカットにできません".
+std::string takesOverTyping(const KeyCombo& combo, Translate translate = nullptr);
 // "Desk: 1ウィンドウを移動、2個のアプリを起動、3ウィンドウを配置", followed by the windows that did
 // not appear and the applications that could not be started, when there are any.
 std::string forLaunch(const LaunchOutcome& outcome, Translate translate = nullptr);

@@ -167,6 +167,8 @@ HotKeyOutcome WorkspaceController::assignHotKey(std::optional<KeyCombo> combo, s
     });
     if (!known)
         return {HotKeyOutcome::NotFound{}};
+    if (combo && combo->takesOverTyping())
+        return {HotKeyOutcome::TakesOverTyping{*combo}};
     if (!store_.setHotKey(combo, name))
         return {HotKeyOutcome::Conflict{*combo}};
     refreshHotKeys();

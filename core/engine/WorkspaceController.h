@@ -73,8 +73,13 @@ struct HotKeyOutcome {
     struct NotFound {
         friend bool operator==(const NotFound&, const NotFound&) = default;
     };
+    // The requested shortcut would take keys away from typing (KeyCombo::takesOverTyping).
+    struct TakesOverTyping {
+        KeyCombo combo;
+        friend bool operator==(const TakesOverTyping&, const TakesOverTyping&) = default;
+    };
 
-    std::variant<Conflict, Assigned, Cleared, NotFound> value;
+    std::variant<Conflict, Assigned, Cleared, NotFound, TakesOverTyping> value;
 
     friend bool operator==(const HotKeyOutcome&, const HotKeyOutcome&) = default;
 };

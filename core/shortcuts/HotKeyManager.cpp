@@ -50,7 +50,9 @@ std::vector<std::string> HotKeyManager::registerBindings(const HotKeyBindings& b
     std::set<std::pair<std::uint32_t, std::uint32_t>> taken;
     for (const auto& [name, combo] : sorted) {
         const HotKeyId id{signature, counter};
-        const bool free = taken.emplace(combo.keyCode, combo.modifiers).second;
+        // A hand-edited file may hold a combination that would take over typing (a bare key,
+        // Shift+A): it is refused, never grabbed.
+        const bool free = !combo.takesOverTyping() && taken.emplace(combo.keyCode, combo.modifiers).second;
         if (const auto ref = free ? grabs_.registerHotKey(combo.keyCode, combo.modifiers, id) : std::nullopt) {
             refs_.push_back(*ref);
             names_[counter] = name;

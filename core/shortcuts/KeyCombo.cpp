@@ -143,7 +143,24 @@ std::optional<KeyCombo> KeyCombo::from(std::uint32_t keyCode, std::uint64_t even
         return std::nullopt;
     if (nameOfCode(keyCode) == nullptr)
         return std::nullopt;
-    return KeyCombo{keyCode, modifiers};
+    const KeyCombo combo{keyCode, modifiers};
+    if (combo.takesOverTyping())
+        return std::nullopt;
+    return combo;
+}
+
+bool KeyCombo::takesOverTyping() const
+{
+    if (modifiers == 0)
+        return true;
+    if ((modifiers & ~shift) != 0)
+        return false;
+    // With Shift alone, the keys that type: single-character names (letters and digits), and the
+    // keys that type blanks.
+    const std::string* name = nameOfCode(keyCode);
+    if (name == nullptr)
+        return false;
+    return name->size() == 1 || *name == "space" || *name == "return" || *name == "tab";
 }
 
 std::optional<KeyCombo> KeyCombo::parse(std::string_view text)

@@ -28,12 +28,13 @@ struct KeyCombo {
     static constexpr std::uint64_t eventOption = 0x80000;
     static constexpr std::uint64_t eventCommand = 0x100000;
 
-    // The combination of a pressed key, or nothing when it cannot be a shortcut (no modifier, or
-    // a key outside `table()`).
+    // The combination of a pressed key, or nothing when it cannot be a shortcut (no modifier, a
+    // key outside `table()`, or a combination that takes over typing).
     static std::optional<KeyCombo> from(std::uint32_t keyCode, std::uint64_t eventModifiers);
 
     // Parses texts such as "super+shift+1", "Ctrl + Alt + Space", "cmd+shift+1" or "opt+F5";
-    // Super is also spelt cmd, command, meta or win, Alt also opt or option.
+    // Super is also spelt cmd, command, meta or win, Alt also opt or option. A combination that
+    // takes over typing (shift+a) still parses, so that the caller can say why it is refused.
     static std::optional<KeyCombo> parse(std::string_view text);
 
     // The names of the held modifiers as displayString writes them ("Shift+Super"), for echoing
@@ -45,6 +46,11 @@ struct KeyCombo {
     // Key code → display name of the keys whose table name is not simply upper-cased ("Space",
     // "Return", "Left"); takes precedence over the table for display.
     static const std::unordered_map<std::uint32_t, std::string>& symbols();
+
+    // True when grabbing the combination would take keys away from typing: no modifier at all, or
+    // Shift alone with a key that types a character (a letter, a digit, Space, Return, Tab).
+    // Such a combination is never grabbed, whichever way it came in.
+    bool takesOverTyping() const;
 
     // As Linux desktops show shortcuts, modifiers in GTK's order: Ctrl+Alt+Space, Shift+Super+1.
     std::string displayString() const;

@@ -57,6 +57,10 @@
         <source>%1 は他で使用中</source>
         <translation>%1 is in use elsewhere</translation>
     </message>
+    <message>
+        <source>%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください</source>
+        <translation>%1 types text, so it cannot be a shortcut: combine it with Ctrl, Alt or Super</translation>
+    </message>
 </context>
 <context>
     <name>MenuContent</name>
@@ -647,6 +651,10 @@ When it is already running, its panel opens. From the command line, use vantrelc
     <message>
         <source>%1 は他で使用中</source>
         <translation>%1 is in use elsewhere</translation>
+    </message>
+    <message>
+        <source>%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください</source>
+        <translation>%1 types text, so it cannot be a shortcut: combine it with Ctrl, Alt or Super</translation>
     </message>
     <message>
         <source>変更を保存できませんでした</source>

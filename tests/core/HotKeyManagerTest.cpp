@@ -127,6 +127,17 @@ TEST_F(HotKeyManagerTest, ASecondWorkspaceWithTheSameShortcutIsRefused)
     EXPECT_TRUE(manager_.registerBindings({{"a", cmd1}, {"b", KeyCombo{18, KeyCombo::cmd | KeyCombo::shift}}}).empty());
 }
 
+// A hand-edited file can hold a bare key or Shift+A: grabbing them would swallow typing.
+TEST_F(HotKeyManagerTest, ACombinationThatTakesOverTypingIsRefusedAndNeverGrabbed)
+{
+    const KeyCombo bareA{0, 0};
+    const KeyCombo shiftA{0, KeyCombo::shift};
+    const KeyCombo shiftF12{111, KeyCombo::shift};
+    const auto refused = manager_.registerBindings({{"a", bareA}, {"b", shiftA}, {"c", shiftF12}, {"d", cmd1}});
+    EXPECT_EQ(refused, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(liveById(), (std::map<std::uint32_t, KeyCombo>{{3, shiftF12}, {4, cmd1}}));
+}
+
 TEST_F(HotKeyManagerTest, ModifiersAreHandedOverUnchanged)
 {
     const KeyCombo all{111, KeyCombo::cmd | KeyCombo::shift | KeyCombo::option | KeyCombo::control};

@@ -76,7 +76,9 @@ TEST(KeyComboTest, FromKeyEvent)
         {"command", 0, KeyCombo::eventCommand, KeyCombo{0, KeyCombo::cmd}},
         {"caps lock alone", 0, capsLock, std::nullopt},
         {"caps lock, pad and function bits ignored", 18,
-            capsLock | numericPad | function | KeyCombo::eventShift, KeyCombo{18, KeyCombo::shift}},
+            capsLock | numericPad | function | KeyCombo::eventControl, KeyCombo{18, KeyCombo::control}},
+        {"shift with a letter types", 0, KeyCombo::eventShift, std::nullopt},
+        {"shift with f12 types nothing", 111, KeyCombo::eventShift, KeyCombo{111, KeyCombo::shift}},
         {"escape with command", 53, KeyCombo::eventCommand, std::nullopt},
         {"escape with everything", 53, allFour, std::nullopt},
         {"escape without modifier", 53, 0, std::nullopt},
@@ -93,6 +95,37 @@ TEST(KeyComboTest, FromKeyEvent)
         const auto combo = KeyCombo::from(c.keyCode, c.flags);
         EXPECT_EQ(describe(combo), describe(c.expected));
     }
+}
+
+// A grabbed combination is taken from every application: one that types would swallow text.
+TEST(KeyComboTest, TakesOverTypingWithoutAModifierOrWithShiftAloneOnATypingKey)
+{
+    struct Case {
+        const char* key;
+        std::uint32_t modifiers;
+        bool takesOver;
+    };
+    const std::vector<Case> cases = {
+        {"a", 0, true},
+        {"f12", 0, true},
+        {"left", 0, true},
+        {"a", KeyCombo::shift, true},
+        {"1", KeyCombo::shift, true},
+        {"space", KeyCombo::shift, true},
+        {"return", KeyCombo::shift, true},
+        {"tab", KeyCombo::shift, true},
+        {"f12", KeyCombo::shift, false},
+        {"left", KeyCombo::shift, false},
+        {"a", KeyCombo::shift | KeyCombo::control, false},
+        {"a", KeyCombo::option, false},
+        {"space", KeyCombo::cmd, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " with modifiers " + std::to_string(c.modifiers));
+        EXPECT_EQ((KeyCombo{KeyCombo::table().at(c.key), c.modifiers}.takesOverTyping()), c.takesOver);
+    }
+    // A code outside the table with Shift names no key that could type.
+    EXPECT_FALSE((KeyCombo{200, KeyCombo::shift}.takesOverTyping()));
 }
 
 TEST(KeyComboTest, EveryTableKeyConvertsWithAModifier)

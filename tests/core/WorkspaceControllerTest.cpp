@@ -233,6 +233,9 @@ TEST_F(WorkspaceControllerTest, ShortcutAssignment)
         {"unknown name", cmdShift1, "C", {HotKeyOutcome::NotFound{}}},
         {"case matters", std::nullopt, "a", {HotKeyOutcome::NotFound{}}},
         {"clear", std::nullopt, "A", {HotKeyOutcome::Cleared{}}},
+        {"shift alone with a letter", KeyCombo{0, KeyCombo::shift}, "A",
+            {HotKeyOutcome::TakesOverTyping{KeyCombo{0, KeyCombo::shift}}}},
+        {"no modifier", KeyCombo{0, 0}, "A", {HotKeyOutcome::TakesOverTyping{KeyCombo{0, 0}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

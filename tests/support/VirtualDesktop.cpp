@@ -638,6 +638,34 @@ bool VirtualDesktop::isViewable(WindowId window) const
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool VirtualDesktop::keyIsGrabbed(std::uint32_t keysym, std::uint16_t modifiers) const
+{
+    const xcb_setup_t* setup = xcb_get_setup(d_->conn);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        d_->conn, xcb_get_keyboard_mapping(d_->conn, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+    if (!mapping)
+        throw std::runtime_error("no keyboard mapping");
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    xcb_keycode_t keycode = 0;
+    for (int i = 0; i < length && keycode == 0; ++i) {
+        if (syms[i] == keysym)
+            keycode = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
+    }
+    if (keycode == 0)
+        throw std::runtime_error("no key types keysym " + std::to_string(keysym));
+    // X refuses a second passive grab of the same key and modifiers with BadAccess.
+    Reply<xcb_generic_error_t> error(xcb_request_check(
+        d_->conn, xcb_grab_key_checked(d_->conn, 1, d_->root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC)));
+    if (error)
+        return true;
+    xcb_ungrab_key(d_->conn, keycode, d_->root, modifiers);
+    xcb_flush(d_->conn);
+    return false;
+}
+
 namespace {
 
 void sendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,

@@ -108,6 +108,10 @@ public:
     // Every window in _NET_CLIENT_LIST, in its order.
     std::vector<WindowId> clientList() const;
 
+    // True when some client holds a passive grab of the key that types `keysym` with exactly
+    // `modifiers` (an X modifier mask) on the root window: another client's grab of it is refused.
+    bool keyIsGrabbed(std::uint32_t keysym, std::uint16_t modifiers) const;
+
     // Ends Openbox, leaving the display without a window manager (its root properties stay
     // behind, as they do when a window manager quits).
     void stopWindowManager();

@@ -15,6 +15,8 @@ Rectangle {
     signal cancelled()
     // The display text of the last combination refused because another layout holds it.
     property string taken
+    // The last Shift-only combination refused because its key types ("Shift+A").
+    property string typing
 
     implicitHeight: column.implicitHeight + 20
     radius: Theme.cardRadius
@@ -59,7 +61,8 @@ Rectangle {
                         recorder.reset()
                     }
                 }
-                onHeldChanged: if (held.length > 0) card.taken = ""
+                onHeldChanged: if (held.length > 0) { card.taken = ""; card.typing = "" }
+                onTypingRefused: combination => card.typing = combination
                 onCancelled: card.cancelled()
             }
             Text {
@@ -91,6 +94,16 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
+            font.pixelSize: Theme.calloutSize
+            font.weight: Font.DemiBold
+            color: Theme.orange
+        }
+
+        SafeText {
+            objectName: "typingNote"
+            visible: card.typing.length > 0
+            Layout.fillWidth: true
+            value: qsTr("%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください").arg(card.typing)
             font.pixelSize: Theme.calloutSize
             font.weight: Font.DemiBold
             color: Theme.orange

@@ -31,6 +31,7 @@ private slots:
     void saveOutcomes_data();
     void saveOutcomes();
     void refusedShortcutReplacesSavedText();
+    void storedShortcutThatTakesOverTypingIsNamedAndNotGrabbed();
     void applyWithEverythingInPlaceShowsZero();
     void applyShowsItsOutcomeWhenTheMovesHaveSettled();
     void shortcutOfDeletedLayoutDoesNothing();
@@ -150,6 +151,18 @@ void AppModelTest::refusedShortcutReplacesSavedText()
     QVERIFY(model.requestSave(QStringLiteral("Desk")));
     QCOMPARE(model.status(), QStringLiteral("ショートカット登録失敗: Other"));
     QCOMPARE(model.workspaces().size(), std::size_t(2));
+}
+
+void AppModelTest::storedShortcutThatTakesOverTypingIsNamedAndNotGrabbed()
+{
+    ModelFixture f;
+    f.seed({workspace("Bare", KeyCombo{0, 0}), workspace("Shifted", KeyCombo{0, KeyCombo::shift}),
+            workspace("Fine", cmdShift1)});
+    auto& model = f.build();
+    QCOMPARE(model.status(), QStringLiteral("ショートカット登録失敗: Bare, Shifted"));
+    QCOMPARE(f.keyGrabs.attempts().size(), std::size_t(1));
+    QCOMPARE(f.keyGrabs.live().size(), std::size_t(1));
+    QCOMPARE(f.keyGrabs.live()[0].combo, cmdShift1);
 }
 
 void AppModelTest::applyWithEverythingInPlaceShowsZero()

@@ -76,7 +76,10 @@ QImage SymbolImageProvider::draw(const QString& name, int pixels, const QColor& 
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
             painter.drawEllipse(QPointF(8, 8), 7, 7);
-            painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+            // The "i" is cut out of the disc, so it shows the background whatever the colour: a
+            // white one would vanish in a light disc on a dark desktop.
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap));
         } else {
             painter.setPen(pen);
             painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
@@ -91,6 +94,9 @@ QImage SymbolImageProvider::draw(const QString& name, int pixels, const QColor& 
         painter.setBrush(color);
         for (const double x : {4.9, 8.0, 11.1})
             painter.drawEllipse(QPointF(x, 8), 1.0, 1.0);
+    } else if (name == QLatin1String("checkmark")) {
+        painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(3.2, 8.4), QPointF(6.6, 11.8), QPointF(12.8, 4.4)}));
     } else {
         return {};
     }

@@ -51,8 +51,11 @@ RowLayout {
                 Layout.maximumWidth: Math.ceil(implicitWidth)
                 text: row.name
                 textFormat: Text.PlainText
+                // Beside a shortcut a short name would be cut to a few letters on one line; it
+                // takes a second line instead, and only then gives way.
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
                 color: Theme.primary
@@ -92,39 +95,40 @@ RowLayout {
             size: 16
         }
         onClicked: rowMenu.popup(moreButton, 0, moreButton.height)
+        readonly property alias menu: rowMenu
 
         Menu {
             id: rowMenu
             objectName: "rowMenu"
             font.family: Theme.fontFamily
 
-            MenuItem {
+            PanelMenuItem {
                 objectName: "previewItem"
                 text: qsTr("プレビュー")
                 onTriggered: row.appModel.preview.toggle(row.name)
             }
-            MenuItem {
+            PanelMenuItem {
                 objectName: "overwriteItem"
                 text: qsTr("現在の配置で上書き")
                 onTriggered: row.appModel.overwrite(row.name)
             }
-            MenuItem {
+            PanelMenuItem {
                 objectName: "renameItem"
                 text: qsTr("名前を変更…")
                 onTriggered: row.onRenameChosen(row.name)
             }
-            MenuItem {
+            PanelMenuItem {
                 objectName: "shortcutItem"
                 text: qsTr("ショートカットを設定…")
                 onTriggered: row.appModel.shortcutEditing.begin(row.name)
             }
             MenuSeparator {}
-            MenuItem {
+            PanelMenuItem {
                 objectName: "applyLaunchingItem"
                 text: qsTr("足りないアプリも起動して適用")
                 onTriggered: row.appModel.applyLaunching(row.name)
             }
-            MenuItem {
+            PanelMenuItem {
                 objectName: "launchAlwaysItem"
                 text: qsTr("適用するたびに足りないアプリも起動")
                 checkable: true
@@ -132,7 +136,7 @@ RowLayout {
                 onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
             }
             MenuSeparator {}
-            MenuItem {
+            PanelMenuItem {
                 objectName: "deleteItem"
                 text: qsTr("削除")
                 onTriggered: row.appModel.deleteWorkspace(row.name)

@@ -1,12 +1,15 @@
 // Renders the tray panel in its main states to PNG files, on models over the core's fakes:
 //   vantrel_panel_screenshots <output folder> [--scale2]
 // Run offscreen (QT_QPA_PLATFORM=offscreen); scripts/screenshots does this. With --scale2 (and
-// QT_SCALE_FACTOR=2) only the panel on a 1366×768 screen at scale 2 is rendered.
+// QT_SCALE_FACTOR=2) only the panel on a 1366×768 screen at scale 2 is rendered, in English
+// under LANGUAGE=en. Dark desktops: scripts/screenshots-desktop, whose palette comes from the
+// desktop's theme as a user's does.
 
 #include "app/model/AppModel.h"
 #include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/ShortcutEditing.h"
+#include "app/model/Translation.h"
 #include "app/tray/MenuBarIcon.h"
 #include "app/views/AppQml.h"
 #include "tests/app/support/ModelFixture.h"
@@ -68,6 +71,29 @@ struct Shot {
     std::function<void(ModelFixture&)> before = {};
 };
 
+// The first item named `name` in the visual tree under `item` (delegates have no QObject parent
+// there, so QObject::findChild does not see them).
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Opens the "…" menu of the first layout row, as a click on it does.
+void openFirstRowMenu(QQuickItem& root)
+{
+    QObject* more = findItem(&root, QStringLiteral("moreButton"));
+    if (!more)
+        std::fprintf(stderr, "no row menu button\n");
+    else if (!QMetaObject::invokeMethod(more, "clicked"))
+        std::fprintf(stderr, "the row menu button did not take the click\n");
+}
+
 // A 1366×768 screen under a 24-pixel tray, less the 2-point gap to the icon (as the tray places
 // the panel): 742 points, or 370 at scale 2.
 constexpr double laptopFreeHeight = 768 - 24 - 2;
@@ -100,11 +126,17 @@ int main(int argc, char* argv[])
     const std::vector<core::Workspace> three{layout("仕事（デュアル）", shiftCmd1), layout("Desk"), layout("プレゼン")};
 
     const bool scale2 = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--scale2");
+    const bool english = app::installTranslation(application) != nullptr;
+    const char* const rowMenuShot = !scale2 ? "" : english ? "panel-1366x768-scale2-en-row-menu.png"
+                                                           : "panel-1366x768-scale2-row-menu.png";
     const auto openPreview = [](ModelFixture& f, QQuickItem&) {
         f.model->preview().toggle(QStringLiteral("仕事（デュアル）"));
     };
     const std::vector<Shot> scale2Shots{
-        {"panel-1366x768-scale2-preview.png", three, openPreview, laptopFreeHeightAtScale2},
+        {english ? "panel-1366x768-scale2-en-preview.png" : "panel-1366x768-scale2-preview.png", three,
+         openPreview, laptopFreeHeightAtScale2},
+        {rowMenuShot, three, [](ModelFixture&, QQuickItem& root) { openFirstRowMenu(root); },
+         laptopFreeHeightAtScale2},
     };
     const std::vector<Shot> normalShots{
         {"panel-empty.png", {}, [](ModelFixture&, QQuickItem&) {}},

@@ -392,6 +392,27 @@ TestCase {
         tryVerify(() => inView(offer), 2000, "the undo offer is out of view")
     }
 
+    // The row's "…" menu stays inside the 280-point panel and shows every entry whole.
+    function test_rowMenuFitsThePanelAndCutsNoEntry() {
+        const window = openPanel(["Desk"])
+        const more = find(window, "moreButton")
+        mouseClick(more)
+        const menu = more.menu
+        tryVerify(() => menu.opened)
+        const topLeft = menu.contentItem.mapToItem(window.contentItem, 0, 0)
+        verify(topLeft.x >= 0 && topLeft.x + menu.contentItem.width <= window.width,
+               "the menu runs from " + topLeft.x + " to " + (topLeft.x + menu.contentItem.width))
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (!item.text)
+                continue
+            verify(!item.contentItem.truncated, item.text)
+            verify(item.contentItem.contentWidth <= item.contentItem.width - item.contentItem.leftPadding + 0.5,
+                   item.text + ": " + item.contentItem.contentWidth + " in " + item.contentItem.width)
+        }
+        menu.close()
+    }
+
     // Each panel's Return belongs to the panel that has the focus: a rename confirmed with Return
     // while the overwrite question is open renames, and never overwrites the questioned layout.
     function test_returnInAnotherPanelLeavesTheOverwriteQuestionAlone() {

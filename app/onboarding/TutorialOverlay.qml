@@ -36,7 +36,23 @@ Item {
     property real holeWidth: targetHole.width
     property real holeHeight: targetHole.height
     readonly property rect hole: Qt.rect(holeX, holeY, holeWidth, holeHeight)
-    readonly property bool bubbleBelow: holeY + holeHeight / 2 < height / 2
+    // Below a target in the upper half, above one in the lower half, unless only the other side
+    // has room for the bubble; with room on neither side (a small window at scale 2), the side
+    // with more. The bubble never leaves the window: there it may cover part of the target.
+    readonly property real bubbleGap: 14
+    readonly property real bubbleMargin: 8
+    readonly property real roomBelow: height - (holeY + holeHeight + bubbleGap) - bubbleMargin
+    readonly property real roomAbove: holeY - bubbleGap - bubbleMargin
+    readonly property bool bubbleBelow: {
+        const preferBelow = holeY + holeHeight / 2 < height / 2
+        const fitsBelow = bubble.height <= roomBelow
+        const fitsAbove = bubble.height <= roomAbove
+        if (fitsBelow !== fitsAbove)
+            return fitsBelow
+        if (!fitsBelow)
+            return roomBelow >= roomAbove
+        return preferBelow
+    }
 
     Behavior on holeX { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
     Behavior on holeY { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
@@ -80,8 +96,10 @@ Item {
         session: overlay.session
         width: 340
         x: (overlay.width - width) / 2
-        y: overlay.bubbleBelow
-            ? overlay.holeY + overlay.holeHeight + 14
-            : overlay.height - Math.max(0, overlay.height - overlay.holeY + 14) - height
+        y: {
+            const wanted = overlay.bubbleBelow ? overlay.holeY + overlay.holeHeight + overlay.bubbleGap
+                                               : overlay.holeY - overlay.bubbleGap - height
+            return Math.max(Math.min(wanted, overlay.height - overlay.bubbleMargin - height), overlay.bubbleMargin)
+        }
     }
 }

@@ -1,6 +1,6 @@
 // Renders every onboarding page and tutorial step of the real onboarding window into PNG files:
 //     onboarding_screenshots <folder>
-// or, on a small screen, only the first page and the first tutorial step, named with `suffix`:
+// or, on a small screen, only the first page and the tutorial steps, named with `suffix`:
 //     onboarding_screenshots <folder> <suffix>
 #include "FakeOnboardingHost.h"
 
@@ -83,7 +83,14 @@ int main(int argc, char** argv)
         host.setPermission(core::PermissionState::ready);
         flow.next(host.state);
         flow.next(host.state);
-        ok = save(window, folder, QStringLiteral("onboarding-3-tutorial-1-save") + suffix) && ok;
+        // Every tutorial step: the bubbles must stay inside a small window.
+        OnboardingSession* session = controller.session();
+        for (int step = 1; step <= session->tutorialCount(); ++step) {
+            ok = save(window, folder,
+                      QStringLiteral("onboarding-3-tutorial-%1-%2").arg(step).arg(session->tutorialTarget()) + suffix)
+                && ok;
+            session->tutorialNext();
+        }
         return ok ? 0 : 1;
     }
 

@@ -24,6 +24,19 @@ Item {
         }
     }
 
+    // A short window: a target near its foot with room above it, and one that fills it.
+    Component {
+        id: shortAreaComponent
+        Item {
+            width: 560
+            height: 340
+            property alias nearTop: nearTop
+            property alias tall: tall
+            Rectangle { id: nearTop; x: 120; y: 234; width: 300; height: 60 }
+            Rectangle { id: tall; x: 120; y: 30; width: 300; height: 280 }
+        }
+    }
+
     Component {
         id: overlayComponent
         TutorialOverlay { anchors.fill: parent }
@@ -136,6 +149,24 @@ Item {
             tryCompare(overlay, "holeY", 594)
             verify(!overlay.bubbleBelow)
             tryCompare(bubble, "y", 594 - 14 - bubble.height)
+        }
+
+        // A 1366×768 screen at scale 2 leaves a short window: the bubble goes where there is room,
+        // and stays inside the window when there is room nowhere.
+        function test_bubbleStaysInsideAShortWindow() {
+            const shortArea = createTemporaryObject(shortAreaComponent, root)
+            const session = bench.createSession(true)
+            const overlay = createTemporaryObject(overlayComponent, shortArea, {
+                session: session, targets: { "save": shortArea.nearTop, "apply": shortArea.tall } })
+            const bubble = findChild(overlay, "bubble")
+            tryCompare(overlay, "holeY", 234 - 6)
+            verify(!overlay.bubbleBelow, "no room below a target low in the window")
+            verify(bubble.y + bubble.height <= overlay.holeY, "the bubble covers the target")
+
+            session.tutorialNext()
+            tryCompare(overlay, "holeY", 30 - 6)
+            verify(bubble.y >= 0 && bubble.y + bubble.height <= shortArea.height,
+                   "the bubble runs from " + bubble.y + " to " + (bubble.y + bubble.height))
         }
 
         function test_aMissingAnchorLeavesAnEmptyHoleAtTheCorner() {

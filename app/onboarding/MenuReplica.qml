@@ -4,8 +4,10 @@ import QtQuick.Layouts
 import Vantrel.Common
 import Vantrel.Onboarding
 
-// A still picture of the menu panel. `targets` names the item that stands for each tutorial
-// target; the whole replica is the "desktop" target. It takes no input.
+// A still picture of the menu panel, drawn with the panel's own controls so that it looks like
+// the panel on every desktop. `targets` names the item that stands for each tutorial target; the
+// whole replica is the "desktop" target. It takes no input (the controls stay enabled, or they
+// would be drawn greyed out).
 Rectangle {
     id: replica
 
@@ -17,7 +19,6 @@ Rectangle {
         "desktop": replica
     })
 
-    enabled: false
     implicitWidth: 300
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -76,59 +77,41 @@ Rectangle {
             spacing: 6
             Layout.fillWidth: true
 
-            Rectangle {
+            TextField {
                 Layout.fillWidth: true
-                implicitHeight: placeholder.implicitHeight + 12
-                radius: 6
-                color: "transparent"
-                border.color: Qt.rgba(Style.primary.r, Style.primary.g, Style.primary.b, 0.35)
-                border.width: 1
-                Label {
-                    id: placeholder
-                    x: 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("新しい配置の名前")
-                    font.pixelSize: Style.callout
-                    color: Style.secondary
-                }
-            }
-            Label {
-                topPadding: 2
-                bottomPadding: 2
-                text: qsTr("現在の配置を保存")
+                readOnly: true
+                activeFocusOnTab: false
+                placeholderText: qsTr("新しい配置の名前")
+                font.family: Style.fontFamily
                 font.pixelSize: Style.callout
-                color: Style.primary
+            }
+            Button {
+                text: qsTr("現在の配置を保存")
+                font.family: Style.fontFamily
+                font.pixelSize: Style.callout
+                focusPolicy: Qt.NoFocus
             }
         }
 
-        RowLayout {
+        ReplicaSwitch {
             id: autoApplyRow
             objectName: "replicaAutoApply"
             Layout.fillWidth: true
-            spacing: 6
-
-            Label {
-                Layout.fillWidth: true
-                text: WordSafeText.wordSafe(qsTr("ディスプレイをつないだ・外したとき、配置を自動で戻す"))
-                font.pixelSize: Style.callout
-                wrapMode: Text.Wrap
-                color: Style.primary
-            }
-            MockSwitch { on: true }
+            checked: true
+            text: qsTr("ディスプレイをつないだ・外したとき、配置を自動で戻す")
         }
 
-        RowLayout {
+        ReplicaSwitch {
             Layout.fillWidth: true
-            spacing: 6
-
-            Label {
-                Layout.fillWidth: true
-                text: WordSafeText.wordSafe(qsTr("デスクトップをまたいで適用する"))
-                font.pixelSize: Style.callout
-                wrapMode: Text.Wrap
-                color: Style.primary
-            }
-            MockSwitch { on: false }
+            checked: false
+            text: qsTr("デスクトップをまたいで適用する")
         }
+    }
+
+    // Still: clicks and hovering reach none of the controls.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
     }
 }

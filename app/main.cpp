@@ -24,6 +24,7 @@
 #include "platform/common/NoWindowSystem.h"
 #include "platform/common/Session.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
@@ -132,6 +133,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<core::KeyGrabSystem> keyGrabs;
     std::unique_ptr<x11::CurrentDesktop> desktop;
     std::unique_ptr<app::FdEventPump> pump;
+    std::unique_ptr<app::FdEventPump> outputsPump;
     std::unique_ptr<core::WindowWatch> windowWatch;
     if (windowSystem == platform::WindowSystem::x11) {
         connection = std::make_unique<x11::Connection>();
@@ -164,15 +166,23 @@ int main(int argc, char* argv[])
         kwinBackend = kwinWindows.get();
         backend = std::move(kwinWindows);
         windowWatch = std::make_unique<kwin::KWinWindowWatch>(*kwinChannel);
-        // The displays and their changes through Xwayland's RandR, which mirrors KWin's outputs.
+        // The displays and their changes from KWin's output devices; without them, through
+        // Xwayland's RandR, which mirrors KWin's outputs. Xwayland also serves the startup
+        // notification of launched applications.
         connection = std::make_unique<x11::Connection>();
-        if (connection->isOpen()) {
-            systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
-            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
-        } else {
+        if (!connection->isOpen())
             connection.reset();
+        auto outputs = std::make_unique<kwin::KdeOutputDevices>();
+        if (outputs->isOpen()) {
+            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); });
+            systemDisplays = std::move(outputs);
+        } else if (connection) {
+            systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
+        } else {
             systemDisplays = std::make_unique<platform::NoDisplays>();
         }
+        if (connection)
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
         keyGrabs = std::make_unique<platform::NoKeyGrabs>();
     } else {
         std::fprintf(stderr, "layout-vantrel: %s\n",

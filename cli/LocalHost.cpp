@@ -7,6 +7,7 @@
 #include "core/shortcuts/HotKeyManager.h"
 #include "platform/common/NoWindowSystem.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
@@ -147,8 +148,7 @@ struct LocalHost::Impl::WindowSystem {
 };
 
 // The Wayland side on KDE Plasma: a short-lived copy of our KWin script, loaded under a name of its
-// own, answers on this process's bus connection. The displays come from Xwayland's RandR, which
-// mirrors KWin's outputs, where an Xwayland display is there.
+// own, answers on this process's bus connection; the displays are KWin's output devices.
 struct LocalHost::Impl::KWinSystem {
     explicit KWinSystem(const std::filesystem::path& script)
         : channel(script, kwin::ScriptChannel::Role::command, queue)
@@ -157,15 +157,22 @@ struct LocalHost::Impl::KWinSystem {
         if (!channel.open())
             problem = channel.problem();
         xwayland = std::make_unique<x11::Connection>();
-        if (xwayland->isOpen())
-            displays = std::make_unique<x11::RandrDisplaySource>(*xwayland);
+        outputs = std::make_unique<kwin::KdeOutputDevices>();
+        if (outputs->isOpen())
+            displays = outputs.get();
+        else if (xwayland->isOpen())
+            displays = (xwaylandDisplays = std::make_unique<x11::RandrDisplaySource>(*xwayland)).get();
     }
 
     WaitingQueue queue;
     kwin::ScriptChannel channel;
     kwin::KWinWindowBackend backend;
+    // For starting applications with startup notification.
     std::unique_ptr<x11::Connection> xwayland;
-    std::unique_ptr<x11::RandrDisplaySource> displays;
+    // KWin's output devices; without them, Xwayland's RandR, which mirrors KWin's outputs.
+    std::unique_ptr<kwin::KdeOutputDevices> outputs;
+    std::unique_ptr<x11::RandrDisplaySource> xwaylandDisplays;
+    core::DisplaySource* displays = nullptr;
     std::string problem;
 };
 

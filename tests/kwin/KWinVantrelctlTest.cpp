@@ -128,6 +128,16 @@ TEST_F(KWinVantrelctlTest, SavesAndAppliesWaylandAndXwaylandWindows)
     EXPECT_NE(again.out.find("Desk: 0"), std::string::npos) << again.out;
 }
 
+// KWin's outputs, from its output devices: the two virtual outputs side by side, identified as
+// X11 identifies monitors without an EDID (by the connector's name).
+TEST_F(KWinVantrelctlTest, ListsKWinsOutputs)
+{
+    const auto result = vantrelctl({"displays"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("display-Virtual-0\t0,0 1024x768\tmain\tVirtual-0"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("display-Virtual-1\t1024,0 1024x768\t-\tVirtual-1"), std::string::npos) << result.out;
+}
+
 TEST_F(KWinVantrelctlTest, AnUnsupportedWaylandDesktopIsSaidPlainly)
 {
     // The same session seen as sway's: no listing of the Xwayland windows, exit status 7.

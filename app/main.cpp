@@ -156,12 +156,15 @@ int main(int argc, char* argv[])
         const auto script = kwin::shippedScript();
         kwinChannel = std::make_unique<kwin::ScriptChannel>(script.value_or(std::filesystem::path()),
                                                             kwin::ScriptChannel::Role::application, queue);
+        // The bus is watched from whenever the channel opens: now, or when the permission's poll
+        // finds KWin's scripting later.
+        kwinChannel->setOpened([&kwinPump, c = kwinChannel.get()](int fd) {
+            kwinPump = std::make_unique<app::FdEventPump>(fd, [c] { c->dispatch(); });
+        });
         if (!script)
             std::fprintf(stderr, "layout-vantrel: the KWin script of this installation is missing\n");
         else if (!kwinChannel->open())
             std::fprintf(stderr, "layout-vantrel: %s\n", kwinChannel->problem().c_str());
-        if (kwinChannel->isOpen())
-            kwinPump = std::make_unique<app::FdEventPump>(kwinChannel->fd(), [c = kwinChannel.get()] { c->dispatch(); });
         auto kwinWindows = std::make_unique<kwin::KWinWindowBackend>(*kwinChannel);
         kwinBackend = kwinWindows.get();
         backend = std::move(kwinWindows);

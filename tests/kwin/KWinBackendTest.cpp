@@ -201,6 +201,36 @@ TEST_F(KWinBackendTest, ReleasesMaximisedAndFullscreenWindowsBeforeMoving)
     EXPECT_EQ(titled(after, "Xwayland notes")->frame, xTarget);
 }
 
+// KWin 5.27's numbered desktops: a window of another desktop is listed, not on screen, and a move
+// brings it to the current desktop.
+TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
+{
+    const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                              "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
+                                              "uint32:1", "string:Two"},
+                                             session_->environment());
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const auto sent = testing::runProcess({"wmctrl", "-r", "Terminal", "-t", "1"}, session_->environment());
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    auto onScreen = [this](const core::LiveWindow& w) {
+        const auto list = backend_->onScreenWindows();
+        return list && std::any_of(list->begin(), list->end(), [&](const core::OnScreenWindow& o) {
+                   return core::DesktopFilter::isOnCurrentDesktop(w, {o}, core::DesktopFilter::engineTolerance);
+               });
+    };
+    ASSERT_TRUE(waitUntil("Terminal", [&](const core::LiveWindow* w) { return w && !onScreen(*w); }));
+
+    const auto windows = backend_->liveWindows();
+    const core::LiveWindow* terminal = titled(windows, "Terminal");
+    ASSERT_TRUE(terminal);
+    const core::Rect target{60, 380, 560, 300};
+    EXPECT_EQ(backend_->setFrames({{*terminal, target}}), 1);
+    const auto after = backend_->liveWindows();
+    ASSERT_TRUE(titled(after, "Terminal"));
+    EXPECT_TRUE(platform::FrameSettling::atTarget(titled(after, "Terminal")->frame, target));
+    EXPECT_TRUE(onScreen(*titled(after, "Terminal")));
+}
+
 TEST_F(KWinBackendTest, MinimisedWindowsAreNotListed)
 {
     session_->openWindow(KWinSession::Kind::waylandGtk, "Soon minimised");

@@ -141,6 +141,8 @@ bool ScriptChannel::open()
         connection_ = nullptr;
         return false;
     }
+    if (opened_)
+        opened_(fd());
     return true;
 }
 

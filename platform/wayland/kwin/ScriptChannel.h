@@ -80,6 +80,10 @@ public:
 
     core::MainQueue& queue() { return queue_; }
 
+    // Called with the bus connection's socket whenever `open` succeeds (also a later open, after
+    // KWin came to the bus), so that the owner watches it.
+    void setOpened(std::function<void(int fd)> opened) { opened_ = std::move(opened); }
+
     // Called (from the queue) whenever the script reports a change of the windows.
     void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
@@ -115,6 +119,7 @@ private:
     std::deque<std::pair<std::int64_t, std::string>> queued_;
     std::map<std::int64_t, Outstanding> outstanding_;
     std::function<void()> changed_;
+    std::function<void(int)> opened_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -53,6 +53,16 @@ std::string firstLine(const std::string& text)
 
 KWinSession::KWinSession()
 {
+    try {
+        start();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void KWinSession::start()
+{
     std::string pattern = (fs::temp_directory_path() / "vantrel-kwin-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("no temporary folder");
@@ -114,11 +124,17 @@ KWinSession::KWinSession()
 
 KWinSession::~KWinSession()
 {
+    stop();
+}
+
+void KWinSession::stop()
+{
     windows_.clear();
     kwin_.reset();
     bus_.reset();
     std::error_code ignored;
-    fs::remove_all(runtime_, ignored);
+    if (!runtime_.empty())
+        fs::remove_all(runtime_, ignored);
 }
 
 void KWinSession::enter() const

@@ -49,6 +49,10 @@ public:
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
 
 private:
+    void start();
+    // Ends what was started and removes the folder; also when the start failed halfway.
+    void stop();
+
     std::filesystem::path runtime_;
     std::vector<std::string> environment_;
     std::unique_ptr<ChildProcess> bus_;

@@ -93,6 +93,11 @@ public:
     // windows alone. Nothing on a supported session.
     virtual std::optional<platform::WindowSystem> unsupportedDesktop() { return std::nullopt; }
 
+    // Why the session's supported window system cannot be worked with, when the host knows more
+    // than "no permission" (KWin did not load our script, our D-Bus name is taken). Nothing
+    // otherwise.
+    virtual std::optional<std::string> windowSystemProblem() { return std::nullopt; }
+
     // Translates the fixed status texts (identity when null, which keeps the Japanese texts).
     virtual core::OutcomeText::Translate translator() const { return nullptr; }
 

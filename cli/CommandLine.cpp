@@ -397,6 +397,11 @@ void reportNeedsWindowSystem(Reply& reply, PermissionState state, CommandHost& h
     }
     if (state == PermissionState::needsAccessibility)
         reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
+    if (const auto problem = host.windowSystemProblem()) {
+        reply.err("cannot read or move windows on KDE Plasma's Wayland session: " + *problem + ".")
+            .exit(ExitCode::noWindowSystem);
+        return;
+    }
     reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH "
               "window manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.")
         .exit(ExitCode::noWindowSystem);

@@ -94,6 +94,8 @@ struct LocalHost::Impl {
     bool windowSystemTried = false;
     // The session's window system when this build cannot work with it.
     std::optional<platform::WindowSystem> unsupported;
+    // Why KDE Plasma's Wayland session cannot be worked with, when it cannot.
+    std::string kwinProblem;
     std::unique_ptr<WindowSystem> windowSystem;
     std::unique_ptr<KWinSystem> kwin;
     platform::NoWindowBackend noWindows;
@@ -154,8 +156,7 @@ struct LocalHost::Impl::KWinSystem {
         : channel(script, kwin::ScriptChannel::Role::command, queue)
         , backend(channel, false)
     {
-        if (!channel.open())
-            problem = channel.problem();
+        channel.open(); // when it fails, the channel tells why (windowSystemProblem)
         xwayland = std::make_unique<x11::Connection>();
         outputs = std::make_unique<kwin::KdeOutputDevices>();
         if (outputs->isOpen())
@@ -173,7 +174,6 @@ struct LocalHost::Impl::KWinSystem {
     std::unique_ptr<kwin::KdeOutputDevices> outputs;
     std::unique_ptr<x11::RandrDisplaySource> xwaylandDisplays;
     core::DisplaySource* displays = nullptr;
-    std::string problem;
 };
 
 // Defined where the X side is complete. The controller goes first, then the X side, whose
@@ -195,13 +195,10 @@ LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
         const platform::WindowSystem system =
             locations.display ? platform::WindowSystem::x11 : platform::currentWindowSystem();
         if (system == platform::WindowSystem::kwin) {
-            if (const auto script = kwin::shippedScript()) {
+            if (const auto script = kwin::shippedScript())
                 kwin = std::make_unique<KWinSystem>(*script);
-                if (!kwin->problem.empty())
-                    std::fprintf(stderr, "vantrelctl: %s\n", kwin->problem.c_str());
-            } else {
-                std::fprintf(stderr, "vantrelctl: the KWin script of this installation is missing\n");
-            }
+            else
+                kwinProblem = "the KWin script of this installation is missing";
             return nullptr;
         }
         if (system != platform::WindowSystem::x11) {
@@ -334,6 +331,16 @@ std::optional<platform::WindowSystem> LocalHost::unsupportedDesktop()
 {
     d_->openWindowSystem();
     return d_->unsupported;
+}
+
+std::optional<std::string> LocalHost::windowSystemProblem()
+{
+    d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem(); k && !k->channel.isOpen())
+        return k->channel.problem().empty() ? std::string("KWin's scripting did not answer") : k->channel.problem();
+    if (!d_->kwinProblem.empty())
+        return d_->kwinProblem;
+    return std::nullopt;
 }
 
 const x11::Connection* LocalHost::connection()

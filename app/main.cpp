@@ -12,6 +12,7 @@
 #include "app/model/StoreFollower.h"
 #include "app/model/Translation.h"
 #include "app/platform/FdEventPump.h"
+#include "app/platform/KGlobalAccelKeyGrabs.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
 #include "app/platform/WakeAwareDisplaySource.h"
@@ -186,7 +187,8 @@ int main(int argc, char* argv[])
         }
         if (connection)
             pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
-        keyGrabs = std::make_unique<platform::NoKeyGrabs>();
+        // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
+        keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
     } else {
         std::fprintf(stderr, "layout-vantrel: %s\n",
                      platform::UnsupportedDesktop::statusText(windowSystem, &app::translateText).c_str());

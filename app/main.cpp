@@ -8,9 +8,11 @@
 #include "app/install/DesktopLaunchServices.h"
 #include "app/install/ReplacingCopy.h"
 #include "app/model/AppModel.h"
+#include "app/model/PermissionStatus.h"
 #include "app/model/StoreFollower.h"
 #include "app/model/Translation.h"
 #include "app/platform/FdEventPump.h"
+#include "app/platform/KGlobalAccelKeyGrabs.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
 #include "app/platform/WakeAwareDisplaySource.h"
@@ -18,7 +20,13 @@
 #include "app/updates/UpdatesQml.h"
 #include "app/views/AppQml.h"
 #include "cli/ControlProtocol.h"
+#include "platform/common/UnsupportedDesktop.h"
 #include "core/store/WorkspaceStore.h"
+#include "platform/common/NoWindowSystem.h"
+#include "platform/common/Session.h"
+#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/wayland/kwin/KdeOutputDevices.h"
+#include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
@@ -40,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using namespace vantrel;
@@ -111,24 +120,84 @@ int main(int argc, char* argv[])
                                     .arg(QString::fromStdString(instance.problem()))));
     }
 
-    x11::Connection connection;
-    if (!connection.isOpen()) {
-        std::fprintf(stderr, "layout-vantrel: %s\n",
-                     qPrintable(QCoreApplication::translate("main", "X ディスプレイに接続できません")));
-        return 1;
-    }
+    // The window system of the session: X11, or a Wayland compositor we can work with. On a
+    // Wayland desktop without support the application still runs, says so in its panel and lists
+    // nothing: Xwayland's windows alone would be a half listing.
+    const platform::WindowSystem windowSystem = platform::currentWindowSystem();
     app::QtMainQueue queue;
-    // Moves finish from the event loop: the panel never waits for the window manager.
-    const auto backend = x11::Backends::makeDefault(connection, &queue);
-    x11::RandrDisplaySource randr(connection);
-    app::WakeAwareDisplaySource displays(randr);
-    x11::X11KeyGrabs keyGrabs(connection);
-    x11::CurrentDesktop desktop(connection);
-    app::FdEventPump pump(connection.fd(), [&connection] { connection.dispatchPendingEvents(); });
-
-    x11::DesktopAppLauncher appLauncher(&connection);
-    // Launched applications' windows are placed as the X events report them, with no polling.
-    x11::X11WindowWatch windowWatch(connection, queue);
+    std::unique_ptr<x11::Connection> connection;
+    std::unique_ptr<kwin::ScriptChannel> kwinChannel;
+    std::unique_ptr<app::FdEventPump> kwinPump;
+    kwin::KWinWindowBackend* kwinBackend = nullptr;
+    std::unique_ptr<core::WindowBackend> backend;
+    std::unique_ptr<core::DisplaySource> systemDisplays;
+    std::unique_ptr<core::KeyGrabSystem> keyGrabs;
+    std::unique_ptr<x11::CurrentDesktop> desktop;
+    std::unique_ptr<app::FdEventPump> pump;
+    std::unique_ptr<app::FdEventPump> outputsPump;
+    std::unique_ptr<core::WindowWatch> windowWatch;
+    if (windowSystem == platform::WindowSystem::x11) {
+        connection = std::make_unique<x11::Connection>();
+        if (!connection->isOpen()) {
+            std::fprintf(stderr, "layout-vantrel: %s\n",
+                         qPrintable(QCoreApplication::translate("main", "X ディスプレイに接続できません")));
+            return 1;
+        }
+        // Moves finish from the event loop: the panel never waits for the window manager.
+        backend = x11::Backends::makeDefault(*connection, &queue);
+        systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
+        keyGrabs = std::make_unique<x11::X11KeyGrabs>(*connection);
+        desktop = std::make_unique<x11::CurrentDesktop>(*connection);
+        pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        // Launched applications' windows are placed as the X events report them, with no polling.
+        windowWatch = std::make_unique<x11::X11WindowWatch>(*connection, queue);
+    } else if (windowSystem == platform::WindowSystem::kwin) {
+        // KDE Plasma on Wayland: our KWin script, for as long as the application runs, under the
+        // application's D-Bus name.
+        const auto script = kwin::shippedScript();
+        kwinChannel = std::make_unique<kwin::ScriptChannel>(script.value_or(std::filesystem::path()),
+                                                            kwin::ScriptChannel::Role::application, queue);
+        // The bus is watched from whenever the channel opens: now, or when the permission's poll
+        // finds KWin's scripting later.
+        kwinChannel->setOpened([&kwinPump, c = kwinChannel.get()](int fd) {
+            kwinPump = std::make_unique<app::FdEventPump>(fd, [c] { c->dispatch(); });
+        });
+        if (!script)
+            std::fprintf(stderr, "layout-vantrel: the KWin script of this installation is missing\n");
+        else if (!kwinChannel->open())
+            std::fprintf(stderr, "layout-vantrel: %s\n", kwinChannel->problem().c_str());
+        auto kwinWindows = std::make_unique<kwin::KWinWindowBackend>(*kwinChannel);
+        kwinBackend = kwinWindows.get();
+        backend = std::move(kwinWindows);
+        windowWatch = std::make_unique<kwin::KWinWindowWatch>(*kwinChannel);
+        // The displays and their changes from KWin's output devices; without them, through
+        // Xwayland's RandR, which mirrors KWin's outputs. Xwayland also serves the startup
+        // notification of launched applications.
+        connection = std::make_unique<x11::Connection>();
+        if (!connection->isOpen())
+            connection.reset();
+        auto outputs = std::make_unique<kwin::KdeOutputDevices>();
+        if (outputs->isOpen()) {
+            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); });
+            systemDisplays = std::move(outputs);
+        } else if (connection) {
+            systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
+        } else {
+            systemDisplays = std::make_unique<platform::NoDisplays>();
+        }
+        if (connection)
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
+        keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
+    } else {
+        std::fprintf(stderr, "layout-vantrel: %s\n",
+                     platform::UnsupportedDesktop::statusText(windowSystem, &app::translateText).c_str());
+        backend = std::make_unique<platform::NoWindowBackend>();
+        systemDisplays = std::make_unique<platform::NoDisplays>();
+        keyGrabs = std::make_unique<platform::NoKeyGrabs>();
+    }
+    app::WakeAwareDisplaySource displays(*systemDisplays);
+    x11::DesktopAppLauncher appLauncher(connection.get());
 
     // The store creates no folders for a file it is given; the folder holds window titles and
     // is private to the user.
@@ -141,14 +210,26 @@ int main(int argc, char* argv[])
         launch,
         *backend,
         displays,
-        keyGrabs,
-        [&desktop] { return desktop.onScreenWindows(); },
+        *keyGrabs,
+        [&desktop, kwinBackend]() -> std::optional<std::vector<core::OnScreenWindow>> {
+            if (kwinBackend) {
+                // A save or an apply asks right after its listing, which read them already.
+                if (auto onScreen = kwinBackend->takeOnScreenOfLatestListing())
+                    return onScreen;
+                return kwinBackend->onScreenWindows();
+            }
+            return desktop ? desktop->onScreenWindows() : std::nullopt;
+        },
         workspaceFile,
         &appLauncher,
-        &windowWatch,
+        windowWatch.get(),
     });
+    if (!platform::isSupported(windowSystem))
+        model.permission().setUnsupportedDesktop(windowSystem);
 
     app::AppCommandHost host(model);
+    if (!platform::isSupported(windowSystem))
+        host.setUnsupportedDesktop(windowSystem);
     app::ControlServer server(host, [&model] { return model.status().toStdString(); });
     if (instance.state() == app::SingleInstance::State::primary)
         server.listen(instance.socketPath());
@@ -171,6 +252,7 @@ int main(int argc, char* argv[])
                      qPrintable(QCoreApplication::translate(
                          "main", "システムトレイが見つかりません。もう一度起動するとパネルを開きます")));
     }
-    connection.flush();
+    if (connection)
+        connection->flush();
     return application.exec();
 }

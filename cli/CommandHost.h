@@ -2,6 +2,7 @@
 
 #include "core/common/Rect.h"
 #include "core/engine/OutcomeText.h"
+#include "platform/common/Session.h"
 #include "core/engine/WorkspaceController.h"
 #include "core/launch/LaunchingApply.h"
 #include "core/records/DisplayInfo.h"
@@ -86,6 +87,16 @@ public:
         (void)scope;
         done(std::nullopt);
     }
+
+    // The session's window system when this build cannot work with it (a Wayland compositor
+    // without support yet): commands that need windows then say so instead of listing Xwayland's
+    // windows alone. Nothing on a supported session.
+    virtual std::optional<platform::WindowSystem> unsupportedDesktop() { return std::nullopt; }
+
+    // Why the session's supported window system cannot be worked with, when the host knows more
+    // than "no permission" (KWin did not load our script, our D-Bus name is taken). Nothing
+    // otherwise.
+    virtual std::optional<std::string> windowSystemProblem() { return std::nullopt; }
 
     // Translates the fixed status texts (identity when null, which keeps the Japanese texts).
     virtual core::OutcomeText::Translate translator() const { return nullptr; }

@@ -3,6 +3,7 @@
 #include "cli/CommandHost.h"
 #include "cli/JsonOutput.h"
 #include "cli/TerminalText.h"
+#include "platform/common/UnsupportedDesktop.h"
 #include "core/engine/LayoutPreview.h"
 #include "core/engine/OutcomeText.h"
 #include "core/records/DisplaySignature.h"
@@ -66,7 +67,8 @@ constexpr std::string_view topHelp =
     "Exit status: 0 done; 1 the workspace file is unreadable or the application did not answer;\n"
     "2 usage error or unparsable input; 3 the name exists and --overwrite was not given;\n"
     "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
-    "6 no X display or no EWMH window manager to work with.\n";
+    "6 no X display or no EWMH window manager to work with;\n"
+    "7 a Wayland desktop that is not supported yet (supported: X11 and KDE Plasma).\n";
 
 struct CommandSyntax {
     std::string_view name;
@@ -383,10 +385,25 @@ std::set<std::string> setAsideFiles(const WorkspaceStore& store)
     return names;
 }
 
-void reportNeedsWindowSystem(Reply& reply, PermissionState state, core::OutcomeText::Translate translate)
+void reportNeedsWindowSystem(Reply& reply, PermissionState state, CommandHost& host)
 {
+    const core::OutcomeText::Translate translate = host.translator();
+    if (const auto unsupported = host.unsupportedDesktop()) {
+        reply.status(platform::UnsupportedDesktop::statusText(*unsupported, translate));
+        reply.err("cannot read or move windows: this desktop (" + platform::UnsupportedDesktop::desktopLabel(*unsupported)
+                  + " on Wayland) is not supported yet; on Wayland only the compositor may list and move "
+                    "windows, and Layout Vantrel works with X11 window managers and with "
+                  + platform::supportedWaylandDesktops() + ".")
+            .exit(ExitCode::unsupportedDesktop);
+        return;
+    }
     if (state == PermissionState::needsAccessibility)
         reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
+    if (const auto problem = host.windowSystemProblem()) {
+        reply.err("cannot read or move windows on KDE Plasma's Wayland session: " + *problem + ".")
+            .exit(ExitCode::noWindowSystem);
+        return;
+    }
     reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH "
               "window manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.")
         .exit(ExitCode::noWindowSystem);
@@ -429,7 +446,7 @@ Reply windowsCommand(const Invocation& invocation, CommandHost& host)
     Reply reply;
     const PermissionState state = host.controller().ensureReady();
     if (state != PermissionState::ready) {
-        reportNeedsWindowSystem(reply, state, host.translator());
+        reportNeedsWindowSystem(reply, state, host);
         return reply;
     }
 
@@ -467,7 +484,7 @@ Reply displaysCommand(const Invocation& invocation, CommandHost& host)
         // No display at all usually means no X server; tell that apart from an empty list.
         const PermissionState state = host.controller().ensureReady();
         if (state != PermissionState::ready) {
-            reportNeedsWindowSystem(reply, state, host.translator());
+            reportNeedsWindowSystem(reply, state, host);
             return reply;
         }
     }
@@ -518,7 +535,7 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
                     "shortcut).")
             .exit(ExitCode::nameExists);
     } else if (const auto* missing = std::get_if<core::SaveOutcome::NeedsPermission>(&outcome.value)) {
-        reportNeedsWindowSystem(reply, missing->state, translate);
+        reportNeedsWindowSystem(reply, missing->state, host);
     } else {
         reply.err("the name is empty.").exit(ExitCode::notFound);
     }
@@ -528,7 +545,7 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
 void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& host)
 {
     if (const auto* missing = std::get_if<core::ApplyOutcome::NeedsPermission>(&outcome.value)) {
-        reportNeedsWindowSystem(reply, missing->state, host.translator());
+        reportNeedsWindowSystem(reply, missing->state, host);
         return;
     }
     reply.status(core::OutcomeText::forApply(outcome, host.translator()));

@@ -27,6 +27,7 @@ inline constexpr int nameExists = 3;     // save: the name exists ignoring case 
 inline constexpr int notFound = 4;       // no such workspace, or an invalid (empty) name
 inline constexpr int conflict = 5;       // shortcut in use, name taken
 inline constexpr int noWindowSystem = 6; // no X display or no EWMH window manager to work with
+inline constexpr int unsupportedDesktop = 7; // a Wayland desktop this version does not support yet
 } // namespace ExitCode
 
 // Runs one vantrelctl command, `args` without the program name (for example {"save", "Desk"}), and

@@ -1,5 +1,7 @@
 #include "cli/ControlProtocol.h"
 
+#include "platform/common/Session.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -107,10 +109,31 @@ std::optional<std::string> displayKey(std::string_view display)
     return key;
 }
 
+std::optional<std::string> waylandKey(std::string_view waylandDisplay)
+{
+    // An absolute socket path names the same session as its last part.
+    if (const auto slash = waylandDisplay.rfind('/'); slash != std::string_view::npos)
+        waylandDisplay = waylandDisplay.substr(slash + 1);
+    if (waylandDisplay.empty() || waylandDisplay.size() > 64)
+        return std::nullopt;
+    std::string key = "wl-";
+    for (const char c : waylandDisplay) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        key.push_back(plain ? c : '_');
+    }
+    return key;
+}
+
+std::optional<std::string> sessionKey(const platform::SessionEnvironment& environment)
+{
+    if (!environment.waylandDisplay.empty())
+        return waylandKey(environment.waylandDisplay);
+    return environment.display.empty() ? std::nullopt : displayKey(environment.display);
+}
+
 std::optional<std::string> socketName()
 {
-    const char* display = std::getenv("DISPLAY");
-    const auto key = display ? displayKey(display) : std::nullopt;
+    const auto key = sessionKey(platform::SessionEnvironment::current());
     if (!key)
         return std::nullopt;
     return "control-" + *key;
@@ -118,8 +141,7 @@ std::optional<std::string> socketName()
 
 std::optional<std::string> instanceLockName()
 {
-    const char* display = std::getenv("DISPLAY");
-    const auto key = display ? displayKey(display) : std::nullopt;
+    const auto key = sessionKey(platform::SessionEnvironment::current());
     if (!key)
         return std::nullopt;
     return "instance-" + *key + ".lock";

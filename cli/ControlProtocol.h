@@ -9,14 +9,18 @@
 #include <string_view>
 #include <vector>
 
+namespace vantrel::platform {
+struct SessionEnvironment;
+}
+
 // The wire form between vantrelctl and the running tray application, so that a command reaches
 // the application of its display and the application's panel follows at once.
 //
-// A Unix stream socket `control-<display>` in a folder private to the user (0700, owned by the
+// A Unix stream socket `control-<session>` (the Wayland display, else the X display) in a folder private to the user (0700, owned by the
 // user): $XDG_RUNTIME_DIR/vantrel; without XDG_RUNTIME_DIR (cron, sudo, ssh, services) the same
 // fallbacks on both sides, /run/user/<uid>/vantrel and then /tmp/vantrel-<uid>. The application
 // listens in the first folder that is fit; a client looks in each in turn. One instance per
-// display holds `instance-<display>.lock` in that folder; only the holder replaces a socket left
+// session holds `instance-<session>.lock` in that folder; only the holder replaces a socket left
 // behind. One request per connection: the client writes one line of JSON, {"args":[...]}, and
 // shuts down its sending half; the server answers with one JSON object,
 // {"exit":n,"out":"...","err":"..."}, and closes. The server serves only peers of its own user
@@ -37,9 +41,18 @@ std::vector<std::filesystem::path> socketDirectories();
 // "localhost:10.0" gives "localhost_10". Nothing when `display` is not a display name.
 std::optional<std::string> displayKey(std::string_view display);
 
-// "control-<key>" for $DISPLAY; nothing without a display (no application serves such a client).
+// The key of a Wayland session: "wl-" and the socket's name ("wayland-0" gives "wl-wayland-0",
+// an absolute path its last part); nothing for an empty or overlong name.
+std::optional<std::string> waylandKey(std::string_view waylandDisplay);
+
+// The key of the session `environment` describes: from WAYLAND_DISPLAY where there is one (the
+// Wayland session, which an Xwayland DISPLAY may not tell apart), else from DISPLAY.
+std::optional<std::string> sessionKey(const platform::SessionEnvironment& environment);
+
+// "control-<key>" for this process's session; nothing without one (no application serves such a
+// client).
 std::optional<std::string> socketName();
-// "instance-<key>.lock" for $DISPLAY.
+// "instance-<key>.lock" for this process's session.
 std::optional<std::string> instanceLockName();
 
 // For the server, before it listens: the first of socketDirectories() that is fit to hold the

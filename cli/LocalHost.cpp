@@ -5,6 +5,9 @@
 #include "cli/modules/ModuleInterface.h"
 #include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
+#include "platform/common/NoWindowSystem.h"
+#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
@@ -20,15 +23,6 @@
 
 namespace vantrel::cli {
 namespace {
-
-// Stands in for the window system when no X display can be opened: no permission, no windows.
-class NoWindowSystem : public core::WindowBackend {
-public:
-    core::PermissionState permission(bool) override { return core::PermissionState::needsAccessibility; }
-    using WindowBackend::liveWindows;
-    std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>&) override { return {}; }
-    std::int64_t setFrames(const std::vector<core::WindowMove>&) override { return 0; }
-};
 
 // Shortcut presses are never delivered to a process that ends after one command.
 class DiscardingQueue : public core::MainQueue {
@@ -88,15 +82,23 @@ struct LocalHost::Impl {
     {
     }
 
-    // The X side, opened on first need; null when no display can be opened.
+    // The X side, opened on first need; null when no display can be opened (or on Wayland).
     struct WindowSystem;
     WindowSystem* openWindowSystem();
+    // KDE Plasma's Wayland side, opened on first need instead of the X side on such a session.
+    struct KWinSystem;
+    KWinSystem* kwinSystem();
 
     Locations locations;
     std::unique_ptr<core::WorkspaceStore> store;
     bool windowSystemTried = false;
+    // The session's window system when this build cannot work with it.
+    std::optional<platform::WindowSystem> unsupported;
+    // Why KDE Plasma's Wayland session cannot be worked with, when it cannot.
+    std::string kwinProblem;
     std::unique_ptr<WindowSystem> windowSystem;
-    NoWindowSystem noWindows;
+    std::unique_ptr<KWinSystem> kwin;
+    platform::NoWindowBackend noWindows;
     NoKeyGrabs noKeyGrabs;
     std::unique_ptr<core::WorkspaceController> controller;
 };
@@ -147,14 +149,62 @@ struct LocalHost::Impl::WindowSystem {
     core::HotKeyManager hotKeys;
 };
 
+// The Wayland side on KDE Plasma: a short-lived copy of our KWin script, loaded under a name of its
+// own, answers on this process's bus connection; the displays are KWin's output devices.
+struct LocalHost::Impl::KWinSystem {
+    explicit KWinSystem(const std::filesystem::path& script)
+        : channel(script, kwin::ScriptChannel::Role::command, queue)
+        , backend(channel, false)
+    {
+        channel.open(); // when it fails, the channel tells why (windowSystemProblem)
+        xwayland = std::make_unique<x11::Connection>();
+        outputs = std::make_unique<kwin::KdeOutputDevices>();
+        if (outputs->isOpen())
+            displays = outputs.get();
+        else if (xwayland->isOpen())
+            displays = (xwaylandDisplays = std::make_unique<x11::RandrDisplaySource>(*xwayland)).get();
+    }
+
+    WaitingQueue queue;
+    kwin::ScriptChannel channel;
+    kwin::KWinWindowBackend backend;
+    // For starting applications with startup notification.
+    std::unique_ptr<x11::Connection> xwayland;
+    // KWin's output devices; without them, Xwayland's RandR, which mirrors KWin's outputs.
+    std::unique_ptr<kwin::KdeOutputDevices> outputs;
+    std::unique_ptr<x11::RandrDisplaySource> xwaylandDisplays;
+    core::DisplaySource* displays = nullptr;
+};
+
 // Defined where the X side is complete. The controller goes first, then the X side, whose
 // shortcut manager releases its grabs while the connection is still open.
 LocalHost::~LocalHost() = default;
+
+LocalHost::Impl::KWinSystem* LocalHost::Impl::kwinSystem()
+{
+    openWindowSystem();
+    return kwin.get();
+}
 
 LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
 {
     if (!windowSystemTried) {
         windowSystemTried = true;
+        // A display given by the caller is an X display; otherwise the session decides. On a
+        // Wayland desktop we cannot work with, Xwayland's windows alone would be a half listing.
+        const platform::WindowSystem system =
+            locations.display ? platform::WindowSystem::x11 : platform::currentWindowSystem();
+        if (system == platform::WindowSystem::kwin) {
+            if (const auto script = kwin::shippedScript())
+                kwin = std::make_unique<KWinSystem>(*script);
+            else
+                kwinProblem = "the KWin script of this installation is missing";
+            return nullptr;
+        }
+        if (system != platform::WindowSystem::x11) {
+            unsupported = system;
+            return nullptr;
+        }
         auto connection = std::make_unique<x11::Connection>(locations.display.value_or(std::string()));
         if (connection->isOpen())
             windowSystem = std::make_unique<WindowSystem>(std::move(connection));
@@ -166,7 +216,10 @@ core::WorkspaceController& LocalHost::controller()
 {
     if (!d_->controller) {
         Impl::WindowSystem* x = d_->openWindowSystem();
-        core::WindowBackend& backend = x ? *x->backend : static_cast<core::WindowBackend&>(d_->noWindows);
+        Impl::KWinSystem* k = d_->kwinSystem();
+        core::WindowBackend& backend = x ? *x->backend
+            : k                          ? static_cast<core::WindowBackend&>(k->backend)
+                                         : static_cast<core::WindowBackend&>(d_->noWindows);
         core::HotKeyRegistering& hotKeys =
             x ? static_cast<core::HotKeyRegistering&>(x->hotKeys) : d_->noKeyGrabs;
         // Not yet known: the first save or apply asks the backend whether a window manager is there.
@@ -183,6 +236,11 @@ core::WorkspaceController& LocalHost::controller()
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem()) {
+        if (auto onScreen = k->backend.takeOnScreenOfLatestListing())
+            return onScreen;
+        return k->backend.onScreenWindows();
+    }
     if (!x)
         return std::nullopt;
     if (auto onScreen = x->backend->takeOnScreenOfLatestListing())
@@ -193,18 +251,28 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 std::vector<core::LiveWindow> LocalHost::liveWindows()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem())
+        return k->backend.liveWindows();
     return x ? x->backend->liveWindows() : std::vector<core::LiveWindow>{};
 }
 
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem())
+        return k->backend.onScreenWindows();
     return x ? x->desktop.onScreenWindows() : std::nullopt;
 }
 
 CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem()) {
+        auto snapshot = k->backend.snapshot();
+        if (!snapshot)
+            return {};
+        return {std::move(snapshot->windows), std::move(snapshot->onScreen)};
+    }
     if (!x)
         return {};
     auto snapshot = x->backend->snapshot();
@@ -214,6 +282,8 @@ CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 std::vector<core::DisplayInfo> LocalHost::displays()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem())
+        return k->displays ? k->displays->currentDisplays() : std::vector<core::DisplayInfo>{};
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
 }
 
@@ -221,6 +291,20 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
                               LaunchDone done)
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem()) {
+        // Started applications' windows are looked at when the script reports a change.
+        LauncherOnFirstStart launcher(*k->xwayland);
+        kwin::KWinWindowWatch watch(k->channel);
+        core::LaunchingApply launching(
+            k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
+            [this] { return onScreenWindows(); });
+        launching.watchWindowsWith(&watch);
+        std::optional<core::LaunchOutcome> outcome;
+        launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
+        k->queue.runUntil([&] { return outcome.has_value(); },
+                          [k](WaitingQueue::Clock::time_point until) { k->channel.waitAndDispatch(until); });
+        return done(outcome);
+    }
     if (!x)
         return done(std::nullopt);
     LauncherOnFirstStart launcher(*x->connection);
@@ -241,6 +325,22 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
                            connection.dispatchPendingEvents();
                    });
     done(outcome);
+}
+
+std::optional<platform::WindowSystem> LocalHost::unsupportedDesktop()
+{
+    d_->openWindowSystem();
+    return d_->unsupported;
+}
+
+std::optional<std::string> LocalHost::windowSystemProblem()
+{
+    d_->openWindowSystem();
+    if (Impl::KWinSystem* k = d_->kwinSystem(); k && !k->channel.isOpen())
+        return k->channel.problem().empty() ? std::string("KWin's scripting did not answer") : k->channel.problem();
+    if (!d_->kwinProblem.empty())
+        return d_->kwinProblem;
+    return std::nullopt;
 }
 
 const x11::Connection* LocalHost::connection()

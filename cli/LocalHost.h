@@ -43,6 +43,8 @@ public:
     void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                        LaunchDone done) override;
     core::OutcomeText::Translate translator() const override { return translate_; }
+    std::optional<platform::WindowSystem> unsupportedDesktop() override;
+    std::optional<std::string> windowSystemProblem() override;
 
     // The translation of the status texts (none keeps them Japanese).
     void setTranslator(core::OutcomeText::Translate translator) { translate_ = translator; }

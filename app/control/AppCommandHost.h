@@ -27,9 +27,12 @@ public:
     void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                        LaunchDone done) override;
     void changed(const cli::CommandEffect& effect) override;
+    std::optional<platform::WindowSystem> unsupportedDesktop() override { return unsupported_; }
+    void setUnsupportedDesktop(platform::WindowSystem system) { unsupported_ = system; }
 
 private:
     AppModel& model_;
+    std::optional<platform::WindowSystem> unsupported_;
 };
 
 } // namespace vantrel::app

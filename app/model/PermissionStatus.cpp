@@ -2,6 +2,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LaunchServices.h"
+#include "app/model/Translation.h"
+#include "platform/common/UnsupportedDesktop.h"
 
 #include <QPointer>
 
@@ -29,9 +31,28 @@ void PermissionStatus::setState(core::PermissionState state)
     if (state_ == state)
         return;
     state_ = state;
-    if (needsAccessibility() && !cancelPoll_)
+    if (needsAccessibility() && !cancelPoll_ && !unsupported_)
         schedulePoll();
     emit changed();
+}
+
+void PermissionStatus::setUnsupportedDesktop(platform::WindowSystem system)
+{
+    unsupported_ = system;
+    if (cancelPoll_) {
+        cancelPoll_();
+        cancelPoll_ = nullptr;
+    }
+    state_ = core::PermissionState::needsAccessibility;
+    model_.controller().setPermission(state_);
+    emit changed();
+}
+
+QString PermissionStatus::unsupportedDesktopText() const
+{
+    if (!unsupported_)
+        return {};
+    return QString::fromStdString(platform::UnsupportedDesktop::statusText(*unsupported_, &translateText));
 }
 
 void PermissionStatus::schedulePoll()
@@ -74,7 +95,8 @@ void PermissionStatus::openSettings()
 {
     if (!needsAccessibility())
         return;
-    const std::string url(core::PermissionGuide::accessibilitySettingsURL);
+    const std::string url(unsupported_ ? platform::UnsupportedDesktop::helpAddress
+                                       : core::PermissionGuide::accessibilitySettingsURL);
     model_.launchServices().openUrl(url.c_str());
 }
 

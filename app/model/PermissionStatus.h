@@ -3,6 +3,9 @@
 #include "core/common/MainQueue.h"
 #include "core/onboarding/PermissionGuide.h"
 #include "core/windows/WindowBackend.h"
+#include "platform/common/Session.h"
+
+#include <optional>
 
 #include <QObject>
 
@@ -16,6 +19,8 @@ class AppModel;
 class PermissionStatus : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY changed)
+    // The warning of a Wayland desktop this version cannot work with; empty on a supported one.
+    Q_PROPERTY(QString unsupportedDesktopText READ unsupportedDesktopText NOTIFY changed)
 
 public:
     // Seconds between two permission checks while the permission is missing.
@@ -30,6 +35,12 @@ public:
     core::PermissionState state() const { return state_; }
     bool needsAccessibility() const { return state_ == core::PermissionState::needsAccessibility; }
     void setState(core::PermissionState state);
+
+    // The session's compositor is one we cannot work with: the warning says so and its help page
+    // is the one about supported desktops. Nothing will change that while the application runs,
+    // so there is no polling.
+    void setUnsupportedDesktop(platform::WindowSystem system);
+    QString unsupportedDesktopText() const;
 
     // Checks again, with the system's own request; the controller follows.
     void request();
@@ -48,6 +59,7 @@ private:
     core::MainQueue& queue_;
     core::WindowBackend& backend_;
     core::PermissionState state_ = core::PermissionState::ready;
+    std::optional<platform::WindowSystem> unsupported_;
     // Set while a check is scheduled.
     core::MainQueue::Cancel cancelPoll_;
 };

@@ -18,6 +18,7 @@ namespace {
 // They are listed here so that lupdate finds them: the core holds no Qt.
 [[maybe_unused]] constexpr const char* coreTexts[] = {
     QT_TRANSLATE_NOOP("vantrel", "EWMHに対応したウィンドウマネージャー（X11）が必要です"),
+    QT_TRANSLATE_NOOP("vantrel", "このデスクトップ（%1）にはまだ対応していません。対応しているのは X11 と %2 です"),
     QT_TRANSLATE_NOOP("vantrel", "その名前はすでに使われています"),
     QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを保存"),
     QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動（残りは配置済み）"),

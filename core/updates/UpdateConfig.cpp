@@ -1,5 +1,7 @@
 #include "core/updates/UpdateConfig.h"
 
+#include "core/text/Base64.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -81,54 +83,6 @@ bool isHttpsURL(std::string_view url)
     return host && !host->empty() && scheme == "https";
 }
 
-int base64Digit(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (isDigit(c))
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Strict standard Base64 (RFC 4648, section 4): the standard alphabet, padded to a multiple of
-// four characters, no white space, and unused bits of the last group zero.
-std::optional<std::vector<unsigned char>> decodeBase64(std::string_view text)
-{
-    if (text.empty() || text.size() % 4 != 0)
-        return std::nullopt;
-    std::size_t padding = 0;
-    if (text.ends_with("=="))
-        padding = 2;
-    else if (text.ends_with('='))
-        padding = 1;
-    const std::string_view digits = text.substr(0, text.size() - padding);
-
-    std::vector<unsigned char> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (const char c : digits) {
-        const int value = base64Digit(c);
-        if (value < 0)
-            return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
-        }
-    }
-    if ((buffer & ((1u << bits) - 1)) != 0)
-        return std::nullopt;
-    return bytes;
-}
-
 const std::string* textValue(const InfoDictionary& info, std::string_view key)
 {
     const auto found = info.find(key);
@@ -149,7 +103,7 @@ Result validate(const InfoDictionary& info)
         return problem(feedURLKey, "must be an https URL");
 
     const std::string* key = textValue(info, publicKeyKey);
-    const auto keyBytes = key ? decodeBase64(*key) : std::nullopt;
+    const auto keyBytes = key ? text::decodeBase64(*key) : std::nullopt;
     if (!keyBytes || keyBytes->size() != 32)
         return problem(publicKeyKey, "must be a base64-encoded 32-byte key");
 

@@ -1,7 +1,7 @@
 #include "platform/x11/DesktopAppLauncher.h"
 
 #include "platform/x11/Connection.h"
-#include "platform/x11/DesktopEntries.h"
+#include "platform/common/DesktopEntries.h"
 
 #define SN_API_NOT_YET_FROZEN 1
 #include <libsn/sn.h>
@@ -192,7 +192,7 @@ DesktopAppLauncher::~DesktopAppLauncher()
 
 core::LaunchResult DesktopAppLauncher::launch(const std::string& applicationId)
 {
-    const auto file = DesktopEntries::desktopFile(applicationId);
+    const auto file = platform::DesktopEntries::desktopFile(applicationId);
     if (!file)
         return core::LaunchResult::noDesktopEntry;
     if (namesThisApplication(*file))

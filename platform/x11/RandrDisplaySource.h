@@ -1,24 +1,15 @@
 #pragma once
 
 #include "core/displays/DisplaySource.h"
+#include "platform/common/Monitors.h"
 #include "platform/x11/Connection.h"
 
 #include <optional>
 
 namespace vantrel::x11 {
 
-// One RandR monitor as the server describes it.
-struct MonitorDescription {
-    std::string monitorName; // the monitor's name atom
-    std::string connector;   // name of its first output; empty without outputs
-    std::string edid;        // EDID bytes of that output; empty without one
-    core::Rect frame;
-    bool primary = false;
-};
-
-// The displays of these monitors, in the same order, with identifiers, names and the main
-// display chosen as RandrDisplaySource describes.
-std::vector<core::DisplayInfo> displaysOf(const std::vector<MonitorDescription>& monitors);
+using platform::MonitorDescription;
+using platform::displaysOf;
 
 // The displays as RandR 1.5 monitors, and their changes.
 //

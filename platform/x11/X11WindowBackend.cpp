@@ -2,7 +2,7 @@
 
 #include "platform/x11/ClientWindows.h"
 #include "platform/x11/CurrentDesktop.h"
-#include "platform/x11/DesktopEntries.h"
+#include "platform/common/DesktopEntries.h"
 #include "platform/x11/MoveBatch.h"
 
 #include <algorithm>
@@ -134,7 +134,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             // has no use for it.
             std::string name;
             if (!onlyBundleIDs)
-                name = DesktopEntries::applicationName(w.applicationId)
+                name = platform::DesktopEntries::applicationName(w.applicationId)
                            .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
             result.push_back({std::move(id), w.applicationId, std::move(name), w.title, w.frame});
         }

@@ -629,6 +629,10 @@ When it is already running, its panel opens. From the command line, use vantrelc
 <context>
     <name>vantrel</name>
     <message>
+        <source>このデスクトップ（%1）にはまだ対応していません。対応しているのは X11 と %2 です</source>
+        <translation>This desktop (%1) is not supported yet. Supported: X11 and %2</translation>
+    </message>
+    <message>
         <source>その名前はすでに使われています</source>
         <translation>That name is already in use</translation>
     </message>

@@ -1,6 +1,7 @@
 // The wire form between vantrelctl and the running application, and the client against a small
 // server of the test's own.
 #include "cli/ControlProtocol.h"
+#include "platform/common/Session.h"
 
 #include "tests/support/ScopedEnv.h"
 
@@ -188,8 +189,31 @@ TEST(ControlProtocolTest, EachDisplayHasItsOwnSocket)
         EXPECT_EQ(Protocol::displayKey(display), key);
     }
     ScopedEnv display("DISPLAY", ":7.0");
+    ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
     EXPECT_EQ(Protocol::socketName(), "control-7");
     EXPECT_EQ(Protocol::instanceLockName(), "instance-7.lock");
+}
+
+// On Wayland the session is the Wayland display: Xwayland's DISPLAY may be the same number in
+// two sessions, and a Wayland session may have none.
+TEST(ControlProtocolTest, AWaylandSessionIsKeyedByItsWaylandDisplay)
+{
+    const std::pair<platform::SessionEnvironment, std::optional<std::string>> cases[] = {
+        {{"wayland-0", "wayland", "", ":1"}, "wl-wayland-0"},
+        {{"/run/user/1000/wayland-1", "", "", ""}, "wl-wayland-1"},
+        {{"we ird", "", "", ""}, "wl-we_ird"},
+        {{"/run/user/1000/", "", "", ":0"}, std::nullopt},
+        {{"", "wayland", "", ":3"}, "3"},
+        {{"", "x11", "", ""}, std::nullopt},
+    };
+    for (const auto& [environment, key] : cases) {
+        SCOPED_TRACE(environment.waylandDisplay + " " + environment.display);
+        EXPECT_EQ(Protocol::sessionKey(environment), key);
+    }
+    ScopedEnv display("DISPLAY", ":7.0");
+    ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-3");
+    EXPECT_EQ(Protocol::socketName(), "control-wl-wayland-3");
+    EXPECT_EQ(Protocol::instanceLockName(), "instance-wl-wayland-3.lock");
 }
 
 // Without a display (cron, ssh) a command goes to the application if just one runs.

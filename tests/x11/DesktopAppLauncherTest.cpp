@@ -1,6 +1,6 @@
 #include "platform/x11/DesktopAppLauncher.h"
 
-#include "platform/x11/DesktopEntries.h"
+#include "platform/common/DesktopEntries.h"
 #include "tests/x11/SharedDesktopTest.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,7 @@ TEST_F(DesktopAppLauncherTest, OnlyEntriesOfTheApplicationsFoldersAreStarted)
         SCOPED_TRACE(id);
         EXPECT_EQ(launcher.launch(id), expected);
     }
-    EXPECT_EQ(DesktopEntries::desktopFile("recorder"), root_ / "data" / "applications" / "recorder.desktop");
+    EXPECT_EQ(platform::DesktopEntries::desktopFile("recorder"), root_ / "data" / "applications" / "recorder.desktop");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/x11/Connection.h"
-#include "platform/x11/Edid.h"
+#include "platform/common/Edid.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "tests/support/VirtualDesktop.h"
 #include "tests/x11/SharedDesktopTest.h"
@@ -11,6 +11,7 @@
 #include <cstring>
 
 namespace vantrel::x11 {
+using platform::displayIdentifier;
 namespace {
 
 using core::DisplayEvent;

@@ -94,6 +94,7 @@ Item {
         PermissionSection {
             objectName: "permissionSection"
             visible: menu.appModel.permission.needsAccessibility
+            unsupportedDesktopText: menu.appModel.permission.unsupportedDesktopText
             Layout.fillWidth: true
             onOpenSettings: menu.appModel.permission.openSettings()
         }

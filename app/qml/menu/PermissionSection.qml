@@ -7,6 +7,9 @@ import Vantrel.App
 ColumnLayout {
     id: section
 
+    // Set on a Wayland desktop this version cannot work with yet: its own warning.
+    property string unsupportedDesktopText: ""
+
     signal openSettings()
 
     spacing: 6
@@ -21,7 +24,8 @@ ColumnLayout {
         }
         Text {
             Layout.fillWidth: true
-            text: qsTr("EWMHに対応したウィンドウマネージャー（X11）が必要です")
+            text: section.unsupportedDesktopText !== "" ? section.unsupportedDesktopText
+                                                       : qsTr("EWMHに対応したウィンドウマネージャー（X11）が必要です")
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize

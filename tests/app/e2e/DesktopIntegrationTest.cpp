@@ -201,6 +201,10 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
         EXPECT_GT(fs::file_size(share / "icons/hicolor" / size / "apps/layout-vantrel.png"), 100u);
     }
     EXPECT_TRUE(fs::exists(share / "vantrel/help/accessibility.html"));
+    EXPECT_TRUE(fs::exists(share / "vantrel/help/unsupported-desktop.html"));
+    // The KWin script, where the programs look for it (bin/../share/vantrel/kwin).
+    EXPECT_TRUE(fs::exists(share / "vantrel/kwin/layout_vantrel/contents/code/main.js"));
+    EXPECT_TRUE(fs::exists(share / "vantrel/kwin/layout_vantrel/metadata.json"));
     EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
     EXPECT_TRUE(fs::exists(share / "icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
     // vantrelctl's modules (the translations are also tried by BothProgramsAnswerVersionAndHelp…).

@@ -27,6 +27,7 @@ class AppModelTest : public QObject {
 private slots:
     void firstLaunchOpensOnboardingWithoutPrompt();
     void laterLaunchPromptsOnceThenPollsQuietly();
+    void unsupportedDesktopHasItsOwnWarningAndHelp();
     void movedAppStopsTheLaunchStep();
     void saveOutcomes_data();
     void saveOutcomes();
@@ -87,6 +88,25 @@ void AppModelTest::laterLaunchPromptsOnceThenPollsQuietly()
     QCOMPARE(permissionChanges.count(), 2);
     // With the permission in force nothing is left to wake the application up.
     QCOMPARE(f.queue.pendingCount(), std::size_t(0));
+}
+
+// A Wayland desktop without support: its own warning and help page, and no polling, since nothing
+// will change that while the application runs.
+void AppModelTest::unsupportedDesktopHasItsOwnWarningAndHelp()
+{
+    ModelFixture f;
+    f.defaults.setBoolValue("onboardingCompleted", true);
+    auto& model = f.build();
+    QVERIFY(model.permission().unsupportedDesktopText().isEmpty());
+    const std::size_t pendingBefore = f.queue.pendingCount();
+    model.permission().setUnsupportedDesktop(platform::WindowSystem::sway);
+    QCOMPARE(model.permission().state(), PermissionState::needsAccessibility);
+    QCOMPARE(model.controller().permission(), PermissionState::needsAccessibility);
+    QCOMPARE(model.permission().unsupportedDesktopText(),
+             QStringLiteral("このデスクトップ（sway）にはまだ対応していません。対応しているのは X11 と KDE Plasma です"));
+    model.permission().openSettings();
+    QCOMPARE(f.launchServices.count("openUrl vantrel-help:unsupported-desktop"), 1);
+    QCOMPARE(f.queue.pendingCount(), pendingBefore); // no poll was scheduled
 }
 
 void AppModelTest::movedAppStopsTheLaunchStep()

@@ -1,4 +1,4 @@
-#include "platform/x11/DesktopEntries.h"
+#include "platform/common/DesktopEntries.h"
 
 #include "core/text/InterfaceLanguage.h"
 
@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace vantrel::x11::DesktopEntries {
+namespace vantrel::platform::DesktopEntries {
 namespace {
 
 std::string environment(const char* name)
@@ -297,4 +297,4 @@ std::optional<std::string> applicationName(const std::string& applicationId)
     return name;
 }
 
-} // namespace vantrel::x11::DesktopEntries
+} // namespace vantrel::platform::DesktopEntries

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::x11 {
+namespace vantrel::platform {
 
 // What a monitor's EDID tells about it.
 struct Edid {
@@ -23,4 +23,4 @@ struct Edid {
 // empty, is mixed in — used with the connector name to tell apart two identical monitors.
 std::string displayIdentifier(std::string_view edidBytes, std::string_view salt = {});
 
-} // namespace vantrel::x11
+} // namespace vantrel::platform

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::x11 {
+namespace vantrel::platform {
 
 // Application names from the .desktop files of the XDG data folders. Read here rather than with
 // GLib's GKeyFile: a listing needs only Name and StartupWMClass, and must not load GLib (vantrelctl
@@ -38,4 +38,4 @@ std::optional<std::string> localizedName(std::string_view fileText, std::string_
 std::string messageLocale();
 
 } // namespace DesktopEntries
-} // namespace vantrel::x11
+} // namespace vantrel::platform

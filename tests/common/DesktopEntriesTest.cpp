@@ -1,10 +1,10 @@
-#include "platform/x11/DesktopEntries.h"
+#include "platform/common/DesktopEntries.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace vantrel::x11 {
+namespace vantrel::platform {
 namespace {
 
 constexpr const char* entry = R"([Desktop Entry]
@@ -73,4 +73,4 @@ TEST(DesktopEntriesTest, MessageLocaleFollowsTheEnvironmentOrder)
 }
 
 } // namespace
-} // namespace vantrel::x11
+} // namespace vantrel::platform

@@ -1,9 +1,9 @@
-#include "platform/x11/Edid.h"
+#include "platform/common/Edid.h"
 
 #include <array>
 #include <cstdio>
 
-namespace vantrel::x11 {
+namespace vantrel::platform {
 namespace {
 
 constexpr std::array<unsigned char, 8> header = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -86,4 +86,4 @@ std::string displayIdentifier(std::string_view edidBytes, std::string_view salt)
     return text;
 }
 
-} // namespace vantrel::x11
+} // namespace vantrel::platform

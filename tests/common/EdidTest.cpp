@@ -1,11 +1,11 @@
-#include "platform/x11/Edid.h"
+#include "platform/common/Edid.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <regex>
 
-namespace vantrel::x11 {
+namespace vantrel::platform {
 namespace {
 
 std::string edidWith(std::uint32_t serial, const char* name)
@@ -67,4 +67,4 @@ TEST(EdidTest, IdentifierIsAnUpperCaseUuidThatFollowsTheRightBytes)
 }
 
 } // namespace
-} // namespace vantrel::x11
+} // namespace vantrel::platform

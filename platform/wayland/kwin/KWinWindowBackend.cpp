@@ -1,0 +1,306 @@
+#include "platform/wayland/kwin/KWinWindowBackend.h"
+
+#include "platform/common/DesktopEntries.h"
+#include "platform/common/FrameSettling.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace vantrel::kwin {
+namespace {
+
+using Json = ScriptChannel::Json;
+using Clock = ScriptChannel::Clock;
+
+// How often the frames of a batch are read back while they settle.
+constexpr std::chrono::milliseconds pollInterval{20};
+// How often a missing script may be looked for again while the permission is polled.
+constexpr std::chrono::seconds reopenInterval{3};
+
+std::optional<core::Rect> rectOf(const Json& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    for (const char* key : {"x", "y", "width", "height"}) {
+        if (!value.contains(key) || !value[key].is_number())
+            return std::nullopt;
+    }
+    return core::Rect{value["x"].get<double>(), value["y"].get<double>(), value["width"].get<double>(),
+                      value["height"].get<double>()};
+}
+
+std::string textOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flagOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace
+
+struct KWinWindowBackend::Run {
+    Json request; // the move request
+    std::vector<platform::FrameSettling::Window> windows;
+    bool released = false;
+    std::optional<platform::FrameSettling> settling; // from the script's answer to the request
+    core::MovesDone done;
+};
+
+KWinWindowBackend::KWinWindowBackend(ScriptChannel& channel, bool asyncMoves)
+    : channel_(channel)
+    , asyncMoves_(asyncMoves)
+{
+}
+
+KWinWindowBackend::~KWinWindowBackend()
+{
+    *alive_ = false;
+}
+
+core::PermissionState KWinWindowBackend::permission(bool prompt)
+{
+    if (!channel_.isOpen()) {
+        const auto now = Clock::now();
+        if (prompt || now - lastOpenAttempt_ >= reopenInterval) {
+            lastOpenAttempt_ = now;
+            channel_.open();
+        }
+    }
+    return channel_.isOpen() ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
+}
+
+std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::read(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+{
+    windows_.clear();
+    onScreenOfListing_.reset();
+    if (!channel_.isOpen())
+        return std::nullopt;
+    auto reply = channel_.call({{"op", "list"}});
+    if (!reply) // the script was lost (KWin restarted, or it was unloaded): loaded again, asked again
+        reply = channel_.call({{"op", "list"}});
+    if (!reply || !reply->contains("windows") || !(*reply)["windows"].is_array())
+        return std::nullopt;
+    if (const auto version = reply->find("kwin"); version != reply->end() && version->is_number_integer())
+        kwinVersion_ = version->get<int>();
+
+    // Applications in the order of their first window; each keeps its windows in list order.
+    struct Application {
+        std::string idPrefix;
+        std::vector<const Json*> windows;
+    };
+    std::vector<Application> applications;
+    std::map<std::string, std::size_t> byKey;
+    const int ownPid = static_cast<int>(::getpid());
+    for (const Json& window : (*reply)["windows"]) {
+        if (!window.is_object() || textOf(window, "id").empty() || !rectOf(window.value("frame", Json())))
+            continue;
+        const int pid = window.value("pid", Json()).is_number_integer() ? window["pid"].get<int>() : 0;
+        if (pid == ownPid)
+            continue;
+        // Without a pid the window is an application of its own, with an id that carries none.
+        const std::string prefix = pid > 0 ? std::to_string(pid) : textOf(window, "id");
+        const auto [it, added] = byKey.emplace(prefix, applications.size());
+        if (added)
+            applications.push_back({prefix, {}});
+        applications[it->second].windows.push_back(&window);
+    }
+
+    Snapshot snapshot;
+    for (const Application& application : applications) {
+        for (std::size_t position = 0; position < application.windows.size(); ++position) {
+            const Json& w = *application.windows[position];
+            std::string appId = textOf(w, "appId");
+            const std::string resourceClass = textOf(w, "resourceClass");
+            if (appId.empty())
+                appId = resourceClass;
+            if (appId.empty() || flagOf(w, "minimized"))
+                continue;
+            const core::Rect frame = *rectOf(w["frame"]);
+            const bool onCurrent = flagOf(w, "onCurrentDesktop");
+            const int pid = w["pid"].is_number_integer() ? w["pid"].get<int>() : 0;
+            if (onCurrent && pid > 0)
+                snapshot.onScreen.push_back({pid, frame});
+            if (onlyBundleIDs && !onlyBundleIDs->count(appId))
+                continue;
+            std::string id = application.idPrefix + ":" + std::to_string(position);
+            windows_[id] = {textOf(w, "id"), flagOf(w, "maximized") || flagOf(w, "fullScreen") || !onCurrent};
+            // A name may cost a reading of every desktop entry; an apply (a filtered listing)
+            // has no use for it.
+            std::string name;
+            if (!onlyBundleIDs)
+                name = platform::DesktopEntries::applicationName(appId).value_or(resourceClass.empty() ? appId : resourceClass);
+            snapshot.windows.push_back({std::move(id), appId, std::move(name), textOf(w, "title"), frame});
+        }
+    }
+    onScreenOfListing_ = snapshot.onScreen;
+    return snapshot;
+}
+
+std::vector<core::LiveWindow> KWinWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+{
+    if (onlyBundleIDs && onlyBundleIDs->empty()) {
+        windows_.clear();
+        onScreenOfListing_.reset();
+        return {};
+    }
+    auto snapshot = read(onlyBundleIDs);
+    return snapshot ? std::move(snapshot->windows) : std::vector<core::LiveWindow>{};
+}
+
+std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::snapshot()
+{
+    return read(std::nullopt);
+}
+
+std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::onScreenWindows()
+{
+    // Read without replacing the window cache that a following move relies on.
+    if (!channel_.isOpen())
+        return std::nullopt;
+    const auto reply = channel_.call({{"op", "list"}});
+    if (!reply || !reply->contains("windows") || !(*reply)["windows"].is_array())
+        return std::nullopt;
+    std::vector<core::OnScreenWindow> onScreen;
+    for (const Json& w : (*reply)["windows"]) {
+        if (!w.is_object() || !flagOf(w, "onCurrentDesktop") || flagOf(w, "minimized"))
+            continue;
+        const auto frame = rectOf(w.value("frame", Json()));
+        const int pid = w.value("pid", Json()).is_number_integer() ? w["pid"].get<int>() : 0;
+        if (frame && pid > 0)
+            onScreen.push_back({pid, *frame});
+    }
+    return onScreen;
+}
+
+std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::takeOnScreenOfLatestListing()
+{
+    return std::exchange(onScreenOfListing_, std::nullopt);
+}
+
+std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
+{
+    onScreenOfListing_.reset(); // windows are about to move
+    auto run = std::make_shared<Run>();
+    Json list = Json::array();
+    for (const core::WindowMove& move : moves) {
+        const core::Rect& f = move.frame;
+        // A target that is not a number cannot be asked for; such a pair is not counted.
+        if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
+            continue;
+        const auto it = windows_.find(move.window.id);
+        if (it == windows_.end())
+            continue;
+        // KWin places whole pixels.
+        const core::Rect target{std::round(f.x), std::round(f.y), std::round(f.width), std::round(f.height)};
+        list.push_back({{"id", it->second.kwinId},
+                        {"x", target.x},
+                        {"y", target.y},
+                        {"width", target.width},
+                        {"height", target.height}});
+        run->windows.push_back({it->second.kwinId, move.window.frame, target});
+        run->released = run->released || it->second.needsRelease;
+    }
+    if (run->windows.empty())
+        return nullptr;
+    run->request = Json{{"op", "move"}, {"moves", std::move(list)}};
+    return run;
+}
+
+std::int64_t KWinWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+{
+    const auto run = startRun(moves);
+    if (!run)
+        return 0;
+    const auto reply = channel_.call(run->request);
+    if (!reply)
+        return 0;
+    settle(*run, *reply);
+    platform::FrameSettling& settling = *run->settling;
+    while (!settling.finished(Clock::now())) {
+        const auto frames = channel_.call({{"op", "frames"}, {"ids", settling.pending(Clock::now())}});
+        if (!frames)
+            break; // the script is gone: what was seen so far counts
+        observe(settling, *frames);
+        const auto until = Clock::now() + pollInterval;
+        while (channel_.isOpen() && Clock::now() < until)
+            channel_.waitAndDispatch(until);
+    }
+    return settling.moved();
+}
+
+void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
+{
+    if (!asyncMoves_)
+        return done(setFrames(moves));
+    const auto run = startRun(moves);
+    if (!run) {
+        channel_.queue().post([done] { done(0); });
+        return;
+    }
+    run->done = std::move(done);
+    channel_.request(run->request, [this, run, alive = std::weak_ptr<bool>(alive_)](std::optional<Json> reply) {
+        if (!alive.lock())
+            return;
+        if (!reply)
+            return run->done(0);
+        settle(*run, *reply);
+        poll(run);
+    });
+}
+
+void KWinWindowBackend::poll(const std::shared_ptr<Run>& run)
+{
+    platform::FrameSettling& settling = *run->settling;
+    if (settling.finished(Clock::now()))
+        return run->done(settling.moved());
+    channel_.request({{"op", "frames"}, {"ids", settling.pending(Clock::now())}},
+                     [this, run, alive = std::weak_ptr<bool>(alive_)](std::optional<Json> frames) {
+                         if (!alive.lock())
+                             return;
+                         if (!frames)
+                             return run->done(run->settling->moved());
+                         observe(*run->settling, *frames);
+                         channel_.queue().postAfter(std::chrono::duration<double>(pollInterval).count(),
+                                                    [this, run, alive] {
+                                                        if (alive.lock())
+                                                            poll(run);
+                                                    });
+                     });
+}
+
+void KWinWindowBackend::settle(Run& run, const Json& reply)
+{
+    const auto now = Clock::now();
+    std::vector<platform::FrameSettling::Window> found;
+    const Json& moved = reply.contains("moved") && reply["moved"].is_array() ? reply["moved"] : Json::array();
+    for (platform::FrameSettling::Window& window : run.windows) {
+        for (const Json& entry : moved) {
+            if (!entry.is_object() || textOf(entry, "id") != window.id || !flagOf(entry, "found"))
+                continue;
+            // Where the window stood when the script moved it, which may differ from the listing.
+            if (const auto before = rectOf(entry.value("before", Json())))
+                window.before = *before;
+            found.push_back(window);
+            break;
+        }
+    }
+    run.settling.emplace(std::move(found), now, run.released);
+}
+
+void KWinWindowBackend::observe(platform::FrameSettling& settling, const Json& reply)
+{
+    const auto now = Clock::now();
+    const Json& frames = reply.contains("frames") && reply["frames"].is_object() ? reply["frames"] : Json::object();
+    for (const std::string& id : settling.pending(now)) {
+        const auto it = frames.find(id);
+        settling.observe(id, it != frames.end() ? rectOf(*it) : std::nullopt, now);
+    }
+}
+
+} // namespace vantrel::kwin

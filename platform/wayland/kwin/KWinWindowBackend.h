@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/windows/DesktopFilter.h"
+#include "core/windows/WindowBackend.h"
+#include "core/windows/WindowWatch.h"
+#include "platform/wayland/kwin/ScriptChannel.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::platform {
+class FrameSettling;
+}
+
+namespace vantrel::kwin {
+
+// Lists and moves the normal windows of other applications on KDE Plasma's Wayland session,
+// Wayland-native and Xwayland alike, through our KWin script (ScriptChannel).
+//
+// Listing: KWin's normal windows that are not minimised, grouped into applications by pid,
+// applications in the order of their first window in KWin's list, windows in list order; the id
+// is "pid:position" as on X11 (a window without a pid: its KWin id and position, which carries no
+// pid). Application id: the window's desktop file name, else its resource class. Windows of this
+// process are left out.
+//
+// Moving: the script releases fullscreen, maximised and minimised windows, brings windows of
+// another desktop or activity to the current one and sets their frames; then the frames are read
+// back until they have rested (FrameSettling). A window counts as moved when its frame really
+// changed and it stands at its target. `setFrames` waits on the bus; `setFramesAsync` returns at
+// once and goes on from the channel's queue.
+class KWinWindowBackend : public core::WindowBackend {
+public:
+    // `asyncMoves`: `setFramesAsync` goes on from the channel's queue (the tray application);
+    // without, it waits like `setFrames` (a command-line process that waits anyway).
+    explicit KWinWindowBackend(ScriptChannel& channel, bool asyncMoves = true);
+    ~KWinWindowBackend() override;
+
+    core::PermissionState permission(bool prompt) override;
+    using core::WindowBackend::liveWindows;
+    std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
+    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+
+    struct Snapshot {
+        std::vector<core::LiveWindow> windows;
+        std::vector<core::OnScreenWindow> onScreen;
+    };
+    // Every window and the windows on the current desktop and activity now, from one listing;
+    // nothing when the script did not answer.
+    std::optional<Snapshot> snapshot();
+    // The windows on screen now: not minimised, on the current desktop and activity.
+    std::optional<std::vector<core::OnScreenWindow>> onScreenWindows();
+    // The on-screen windows of the latest listing, handed out once (a save or an apply pairs its
+    // listing with them instead of asking again); nothing once taken or after a move.
+    std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
+
+    // The KWin version the script reported (5 or 6); 0 before the first listing.
+    int kwinVersion() const { return kwinVersion_; }
+
+private:
+    struct Listed {
+        std::string kwinId;
+        bool needsRelease = false;
+    };
+
+public:
+    struct Run;
+
+private:
+
+    std::optional<Snapshot> read(const std::optional<core::BundleIdSet>& onlyBundleIDs);
+    std::shared_ptr<Run> startRun(const std::vector<core::WindowMove>& moves);
+    void poll(const std::shared_ptr<Run>& run);
+    // Begins the wait for the frames from the script's answer to the move: the windows it found,
+    // with where each stood just before.
+    static void settle(Run& run, const ScriptChannel::Json& reply);
+    static void observe(platform::FrameSettling& settling, const ScriptChannel::Json& reply);
+
+    ScriptChannel& channel_;
+    bool asyncMoves_;
+    std::map<std::string, Listed> windows_; // ids of the latest listing
+    std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
+    int kwinVersion_ = 0;
+    ScriptChannel::Clock::time_point lastOpenAttempt_{};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Tells when KWin's windows change, from the script's reports.
+class KWinWindowWatch : public core::WindowWatch {
+public:
+    explicit KWinWindowWatch(ScriptChannel& channel)
+        : channel_(channel)
+    {
+    }
+    ~KWinWindowWatch() override { stop(); }
+
+    void start(Changed changed) override { channel_.setChanged(std::move(changed)); }
+    void stop() override { channel_.setChanged(nullptr); }
+
+private:
+    ScriptChannel& channel_;
+};
+
+} // namespace vantrel::kwin

@@ -1,0 +1,208 @@
+// Layout Vantrel's door into KWin: lists and places windows on the program's behalf. The program
+// loads this script over D-Bus and unloads it when it ends; the script asks the program for work
+// by calling its Next method, which answers once there is a request. One script serves KWin 5.27
+// and 6: where their scripting interfaces differ it looks at what the workspace offers.
+var vantrelService = "org.layoutvantrel.LayoutVantrel";
+var vantrelPath = "/LayoutVantrel/KWin";
+var vantrelInterface = "org.layoutvantrel.KWinScript";
+
+// The parts of the scripting interface that differ between KWin 5.27 and 6.
+function kwinFlavour(ws) {
+    var six = typeof ws.windowList === "function";
+    // 5.27: the current desktop is a number, and so is a window's `desktop` (-1: all desktops);
+    // 6: desktops are objects and a window lists its own (empty: all desktops).
+    var desktopObjects = function () { return typeof ws.currentDesktop === "object" && ws.currentDesktop !== null; };
+    return {
+        version: six ? 6 : 5,
+        windows: function () { return six ? ws.windowList() : ws.clientList(); },
+        currentDesktopKey: function () {
+            return desktopObjects() ? String(ws.currentDesktop.id) : String(ws.currentDesktop);
+        },
+        desktopsOf: function (w) {
+            if (w.onAllDesktops) return [];
+            if (desktopObjects()) {
+                return Array.isArray(w.desktops) ? w.desktops.map(function (d) { return String(d.id); }) : [];
+            }
+            return typeof w.desktop === "number" && w.desktop > 0 ? [String(w.desktop)] : [];
+        },
+        bringToCurrentDesktop: function (w) {
+            if (desktopObjects()) w.desktops = [ws.currentDesktop];
+            else w.desktop = ws.currentDesktop;
+        },
+        outputOf: function (w) {
+            if (six && w.output && typeof w.output.name === "string") return w.output.name;
+            return typeof w.screen === "number" ? String(w.screen) : "";
+        },
+        addedSignal: six ? ws.windowAdded : ws.clientAdded,
+        removedSignal: six ? ws.windowRemoved : ws.clientRemoved
+    };
+}
+
+function frameOf(w) {
+    var g = w.frameGeometry;
+    return { x: g.x, y: g.y, width: g.width, height: g.height };
+}
+
+function sameFrame(a, b) {
+    return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+}
+
+// Everything the program may ask for, over a workspace (KWin's, or a test's stand-in).
+// `maximized` remembers what 5.27's maximize signal said; 6 has the window's maximizeMode.
+function makeHandler(ws) {
+    var kwin = kwinFlavour(ws);
+    var maximized = {};
+    if (ws.clientMaximizeSet && typeof ws.clientMaximizeSet.connect === "function") {
+        ws.clientMaximizeSet.connect(function (w, horizontally, vertically) {
+            maximized[String(w.internalId)] = horizontally || vertically;
+        });
+    }
+
+    function isMaximized(w) {
+        if (typeof w.maximizeMode === "number") return w.maximizeMode !== 0;
+        var id = String(w.internalId);
+        if (id in maximized) return maximized[id];
+        // Maximised before this script was loaded: the window fills the maximize area.
+        if (typeof ws.clientArea === "function" && typeof KWin !== "undefined" && KWin.MaximizeArea !== undefined) {
+            return sameFrame(frameOf(w), ws.clientArea(KWin.MaximizeArea, w));
+        }
+        return false;
+    }
+
+    function isListed(w) {
+        return w.normalWindow && !w.specialWindow && !w.deleted;
+    }
+
+    function onCurrentActivity(w) {
+        var activities = w.activities;
+        if (!activities || activities.length === 0 || !ws.currentActivity) return true;
+        return activities.indexOf(ws.currentActivity) >= 0;
+    }
+
+    function describe(w, current) {
+        var desktops = kwin.desktopsOf(w);
+        var onDesktop = desktops.length === 0 || desktops.indexOf(current) >= 0;
+        return {
+            id: String(w.internalId),
+            appId: String(w.desktopFileName || ""),
+            resourceClass: String(w.resourceClass || ""),
+            title: String(w.caption || ""),
+            pid: typeof w.pid === "number" ? w.pid : 0,
+            frame: frameOf(w),
+            output: kwin.outputOf(w),
+            desktops: desktops,
+            minimized: !!w.minimized,
+            maximized: isMaximized(w),
+            fullScreen: !!w.fullScreen,
+            // Windows of another activity count as windows of another desktop.
+            onCurrentDesktop: onDesktop && onCurrentActivity(w)
+        };
+    }
+
+    function findWindows(ids) {
+        var wanted = {};
+        ids.forEach(function (id) { wanted[id] = null; });
+        kwin.windows().forEach(function (w) {
+            var id = String(w.internalId);
+            if (id in wanted) wanted[id] = w;
+        });
+        return wanted;
+    }
+
+    function list() {
+        var current = kwin.currentDesktopKey();
+        return { kwin: kwin.version, windows: kwin.windows().filter(isListed).map(function (w) { return describe(w, current); }) };
+    }
+
+    // Releases what keeps a window from taking a frame, brings it to this desktop and activity,
+    // then sets the frame. Reports where each window stood before.
+    function move(moves) {
+        var found = findWindows(moves.map(function (m) { return String(m.id); }));
+        var current = kwin.currentDesktopKey();
+        return {
+            moved: moves.map(function (m) {
+                var w = found[String(m.id)];
+                if (!w || !isListed(w)) return { id: String(m.id), found: false };
+                var before = frameOf(w);
+                if (w.fullScreen) w.fullScreen = false;
+                if (isMaximized(w) && typeof w.setMaximize === "function") w.setMaximize(false, false);
+                if (w.minimized) w.minimized = false;
+                var desktops = kwin.desktopsOf(w);
+                if (desktops.length > 0 && desktops.indexOf(current) < 0) kwin.bringToCurrentDesktop(w);
+                if (!onCurrentActivity(w)) w.activities = [ws.currentActivity];
+                w.frameGeometry = { x: m.x, y: m.y, width: m.width, height: m.height };
+                return { id: String(m.id), found: true, before: before };
+            })
+        };
+    }
+
+    function frames(ids) {
+        var found = findWindows(ids.map(String));
+        var result = {};
+        Object.keys(found).forEach(function (id) {
+            if (found[id]) result[id] = frameOf(found[id]);
+        });
+        return { frames: result };
+    }
+
+    // One request (the text the program answered Next with) to the text of its reply; empty for
+    // a request that needs none. Anything that is not a request we know is answered with nothing.
+    return function handle(text) {
+        var request;
+        try {
+            request = JSON.parse(text);
+        } catch (e) {
+            return "";
+        }
+        if (!request || typeof request !== "object" || typeof request.id !== "number") return "";
+        var reply;
+        if (request.op === "list") reply = list();
+        else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
+        else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
+        else return "";
+        reply.id = request.id;
+        return JSON.stringify(reply);
+    };
+}
+
+// Tells the program about windows that came, went, moved or were renamed, for its waits.
+function watchWindows(ws, notify) {
+    var kwin = kwinFlavour(ws);
+    function follow(w) {
+        ["frameGeometryChanged", "captionChanged"].forEach(function (name) {
+            if (w[name] && typeof w[name].connect === "function") w[name].connect(notify);
+        });
+    }
+    kwin.windows().forEach(follow);
+    if (kwin.addedSignal) kwin.addedSignal.connect(function (w) { follow(w); notify(); });
+    if (kwin.removedSignal) kwin.removedSignal.connect(function () { notify(); });
+}
+
+function isStop(text) {
+    try {
+        var request = JSON.parse(text);
+        return !!request && request.op === "stop";
+    } catch (e) {
+        return false;
+    }
+}
+
+// In KWin: ask for work, do it, hand the reply with the next question. A failed call (the
+// program went away) ends the loop; the program loads the script again when it needs it.
+if (typeof workspace !== "undefined" && typeof callDBus === "function") {
+    var handle = makeHandler(workspace);
+    var next = function (reply) {
+        callDBus(vantrelService, vantrelPath, vantrelInterface, "Next", reply, function (request) {
+            if (typeof request !== "string" || isStop(request)) return;
+            next(handle(request));
+        });
+    };
+    watchWindows(workspace, function () {
+        callDBus(vantrelService, vantrelPath, vantrelInterface, "Changed");
+    });
+    next("");
+}
+
+if (typeof module !== "undefined") {
+    module.exports = { makeHandler: makeHandler, kwinFlavour: kwinFlavour, watchWindows: watchWindows };
+}

@@ -1,0 +1,150 @@
+// The KWin script's own logic, run by node against stand-ins for the workspaces of KWin 5.27 and
+// KWin 6 (whose scripting interface differs: windowList, desktop objects, maximizeMode, output).
+// KWin 5.27 itself runs the script in the kwin.* tests; 6 cannot run here.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const script = require(process.argv[2] || "../../share/kwin/layout_vantrel/contents/code/main.js");
+
+function signal() {
+    const receivers = [];
+    return { connect: (f) => receivers.push(f), emit: (...args) => receivers.forEach((f) => f(...args)) };
+}
+
+// A window as both versions show it; `six` adds what only KWin 6 has.
+function window(fields, six) {
+    const w = {
+        internalId: fields.id,
+        desktopFileName: fields.appId || "",
+        resourceClass: fields.resourceClass || "",
+        caption: fields.title || "",
+        pid: fields.pid || 0,
+        frameGeometry: fields.frame || { x: 0, y: 0, width: 100, height: 100 },
+        normalWindow: fields.normalWindow !== false,
+        specialWindow: !!fields.specialWindow,
+        minimized: !!fields.minimized,
+        fullScreen: !!fields.fullScreen,
+        activities: fields.activities || [],
+        onAllDesktops: !!fields.onAllDesktops,
+        frameGeometryChanged: signal(),
+        captionChanged: signal(),
+        released: [],
+        setMaximize(vertically, horizontally) {
+            this.released.push([vertically, horizontally]);
+            if (six) this.maximizeMode = 0;
+        },
+    };
+    if (six) {
+        w.desktops = fields.desktops || [];
+        w.maximizeMode = fields.maximized ? 3 : 0;
+        w.output = { name: fields.output || "Virtual-1" };
+    } else {
+        w.desktop = fields.desktop === undefined ? 1 : fields.desktop;
+        w.screen = fields.screen || 0;
+    }
+    return w;
+}
+
+const desktop1 = { id: "d-one" };
+const desktop2 = { id: "d-two" };
+
+function workspace527(windows) {
+    return { clientList: () => windows, currentDesktop: 1, currentActivity: "a-1",
+             clientAdded: signal(), clientRemoved: signal(), clientMaximizeSet: signal() };
+}
+
+function workspace6(windows) {
+    return { windowList: () => windows, currentDesktop: desktop1, currentActivity: "a-1",
+             windowAdded: signal(), windowRemoved: signal() };
+}
+
+function ask(handle, request) {
+    const text = handle(JSON.stringify(request));
+    return text === "" ? null : JSON.parse(text);
+}
+
+for (const six of [false, true]) {
+    const name = six ? "KWin 6" : "KWin 5.27";
+    const otherDesktop = six ? { desktops: [desktop2] } : { desktop: 2 };
+
+    test(`${name}: lists normal windows with their desktop, activity and state`, () => {
+        const windows = [
+            window({ id: "{a}", appId: "org.gnome.TextEditor", resourceClass: "gnome-text-editor", title: "Notes",
+                     pid: 40, frame: { x: 10, y: 20, width: 300, height: 200 } }, six),
+            window({ id: "{b}", resourceClass: "XTerm", pid: 41, ...otherDesktop }, six),
+            window({ id: "{c}", pid: 42, activities: ["a-2"] }, six),
+            window({ id: "{d}", pid: 43, minimized: true, fullScreen: true, onAllDesktops: true }, six),
+            window({ id: "{panel}", normalWindow: false }, six),
+            window({ id: "{special}", specialWindow: true }, six),
+        ];
+        const ws = six ? workspace6(windows) : workspace527(windows);
+        const reply = ask(script.makeHandler(ws), { id: 7, op: "list" });
+        assert.equal(reply.id, 7);
+        assert.equal(reply.kwin, six ? 6 : 5);
+        assert.deepEqual(reply.windows.map((w) => w.id), ["{a}", "{b}", "{c}", "{d}"]);
+        const [a, b, c, d] = reply.windows;
+        assert.equal(a.appId, "org.gnome.TextEditor");
+        assert.equal(b.appId, "");
+        assert.equal(b.resourceClass, "XTerm");
+        assert.deepEqual(a.frame, { x: 10, y: 20, width: 300, height: 200 });
+        assert.equal(a.output, six ? "Virtual-1" : "0");
+        assert.deepEqual([a.onCurrentDesktop, b.onCurrentDesktop, c.onCurrentDesktop, d.onCurrentDesktop],
+                         [true, false, false, true]);
+        assert.deepEqual([d.minimized, d.fullScreen, a.maximized], [true, true, false]);
+    });
+
+    test(`${name}: a move releases the window, brings it here and sets its frame`, () => {
+        const w = window({ id: "{a}", pid: 40, minimized: true, fullScreen: true, maximized: true,
+                           activities: ["a-2"], ...otherDesktop }, six);
+        const ws = six ? workspace6([w]) : workspace527([w]);
+        const handle = script.makeHandler(ws);
+        if (!six)
+            ws.clientMaximizeSet.emit(w, true, true);
+        const reply = ask(handle, { id: 1, op: "move", moves: [{ id: "{a}", x: 5, y: 6, width: 700, height: 500 },
+                                                                { id: "{gone}", x: 0, y: 0, width: 1, height: 1 }] });
+        assert.deepEqual(reply.moved, [
+            { id: "{a}", found: true, before: { x: 0, y: 0, width: 100, height: 100 } },
+            { id: "{gone}", found: false },
+        ]);
+        assert.deepEqual([w.minimized, w.fullScreen], [false, false]);
+        assert.deepEqual(w.released, [[false, false]]);
+        if (six)
+            assert.deepEqual(w.desktops, [desktop1]);
+        else
+            assert.equal(w.desktop, 1);
+        assert.deepEqual(w.activities, ["a-1"]);
+        assert.deepEqual(w.frameGeometry, { x: 5, y: 6, width: 700, height: 500 });
+        const frames = ask(handle, { id: 2, op: "frames", ids: ["{a}", "{gone}"] });
+        assert.deepEqual(frames, { id: 2, frames: { "{a}": { x: 5, y: 6, width: 700, height: 500 } } });
+    });
+
+    test(`${name}: a window on every desktop keeps them; one not maximised is not restored`, () => {
+        const w = window({ id: "{a}", onAllDesktops: true, ...(six ? {} : { desktop: -1 }) }, six);
+        const ws = six ? workspace6([w]) : workspace527([w]);
+        ask(script.makeHandler(ws), { id: 1, op: "move", moves: [{ id: "{a}", x: 1, y: 2, width: 3, height: 4 }] });
+        assert.equal(six ? w.desktops.length : w.desktop, six ? 0 : -1);
+        assert.deepEqual(w.released, []);
+    });
+
+    test(`${name}: the watch reports added, removed, moved and renamed windows`, () => {
+        const w = window({ id: "{a}" }, six);
+        const ws = six ? workspace6([w]) : workspace527([w]);
+        let changes = 0;
+        script.watchWindows(ws, () => ++changes);
+        w.frameGeometryChanged.emit();
+        w.captionChanged.emit();
+        const added = window({ id: "{b}" }, six);
+        (six ? ws.windowAdded : ws.clientAdded).emit(added);
+        added.frameGeometryChanged.emit();
+        (six ? ws.windowRemoved : ws.clientRemoved).emit(added);
+        assert.equal(changes, 5);
+    });
+}
+
+test("requests that are not ours are answered with nothing", () => {
+    const handle = script.makeHandler(workspace527([window({ id: "{a}" }, false)]));
+    for (const text of ["", "not json", "null", "[]", '{"op":"list"}', '{"id":"1","op":"list"}',
+                        '{"id":1,"op":"delete"}', '{"id":1,"op":"move","moves":"all"}', '{"id":1,"op":"frames"}']) {
+        assert.equal(handle(text), "", text);
+    }
+});

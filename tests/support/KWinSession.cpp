@@ -1,0 +1,170 @@
+#include "tests/support/KWinSession.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> inherited()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        // The session's own variables come from the session, never from the test's caller.
+        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
+                                 "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=", "SWAYSOCK=", "QT_QPA_PLATFORM="}) {
+            if (text.rfind(name, 0) == 0)
+                goto skip;
+        }
+        entries.push_back(text);
+    skip:;
+    }
+    return entries;
+}
+
+// Polls `ready` every few milliseconds for at most `limit`.
+bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ready();
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+KWinSession::KWinSession()
+{
+    try {
+        start();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void KWinSession::start()
+{
+    std::string pattern = (fs::temp_directory_path() / "vantrel-kwin-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no temporary folder");
+    runtime_ = pattern;
+    fs::create_directories(runtime_ / "home" / ".config");
+    // Xwayland puts its socket here; other tests' X servers may already have made it.
+    ::mkdir("/tmp/.X11-unix", 01777);
+    ::chmod("/tmp/.X11-unix", 01777);
+
+    const std::string kwinProgram = (runtime_ / "kwin_wayland").string();
+    std::error_code copyError;
+    fs::copy_file("/usr/bin/kwin_wayland", kwinProgram, copyError);
+    if (copyError)
+        throw std::runtime_error("kwin_wayland is not installed (scripts/setup installs kwin-wayland)");
+
+    const std::string busAddress = "unix:path=" + (runtime_ / "bus").string();
+    const std::string waylandName = "wayland-vantrel";
+    std::vector<std::string> base = withVariables(inherited(), {{"XDG_RUNTIME_DIR", runtime_.string()},
+                                                                {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+                                                                {"HOME", (runtime_ / "home").string()},
+                                                                {"XDG_CONFIG_HOME", (runtime_ / "home" / ".config").string()}});
+    bus_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + busAddress}, base,
+        (runtime_ / "bus.log").string());
+    if (!waitFor([&] { return fs::exists(runtime_ / "bus"); }, std::chrono::seconds(10)))
+        throw std::runtime_error("the session bus did not start");
+
+    // KWin starts the given program once Xwayland is ready, with the session's variables: it
+    // tells us Xwayland's display and authority.
+    const fs::path announced = runtime_ / "session";
+    const fs::path announce = runtime_ / "announce";
+    {
+        std::ofstream script(announce);
+        script << "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DISPLAY\" \"$XAUTHORITY\" > '" << (runtime_ / "session.tmp").string()
+               << "' && mv '" << (runtime_ / "session.tmp").string() << "' '" << announced.string() << "'\n";
+    }
+    fs::permissions(announce, fs::perms::owner_all);
+    kwin_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kwinProgram, "--virtual", "--xwayland", "--output-count", "2", "--no-lockscreen",
+                                 "--socket", waylandName, announce.string()},
+        base, (runtime_ / "kwin.log").string());
+    if (!waitFor([&] { return fs::exists(announced) || !kwin_->running(); }, std::chrono::seconds(60)) || !fs::exists(announced))
+        throw std::runtime_error("KWin did not start: " + readFile(runtime_ / "kwin.log").substr(0, 2000));
+    const std::string text = readFile(announced);
+    const std::string display = firstLine(text);
+    const std::string authority = firstLine(text.substr(text.find('\n') + 1));
+    environment_ = withVariables(base, {{"WAYLAND_DISPLAY", waylandName},
+                                        {"DISPLAY", display},
+                                        {"XAUTHORITY", authority},
+                                        {"XDG_SESSION_TYPE", "wayland"}});
+    if (!waitFor([&] { return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
+                                          "org.freedesktop.DBus.Peer.Ping"},
+                                         environment_)
+                                  .exitCode
+                           == 0; },
+                 std::chrono::seconds(30)))
+        throw std::runtime_error("KWin is not on its session bus");
+}
+
+KWinSession::~KWinSession()
+{
+    stop();
+}
+
+void KWinSession::stop()
+{
+    windows_.clear();
+    kwin_.reset();
+    bus_.reset();
+    std::error_code ignored;
+    if (!runtime_.empty())
+        fs::remove_all(runtime_, ignored);
+}
+
+void KWinSession::enter() const
+{
+    for (const std::string& entry : environment_) {
+        const auto equals = entry.find('=');
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    ::unsetenv("SWAYSOCK");
+}
+
+void KWinSession::openWindow(Kind kind, const std::string& title)
+{
+    const std::string log = (runtime_ / ("window-" + std::to_string(windows_.size()) + ".log")).string();
+    if (kind == Kind::xterm) {
+        windows_.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"xterm", "-T", title}, environment_, log));
+        return;
+    }
+    const auto environment = withVariables(environment_, {{"GDK_BACKEND", kind == Kind::waylandGtk ? "wayland" : "x11"}});
+    windows_.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", VANTREL_KWIN_GTK_WINDOW, title, "420", "300"}, environment, log));
+}
+
+bool KWinSession::callScripting(const std::string& method, const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> argv{"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                                  "org.kde.kwin.Scripting." + method};
+    for (const std::string& argument : arguments)
+        argv.push_back("string:" + argument);
+    return runProcess(argv, environment_).exitCode == 0;
+}
+
+} // namespace vantrel::testing

@@ -40,7 +40,7 @@ bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Wo
     };
     return std::visit(core::Overloaded{
                           [&](const core::HotKeyOutcome::Conflict& conflict) {
-                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
+                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, conflict.holder, translateText));
                               return false;
                           },
                           [&](const core::HotKeyOutcome::Assigned&) { return changed(); },

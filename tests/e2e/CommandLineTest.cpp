@@ -165,9 +165,9 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         {{"delete", "Nope"}, 4, "", "no layout is named"},
         {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
         {{"rename", "Desk", "other"}, 5, "その名前はすでに使われています\n", "already named"},
-        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は他で使用中\n", "shortcut of \u201COther\u201D"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は「Other」のショートカットです\n", "shortcut of \u201COther\u201D"},
         {{"rename", "Desk", " Desk "}, 0, "", ""},
-        {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（残りは配置済み）\n", ""},
+        {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（2ウィンドウは配置済み）\n", ""},
         {{"--", "apply", "Desk"}, 0, "Desk: 0ウィンドウを移動", ""},
         {{"auto-apply"}, 0, "Other: 0ウィンドウを移動", ""},
     };
@@ -193,6 +193,27 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
             EXPECT_EQ(readFile(file_), before) << "a refused command changed the file";
         }
     }
+}
+
+// An apply that leaves windows off their saved frames, or loses the display on the way, is not a
+// success: the status line says what happened and the exit status is not 0.
+TEST_F(CommandLineTest, ApplyThatCouldNotPlaceEveryWindowExitsNonZero)
+{
+    saveTwoLayouts();
+    auto& held = host_.backend.app(200)->window(0);
+    held.options.minWidth = 900;
+    held.frame = {0, 0, 900, 400};
+
+    const CommandResult notPlaced = host_.run({"apply", "Desk"});
+    EXPECT_EQ(notPlaced.exitCode, ExitCode::notPlaced);
+    EXPECT_EQ(notPlaced.out, "Desk: 1ウィンドウを移動（1ウィンドウは配置済み）、1ウィンドウは配置できませんでした\n");
+    EXPECT_NE(notPlaced.err.find("1 window of \u201CDesk\u201D could not be placed"), std::string::npos) << notPlaced.err;
+
+    host_.backend.loseWindowSystem();
+    const CommandResult lost = host_.run({"apply", "Desk"});
+    EXPECT_EQ(lost.exitCode, ExitCode::noWindowSystem);
+    EXPECT_EQ(lost.out, "Desk: 適用中にディスプレイとの接続が切れました\n");
+    EXPECT_NE(lost.err.find("connection to the X display was lost"), std::string::npos) << lost.err;
 }
 
 TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
@@ -324,14 +345,14 @@ TEST_F(CommandLineTest, AnApplyThatFinishesLaterAnswersWithItsRealCountAndKeepsI
 
     ASSERT_TRUE(host_.backend.completeMoves());
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動、ほかのデスクトップの1ウィンドウはそのまま\n", ""}));
     while (host_.backend.completeMoves()) {
     }
     ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（1ウィンドウは配置済み）\n", ""}));
     EXPECT_EQ(host_.backend.app(200)->window(0).frame, (core::Rect{1000, 200, 600, 400}));
     ASSERT_EQ(host_.effects.size(), 2u);
-    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（残りは配置済み）"});
+    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（1ウィンドウは配置済み）"});
 }
 
 TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKnown)
@@ -356,7 +377,7 @@ TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKno
     runCommand({"apply", "Other", "--launch"}, host_, [&](const CommandResult& r) { replies.push_back(r); });
     host_.launches.back().done(std::nullopt);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（2ウィンドウは配置済み）\n");
 }
 
 TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)

@@ -161,12 +161,12 @@ void AppModelTest::applyWithEverythingInPlaceShowsZero()
     QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
 
     model.apply(QStringLiteral("Desk"));
-    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動（5ウィンドウは配置済み）"));
     QCOMPARE(listChanges.count(), 0); // applying does not re-read the list
 
     f.backend.app(100)->window(0).frame = {500, 500, 300, 300};
     model.apply(QStringLiteral("Desk"));
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（4ウィンドウは配置済み）"));
 }
 
 // The window manager carries out the moves while the event loop runs on; the status line tells the
@@ -186,7 +186,7 @@ void AppModelTest::applyShowsItsOutcomeWhenTheMovesHaveSettled()
     QCOMPARE(f.backend.movesInFlight(), std::size_t(1));
 
     QVERIFY(f.backend.completeMoves());
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（4ウィンドウは配置済み）"));
 }
 
 void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
@@ -213,7 +213,7 @@ void AppModelTest::shortcutAppliesItsLayout()
     auto& model = f.build();
     QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
     f.queue.runPending();
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
     QCOMPARE(f.backend.app(100)->window(0).frame, (core::Rect{10, 20, 800, 600}));
 }
 
@@ -272,7 +272,7 @@ void AppModelTest::autoApplyOnAppliesMatchingLayout()
     f.queue.advance(1.4);
     QVERIFY(model.status().isEmpty()); // still settling
     f.queue.advance(0.2);
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
 }
 
 void AppModelTest::applyLaunchingStartsMissingApplicationsAndReportsAsItGoes()
@@ -411,7 +411,7 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     QVERIFY(!model.preview().workspace()); // its layout is gone
     QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
     f.queue.runPending();
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
 
     // A change of the panel that writes nothing reads the file too; the list still follows.
     core::WorkspaceStore(f.workspaceFile()).save(workspace("Later"));

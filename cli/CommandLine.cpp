@@ -358,11 +358,17 @@ bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
 }
 
 // The layout of exactly `name` in a readable store; null after the reply has said why not.
-const core::Workspace* namedWorkspace(Reply& reply, const WorkspaceStore& store, std::string_view name)
+const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::string_view name)
 {
     if (stopOnUnreadableStore(reply, store))
         return nullptr;
     const core::Workspace* workspace = findExact(store, name);
+    // A layout just added to the file by hand or by another program may not have been read yet
+    // (the running application follows the file a moment later): read it again before saying no.
+    if (!workspace && store.reload()) {
+        reply.effect.storeChanged = true;
+        workspace = findExact(store, name);
+    }
     if (!workspace)
         reportNotFound(reply, store, name);
     return workspace;
@@ -571,18 +577,22 @@ void applyCommand(const Invocation& invocation, CommandHost& host, Finish finish
     const core::Workspace chosen = *workspace;
     const DesktopScope scope = host.scope();
     const bool launch = invocation.launch;
+    // The file was read again to find the layout: the host's list follows with the answer.
+    const bool reread = reply.effect.storeChanged;
     host.controller().applyAsync(
         chosen,
-        [&host, chosen, scope, launch, finish](const core::ApplyOutcome& outcome) {
+        [&host, chosen, scope, launch, finish, reread](const core::ApplyOutcome& outcome) {
             const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
             if (!launch || !applied) {
                 Reply reply;
+                reply.effect.storeChanged = reread;
                 reportApply(reply, outcome, host);
                 return finish(std::move(reply));
             }
             host.launchMissing(chosen, applied->moved, scope,
-                               [&host, outcome, finish](const std::optional<core::LaunchOutcome>& launched) {
+                               [&host, outcome, finish, reread](const std::optional<core::LaunchOutcome>& launched) {
                                    Reply reply;
+                                   reply.effect.storeChanged = reread;
                                    if (launched)
                                        reportLaunch(reply, *launched, host);
                                    else

@@ -216,6 +216,33 @@ TEST_F(CommandLineTest, ApplyThatCouldNotPlaceEveryWindowExitsNonZero)
     EXPECT_NE(lost.err.find("connection to the X display was lost"), std::string::npos) << lost.err;
 }
 
+// A layout added to the file a moment ago, before the host followed the change, is found: a name
+// the host does not know sends it back to the file before the answer is no.
+TEST_F(CommandLineTest, ALayoutJustAddedToTheFileIsFoundByName)
+{
+    saveTwoLayouts();
+    {
+        core::WorkspaceStore other(file_);
+        core::Workspace late = other.workspaces().front();
+        late.name = "Late";
+        late.hotKey.reset();
+        other.save(late);
+    }
+    ASSERT_EQ(host_.store().workspaces().size(), 2u) << "the host has not followed the file yet";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"preview", "Late"},
+                                                std::vector<std::string>{"apply", "Late"}}) {
+        SCOPED_TRACE(args[0]);
+        host_.effects.clear();
+        const CommandResult result = host_.run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(host_.store().workspaces().size(), 3u);
+    }
+    ASSERT_FALSE(host_.effects.empty());
+    EXPECT_EQ(host_.effects.back().storeChanged, false) << "read once, by the first command";
+    EXPECT_EQ(host_.run({"apply", "Nope"}).exitCode, 4);
+}
+
 TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
 {
     for (const std::string command : {"list", "windows", "displays", "save", "apply", "auto-apply",

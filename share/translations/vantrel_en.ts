@@ -133,6 +133,10 @@
 <context>
     <name>MenuReplica</name>
     <message>
+        <source>仕事</source>
+        <translation>Work</translation>
+    </message>
+    <message>
         <source>適用</source>
         <translation>Apply</translation>
     </message>
@@ -271,8 +275,8 @@
 <context>
     <name>PermissionsPage</name>
     <message>
-        <source>許可が必要です</source>
-        <translation>Permission needed</translation>
+        <source>ウィンドウマネージャーの確認</source>
+        <translation>Window manager check</translation>
     </message>
     <message>
         <source>他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。</source>

@@ -34,6 +34,7 @@ private slots:
     void applyWithEverythingInPlaceShowsZero();
     void applyShowsItsOutcomeWhenTheMovesHaveSettled();
     void shortcutOfDeletedLayoutDoesNothing();
+    void deleteLeavesNoStaleStatusBehind();
     void shortcutAppliesItsLayout();
     void crossDesktopIsWrittenAndUsedByNextSave();
     void autoApplyOffIgnoresDisplayChange();
@@ -202,6 +203,30 @@ void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
     QVERIFY(model.status().isEmpty());
     QCOMPARE(f.backend.setFramesCalls().size(), std::size_t(0));
     QVERIFY(!f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers)); // unregistered
+}
+
+// The saved note of a layout must not outlive the layout: not while the undo offer is up, not
+// after it ends, not after an undo.
+void AppModelTest::deleteLeavesNoStaleStatusBehind()
+{
+    ModelFixture f;
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(model.requestSave(QStringLiteral("Coding")));
+    QCOMPARE(model.status(), QStringLiteral("Coding: 5ウィンドウを保存"));
+
+    model.deleteWorkspace(QStringLiteral("Coding"));
+    QVERIFY(model.status().isEmpty());
+    f.queue.advance(7);
+    QVERIFY(model.status().isEmpty());
+
+    QVERIFY(model.requestSave(QStringLiteral("Coding")));
+    model.deleteWorkspace(QStringLiteral("Coding"));
+    bool undone = false;
+    QVERIFY(QMetaObject::invokeMethod(model.property("deletion").value<QObject*>(), "undo", Q_RETURN_ARG(bool, undone)));
+    QVERIFY(undone);
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    QVERIFY(model.status().isEmpty());
 }
 
 void AppModelTest::shortcutAppliesItsLayout()

@@ -153,6 +153,10 @@ void TranslationTest::classTextsFollowTheUserLanguages()
     QCOMPARE(QCoreApplication::translate("vantrel::app::UpdaterBridge", "更新情報の形式が正しくありません"),
              QStringLiteral("The update information is not in the expected form"));
     QCOMPARE(QCoreApplication::translate("MenuContent", "終了"), QStringLiteral("Quit"));
+    // The tutorial's example layout has an English name, and the onboarding's check says what it checks.
+    QCOMPARE(QCoreApplication::translate("MenuReplica", "仕事"), QStringLiteral("Work"));
+    QCOMPARE(QCoreApplication::translate("PermissionsPage", "ウィンドウマネージャーの確認"),
+             QStringLiteral("Window manager check"));
     // A text no catalogue knows stays as written.
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "未知の文"), QStringLiteral("未知の文"));
     QVERIFY(QCoreApplication::removeTranslator(english));

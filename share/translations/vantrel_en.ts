@@ -29,6 +29,10 @@
 <context>
     <name>HotKeyEditorCard</name>
     <message>
+        <source>%1 は「%2」のショートカットです</source>
+        <translation>%1 is the shortcut of “%2”</translation>
+    </message>
+    <message>
         <source>「</source>
         <comment>shortcut editor title</comment>
         <translation>Shortcut for “</translation>

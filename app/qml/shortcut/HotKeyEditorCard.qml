@@ -15,6 +15,8 @@ Rectangle {
     signal cancelled()
     // The display text of the last combination refused because another layout holds it.
     property string taken
+    // The name of that layout, when known (ShortcutEditing.takenBy).
+    property string takenBy
 
     implicitHeight: column.implicitHeight + 20
     radius: Theme.cardRadius
@@ -87,7 +89,8 @@ Rectangle {
             objectName: "takenNote"
             visible: card.taken.length > 0
             Layout.fillWidth: true
-            text: qsTr("%1 は他で使用中").arg(card.taken)
+            text: card.takenBy.length > 0 ? qsTr("%1 は「%2」のショートカットです").arg(card.taken).arg(card.takenBy)
+                                          : qsTr("%1 は他で使用中").arg(card.taken)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

@@ -30,6 +30,7 @@ void ShortcutEditingTest::conflictKeepsEditorOpen()
 
     QVERIFY(!model.shortcutEditing().assign(QStringLiteral("Home"), int(cmdShift1.keyCode), int(cmdShift1.modifiers)));
     QCOMPARE(model.status(), QStringLiteral("Shift+Super+1 は「Desk」のショートカットです"));
+    QCOMPARE(model.shortcutEditing().takenBy(), QStringLiteral("Desk")); // the recorder names it too
     QVERIFY(model.shortcutEditing().workspace());
     QVERIFY(!model.workspaces()[1].hotKey);
 }

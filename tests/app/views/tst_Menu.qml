@@ -152,7 +152,7 @@ TestCase {
         waitForRendering(window.menu)
         mouseClick(find(window, "previewApply"))
         verify(model.preview.workspace == null)
-        compare(model.status, "Desk: 0ウィンドウを移動")
+        compare(model.status, "Desk: 0ウィンドウを移動（3ウィンドウは配置済み）")
 
         model.preview.toggle("Desk")
         waitForRendering(window.menu)
@@ -378,7 +378,7 @@ TestCase {
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => model.shortcutEditing.workspace == null, 2000)
         verify(fixtures.pressHotKey(0, 4096), "Desk's shortcut is grabbed")
-        compare(model.status, "Desk: 0ウィンドウを移動")
+        compare(model.status, "Desk: 0ウィンドウを移動（3ウィンドウは配置済み）")
 
         model.shortcutEditing.begin("Home")
         waitForRendering(window.menu)

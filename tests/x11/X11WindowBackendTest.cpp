@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -556,9 +557,14 @@ TEST_F(X11WindowBackendTest, ReportsAConnectionLostDuringTheMoves)
                            [&](const core::MoveReport& r) { report = r; });
     std::signal(SIGPIPE, SIG_IGN); // writing to the closed socket must fail, not end the test
     ::shutdown(xcb_get_file_descriptor(own.raw()), SHUT_RDWR); // as when the server goes away
-    for (int turn = 0; turn < 100 && !report; ++turn) {
+    // The event loop, on the real clock, for as long as the batch may take at most.
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!report && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         own.waitForEvent(10);
-        queue.advance(0.02);
+        const auto now = std::chrono::steady_clock::now();
+        queue.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
     }
     ASSERT_TRUE(report.has_value());
     EXPECT_TRUE(report->windowSystemLost);

@@ -317,6 +317,13 @@
 </context>
 <context>
     <name>PreviewDisplayItem</name>
+    <message numerus="yes">
+        <source>ほか%nウィンドウは省略</source>
+        <translation>
+            <numerusform>%n more window not shown</numerusform>
+            <numerusform>%n more windows not shown</numerusform>
+        </translation>
+    </message>
     <message>
         <source>未接続のディスプレイ（メイン画面に退避します）</source>
         <translation>Display not connected (its windows go to the main display)</translation>

@@ -157,6 +157,10 @@ void TranslationTest::classTextsFollowTheUserLanguages()
     QCOMPARE(QCoreApplication::translate("MenuReplica", "仕事"), QStringLiteral("Work"));
     QCOMPARE(QCoreApplication::translate("PermissionsPage", "ウィンドウマネージャーの確認"),
              QStringLiteral("Window manager check"));
+    QCOMPARE(QCoreApplication::translate("PreviewDisplayItem", "ほか%nウィンドウは省略", "", 1),
+             QStringLiteral("1 more window not shown"));
+    QCOMPARE(QCoreApplication::translate("PreviewDisplayItem", "ほか%nウィンドウは省略", "", 800),
+             QStringLiteral("800 more windows not shown"));
     // A text no catalogue knows stays as written.
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "未知の文"), QStringLiteral("未知の文"));
     QVERIFY(QCoreApplication::removeTranslator(english));

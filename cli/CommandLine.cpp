@@ -67,8 +67,9 @@ constexpr std::string_view topHelp =
     "Exit status: 0 done; 1 the workspace file is unreadable or the application did not answer;\n"
     "2 usage error or unparsable input; 3 the name exists and --overwrite was not given;\n"
     "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
-    "6 no X display or no EWMH window manager to work with;\n"
-    "7 a Wayland desktop that is not supported yet (supported: X11 and KDE Plasma).\n";
+    "6 no X display or no EWMH window manager to work with, or the display was lost during\n"
+    "an apply; 7 a Wayland desktop that is not supported yet (supported: X11 and KDE Plasma);\n"
+    "8 apply: some windows could not be placed at their saved frames.\n";
 
 struct CommandSyntax {
     std::string_view name;
@@ -115,7 +116,9 @@ constexpr std::array commandSyntaxes{
                 "they appear (waiting up to 30 seconds per application). An application without a\n"
                 "desktop entry is named and not started. While the tray application runs, it does\n"
                 "the moving, starting and waiting; this command waits for it and prints the outcome,\n"
-                "which the application's status line shows too.\n"},
+                "which the application's status line shows too. Exit status 8 when some windows\n"
+                "could not be placed at their saved frames (a size hint or the window manager\n"
+                "held them, or they closed), 6 when the display was lost during the apply.\n"},
     CommandSyntax{"auto-apply", 0, 0, false, false, false,
                 "Usage: vantrelctl auto-apply [--all-desktops | --current-desktop]\n"
                 "\n"
@@ -359,11 +362,17 @@ bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
 }
 
 // The layout of exactly `name` in a readable store; null after the reply has said why not.
-const core::Workspace* namedWorkspace(Reply& reply, const WorkspaceStore& store, std::string_view name)
+const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::string_view name)
 {
     if (stopOnUnreadableStore(reply, store))
         return nullptr;
     const core::Workspace* workspace = findExact(store, name);
+    // A layout just added to the file by hand or by another program may not have been read yet
+    // (the running application follows the file a moment later): read it again before saying no.
+    if (!workspace && store.reload()) {
+        reply.effect.storeChanged = true;
+        workspace = findExact(store, name);
+    }
     if (!workspace)
         reportNotFound(reply, store, name);
     return workspace;
@@ -549,6 +558,18 @@ void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& h
         return;
     }
     reply.status(core::OutcomeText::forApply(outcome, host.translator()));
+    if (const auto* lost = std::get_if<core::ApplyOutcome::WindowSystemLost>(&outcome.value)) {
+        reply.err("the connection to the X display was lost while applying " + inQuotes(lost->name)
+                  + "; the windows not moved by then stay where they are.")
+            .exit(ExitCode::noWindowSystem);
+    } else if (const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+               applied && applied->notPlaced > 0) {
+        reply.err(std::to_string(applied->notPlaced) + (applied->notPlaced == 1 ? " window" : " windows")
+                  + " of " + inQuotes(applied->name)
+                  + " could not be placed at the saved frame (held by size hints or by the window "
+                    "manager, or closed meanwhile).")
+            .exit(ExitCode::notPlaced);
+    }
 }
 
 void reportLaunch(Reply& reply, const core::LaunchOutcome& launched, CommandHost& host)
@@ -575,18 +596,22 @@ void applyCommand(const Invocation& invocation, CommandHost& host, Finish finish
     const core::Workspace chosen = *workspace;
     const DesktopScope scope = host.scope();
     const bool launch = invocation.launch;
+    // The file was read again to find the layout: the host's list follows with the answer.
+    const bool reread = reply.effect.storeChanged;
     host.controller().applyAsync(
         chosen,
-        [&host, chosen, scope, launch, finish](const core::ApplyOutcome& outcome) {
+        [&host, chosen, scope, launch, finish, reread](const core::ApplyOutcome& outcome) {
             const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
             if (!launch || !applied) {
                 Reply reply;
+                reply.effect.storeChanged = reread;
                 reportApply(reply, outcome, host);
                 return finish(std::move(reply));
             }
             host.launchMissing(chosen, applied->moved, scope,
-                               [&host, outcome, finish](const std::optional<core::LaunchOutcome>& launched) {
+                               [&host, outcome, finish, reread](const std::optional<core::LaunchOutcome>& launched) {
                                    Reply reply;
+                                   reply.effect.storeChanged = reread;
                                    if (launched)
                                        reportLaunch(reply, *launched, host);
                                    else
@@ -700,7 +725,7 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
     const core::HotKeyOutcome outcome = host.controller().assignHotKey(combo, name);
 
     if (const auto* conflict = std::get_if<core::HotKeyOutcome::Conflict>(&outcome.value)) {
-        reply.status(core::OutcomeText::conflict(conflict->combo, host.translator()));
+        reply.status(core::OutcomeText::conflict(conflict->combo, conflict->holder, host.translator()));
         reply.err(conflict->combo.displayString() + " is already the shortcut of "
                   + (holder ? inQuotes(holder->name) : std::string("another layout")) + ".")
             .exit(ExitCode::conflict);

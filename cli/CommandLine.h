@@ -26,8 +26,9 @@ inline constexpr int usage = 2;          // unknown command or option, missing a
 inline constexpr int nameExists = 3;     // save: the name exists ignoring case and --overwrite was not given
 inline constexpr int notFound = 4;       // no such workspace, or an invalid (empty) name
 inline constexpr int conflict = 5;       // shortcut in use, name taken
-inline constexpr int noWindowSystem = 6; // no X display or no EWMH window manager to work with
+inline constexpr int noWindowSystem = 6; // no X display or no EWMH window manager, or the display was lost
 inline constexpr int unsupportedDesktop = 7; // a Wayland desktop this version does not support yet
+inline constexpr int notPlaced = 8;      // apply: some windows could not be placed at their saved frames
 } // namespace ExitCode
 
 // Runs one vantrelctl command, `args` without the program name (for example {"save", "Desk"}), and

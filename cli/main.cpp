@@ -5,6 +5,7 @@
 #include "cli/LocalHost.h"
 #include "cli/ProgramModule.h"
 #include "cli/modules/ModuleInterface.h"
+#include "core/engine/OutcomeText.h"
 #include "core/text/InterfaceLanguage.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ modules::EndTranslationFunction* endTranslation = nullptr;
 // The status texts speak the user's language. They are written in Japanese: only English needs
 // the catalogue, and with it Qt, loaded from its module for the first text and only then (most
 // commands, a listing or JSON output, show none).
-std::string translate(std::string_view japanese)
+std::string translate(std::string_view japanese, int count)
 {
     static modules::TranslateFunction* const function = []() -> modules::TranslateFunction* {
         using vantrel::core::text::environmentLanguages;
@@ -40,7 +41,10 @@ std::string translate(std::string_view japanese)
         }
         return found;
     }();
-    return function ? std::string(function(std::string(japanese).c_str())) : std::string(japanese);
+    if (function)
+        return function(std::string(japanese).c_str(), count);
+    // The Japanese texts have one form for every number.
+    return count < 0 ? std::string(japanese) : vantrel::core::OutcomeText::counted(japanese, count);
 }
 
 } // namespace

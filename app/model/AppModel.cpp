@@ -352,6 +352,9 @@ void AppModel::reportRefusedShortcuts()
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
     deletion_->remember(workspace);
+    // Whatever the status line said (often the saved or applied note of this very layout) is
+    // stale now; only what the delete itself reports may follow, beside the offer to undo it.
+    setStatus(QString());
     controller_->deleteWorkspace(workspace.name);
     reloadWorkspaces();
     reportRefusedShortcuts();

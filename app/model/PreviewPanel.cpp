@@ -4,6 +4,9 @@
 #include "app/views/PreviewGeometry.h"
 #include "core/engine/LayoutPreview.h"
 
+#include <algorithm>
+#include <span>
+
 namespace vantrel::app {
 
 PreviewPanel::PreviewPanel(AppModel& model, QObject* parent)
@@ -36,7 +39,9 @@ QVariantList PreviewPanel::displays(const QString& name) const
     for (const core::PreviewDisplay& display :
          core::LayoutPreview::build(*workspace, model_.monitor().currentDisplays())) {
         QVariantList windows;
-        for (const core::PreviewWindow& window : display.windows) {
+        const auto drawn = std::min<std::size_t>(display.windows.size(), maxWindowsPerDisplay);
+        windows.reserve(static_cast<qsizetype>(drawn));
+        for (const core::PreviewWindow& window : std::span(display.windows).first(drawn)) {
             windows.append(QVariantMap{
                 {QStringLiteral("appName"), QString::fromStdString(window.appName)},
                 {QStringLiteral("title"), QString::fromStdString(window.title)},
@@ -56,6 +61,7 @@ QVariantList PreviewPanel::displays(const QString& name) const
             {QStringLiteral("name"), QString::fromStdString(display.name)},
             {QStringLiteral("isMain"), display.isMain},
             {QStringLiteral("windows"), windows},
+            {QStringLiteral("hiddenWindows"), static_cast<int>(display.windows.size() - drawn)},
         });
     }
     return result;

@@ -19,8 +19,14 @@ public:
     void toggle(const core::Workspace& workspace);
     Q_INVOKABLE void toggle(const QString& name);
 
+    // A display's box is a few hundred pixels wide: past this many windows more boxes show
+    // nothing new, and each costs memory and time to draw. The first ones are drawn (those an
+    // apply places first), the rest are counted.
+    static constexpr int maxWindowsPerDisplay = 200;
+
     // Each: {uuid, boxWidth, boxHeight, isConnected, aspectRatio, name, isMain, windows: [{appName,
-    // title, x, y, width, height}]} with the window frames normalised to the display.
+    // title, x, y, width, height}], hiddenWindows} with the window frames normalised to the
+    // display; `hiddenWindows` counts the windows past `maxWindowsPerDisplay`, not drawn.
     Q_INVOKABLE QVariantList displays(const QString& name) const;
 };
 

@@ -27,8 +27,17 @@ void ShortcutEditing::begin(const QString& name)
         begin(*workspace);
 }
 
+void ShortcutEditing::setTakenBy(const QString& name)
+{
+    if (takenBy_ == name)
+        return;
+    takenBy_ = name;
+    emit takenByChanged();
+}
+
 bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
 {
+    setTakenBy(QString());
     const core::HotKeyOutcome outcome = model_.controller().assignHotKey(combo, workspace.name);
     const auto changed = [&] {
         model_.reloadWorkspaces();
@@ -40,7 +49,8 @@ bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Wo
     };
     return std::visit(core::Overloaded{
                           [&](const core::HotKeyOutcome::Conflict& conflict) {
-                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
+                              setTakenBy(QString::fromStdString(conflict.holder));
+                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, conflict.holder, translateText));
                               return false;
                           },
                           [&](const core::HotKeyOutcome::Assigned&) { return changed(); },

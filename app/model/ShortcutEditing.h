@@ -13,6 +13,9 @@ namespace vantrel::app {
 // line and leaves the editor open for another one; assigning or clearing closes it.
 class ShortcutEditing : public OpenPanel {
     Q_OBJECT
+    // The layout that holds the combination refused last (the recorder names it); empty when the
+    // last attempt was not refused for that.
+    Q_PROPERTY(QString takenBy READ takenBy NOTIFY takenByChanged)
 
 public:
     explicit ShortcutEditing(AppModel& model, QObject* parent = nullptr);
@@ -24,6 +27,16 @@ public:
     bool assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
     Q_INVOKABLE bool assign(const QString& name, int keyCode, int modifiers);
     Q_INVOKABLE bool clear(const QString& name);
+
+    QString takenBy() const { return takenBy_; }
+
+signals:
+    void takenByChanged();
+
+private:
+    void setTakenBy(const QString& name);
+
+    QString takenBy_;
 };
 
 } // namespace vantrel::app

@@ -20,19 +20,26 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "EWMHに対応したウィンドウマネージャー（X11）が必要です"),
     QT_TRANSLATE_NOOP("vantrel", "このデスクトップ（%1）にはまだ対応していません。対応しているのは X11 と %2 です"),
     QT_TRANSLATE_NOOP("vantrel", "その名前はすでに使われています"),
-    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを保存"),
-    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動（残りは配置済み）"),
+    QT_TRANSLATE_N_NOOP("vantrel", "%1: %nウィンドウを保存"),
+    QT_TRANSLATE_N_NOOP("vantrel", "%1: %nウィンドウを移動"),
+    QT_TRANSLATE_N_NOOP("vantrel", "（%nウィンドウは配置済み）"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、%nウィンドウは配置できませんでした"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、ほかのデスクトップの%nウィンドウはそのまま"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: 適用中にディスプレイとの接続が切れました"),
     QT_TRANSLATE_NOOP("vantrel", "ショートカット登録失敗: %1"),
     QT_TRANSLATE_NOOP("vantrel", "「%1」を「%2」に変更しました"),
     QT_TRANSLATE_NOOP("vantrel", "%1 は他で使用中"),
     QT_TRANSLATE_NOOP("vantrel", "%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください"),
+    QT_TRANSLATE_NOOP("vantrel", "%1 は「%2」のショートカットです"),
     QT_TRANSLATE_NOOP("vantrel", "変更を保存できませんでした"),
     QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"),
-    QT_TRANSLATE_NOOP("vantrel", "%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置"),
-    QT_TRANSLATE_NOOP("vantrel", "、%1ウィンドウは現れませんでした"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、%n個のアプリを起動"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、%nウィンドウを配置"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、%nウィンドウは現れませんでした"),
     QT_TRANSLATE_NOOP("vantrel", "、起動方法が見つからないアプリ: %1"),
     QT_TRANSLATE_NOOP("vantrel", "、起動できなかったアプリ: %1"),
-    QT_TRANSLATE_NOOP("vantrel", "%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）"),
+    QT_TRANSLATE_N_NOOP("vantrel", "%1: %n個のアプリを起動中…"),
+    QT_TRANSLATE_N_NOOP("vantrel", "（%1/%nウィンドウを配置）"),
 };
 
 // lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the
@@ -56,10 +63,10 @@ public:
 
 } // namespace
 
-std::string translateText(std::string_view japanese)
+std::string translateText(std::string_view japanese, int count)
 {
     const std::string key(japanese);
-    return QCoreApplication::translate("vantrel", key.c_str()).toStdString();
+    return QCoreApplication::translate("vantrel", key.c_str(), nullptr, count).toStdString();
 }
 
 QTranslator* installTranslation(QCoreApplication& application, const QStringList& uiLanguages)

@@ -36,7 +36,8 @@ Rectangle {
             spacing: 6
             Layout.fillWidth: true
 
-            Label { text: "仕事"; font.pixelSize: Style.callout; color: Style.primary }
+            // An example layout's name, in the reader's language.
+            Label { text: qsTr("仕事"); font.pixelSize: Style.callout; color: Style.primary }
             Label { text: "Ctrl+Alt+1"; font.pixelSize: Style.callout; color: Style.secondary }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             Rectangle {

@@ -13,7 +13,8 @@ ColumnLayout {
     spacing: 10
 
     Label {
-        text: qsTr("許可が必要です")
+        // X11 asks for no permission: what is checked is the window manager.
+        text: qsTr("ウィンドウマネージャーの確認")
         font.pixelSize: Style.title2
         font.bold: true
         color: Style.primary

@@ -10,10 +10,11 @@ namespace vantrel::cli::modules {
 
 // The English catalogue, on Qt.
 inline constexpr const char* translation = "libvantrel-translation.so";
-// const char* vantrel_translate(const char* japanese): the text in the user's language (the
-// Japanese text itself when the catalogue has none); valid until the next call.
+// const char* vantrel_translate(const char* japanese, int count): the text in the user's language
+// (the Japanese text itself when the catalogue has none), with `count` >= 0 in its plural form
+// for that number and %n replaced by it; valid until the next call.
 inline constexpr const char* translateFunction = "vantrel_translate";
-using TranslateFunction = const char*(const char* japanese);
+using TranslateFunction = const char*(const char* japanese, int count);
 // void vantrel_end_translation(): ends Qt's application object before the program exits.
 inline constexpr const char* endTranslationFunction = "vantrel_end_translation";
 using EndTranslationFunction = void();

@@ -19,13 +19,13 @@ std::string latest;
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const char* vantrel_translate(const char* japanese)
+extern "C" __attribute__((visibility("default"))) const char* vantrel_translate(const char* japanese, int count)
 {
     if (!application) {
         application = std::make_unique<QCoreApplication>(argc, argv);
         vantrel::app::installTranslation(*application);
     }
-    latest = vantrel::app::translateText(japanese);
+    latest = vantrel::app::translateText(japanese, count);
     return latest.c_str();
 }
 

@@ -1,21 +1,33 @@
 #include "core/engine/OutcomeText.h"
 
+#include "core/common/Overloaded.h"
+
+#include <algorithm>
+#include <limits>
 #include <variant>
 
 namespace vantrel::core::OutcomeText {
 namespace {
 
-constexpr std::string_view savedFormat = "%1: %2ウィンドウを保存";
-constexpr std::string_view appliedFormat = "%1: %2ウィンドウを移動（残りは配置済み）";
+// Each count has a text of its own, so that each takes its own plural form.
+constexpr std::string_view savedFormat = "%1: %nウィンドウを保存";
+constexpr std::string_view movedFormat = "%1: %nウィンドウを移動";
+constexpr std::string_view inPlaceFormat = "（%nウィンドウは配置済み）";
+constexpr std::string_view notPlacedFormat = "、%nウィンドウは配置できませんでした";
+constexpr std::string_view otherDesktopsFormat = "、ほかのデスクトップの%nウィンドウはそのまま";
+constexpr std::string_view lostFormat = "%1: 適用中にディスプレイとの接続が切れました";
 constexpr std::string_view refusedFormat = "ショートカット登録失敗: %1";
 constexpr std::string_view renamedFormat = "「%1」を「%2」に変更しました";
 constexpr std::string_view conflictFormat = "%1 は他で使用中";
 constexpr std::string_view typingFormat = "%1 は文字の入力に使うため、ショートカットにできません。Ctrl、Alt、Super のどれかと組み合わせてください";
-constexpr std::string_view launchedFormat = "%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置";
-constexpr std::string_view missingWindowsFormat = "、%1ウィンドウは現れませんでした";
+constexpr std::string_view heldByFormat = "%1 は「%2」のショートカットです";
+constexpr std::string_view startedFormat = "、%n個のアプリを起動";
+constexpr std::string_view placedFormat = "、%nウィンドウを配置";
+constexpr std::string_view missingWindowsFormat = "、%nウィンドウは現れませんでした";
 constexpr std::string_view noEntryFormat = "、起動方法が見つからないアプリ: %1";
 constexpr std::string_view notStartedFormat = "、起動できなかったアプリ: %1";
-constexpr std::string_view launchingFormat = "%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）";
+constexpr std::string_view launchingFormat = "%1: %n個のアプリを起動中…";
+constexpr std::string_view launchPlacedFormat = "（%1/%nウィンドウを配置）";
 
 // Replaces %1 to %4 in one pass, so that an argument holding "%2" is never expanded itself.
 std::string format(std::string_view pattern, std::string_view first, std::string_view second = {},
@@ -55,13 +67,25 @@ std::string permissionText(PermissionState state, Translate translate)
 
 std::string fixed(std::string_view japanese, Translate translate)
 {
-    return translate ? translate(japanese) : std::string(japanese);
+    return translate ? translate(japanese, -1) : std::string(japanese);
+}
+
+std::string counted(std::string_view japanese, std::int64_t count, Translate translate)
+{
+    const auto n = static_cast<int>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max()));
+    if (translate)
+        return translate(japanese, n);
+    std::string text(japanese);
+    const std::string number = std::to_string(n);
+    for (auto at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + number.size()))
+        text.replace(at, 2, number);
+    return text;
 }
 
 std::optional<std::string> forSave(const SaveOutcome& outcome, Translate translate)
 {
     if (const auto* saved = std::get_if<SaveOutcome::Saved>(&outcome.value))
-        return format(fixed(savedFormat, translate), saved->name, std::to_string(saved->windows));
+        return format(counted(savedFormat, saved->windows, translate), saved->name);
     if (const auto* missing = std::get_if<SaveOutcome::NeedsPermission>(&outcome.value))
         return permissionText(missing->state, translate);
     return std::nullopt; // the overwrite question and an empty name leave the status as it is
@@ -69,9 +93,22 @@ std::optional<std::string> forSave(const SaveOutcome& outcome, Translate transla
 
 std::string forApply(const ApplyOutcome& outcome, Translate translate)
 {
-    if (const auto* applied = std::get_if<ApplyOutcome::Applied>(&outcome.value))
-        return format(fixed(appliedFormat, translate), applied->name, std::to_string(applied->moved));
-    return permissionText(std::get<ApplyOutcome::NeedsPermission>(outcome.value).state, translate);
+    return std::visit(
+        Overloaded{
+            [&](const ApplyOutcome::Applied& applied) {
+                std::string text = format(counted(movedFormat, applied.moved, translate), applied.name);
+                if (applied.inPlace > 0)
+                    text += counted(inPlaceFormat, applied.inPlace, translate);
+                if (applied.notPlaced > 0)
+                    text += counted(notPlacedFormat, applied.notPlaced, translate);
+                if (applied.onOtherDesktops > 0)
+                    text += counted(otherDesktopsFormat, applied.onOtherDesktops, translate);
+                return text;
+            },
+            [&](const ApplyOutcome::NeedsPermission& missing) { return permissionText(missing.state, translate); },
+            [&](const ApplyOutcome::WindowSystemLost& lost) { return format(fixed(lostFormat, translate), lost.name); },
+        },
+        outcome.value);
 }
 
 std::optional<std::string> refusedShortcuts(const std::vector<std::string>& names, Translate translate)
@@ -83,10 +120,10 @@ std::optional<std::string> refusedShortcuts(const std::vector<std::string>& name
 
 std::string forLaunch(const LaunchOutcome& outcome, Translate translate)
 {
-    std::string text = format(fixed(launchedFormat, translate), outcome.name, std::to_string(outcome.moved),
-                              std::to_string(outcome.started), std::to_string(outcome.placed));
+    std::string text = format(counted(movedFormat, outcome.moved, translate), outcome.name)
+        + counted(startedFormat, outcome.started, translate) + counted(placedFormat, outcome.placed, translate);
     if (outcome.missing > 0)
-        text += format(fixed(missingWindowsFormat, translate), std::to_string(outcome.missing));
+        text += counted(missingWindowsFormat, outcome.missing, translate);
     if (!outcome.notFound.empty())
         text += format(fixed(noEntryFormat, translate), joined(outcome.notFound));
     if (!outcome.notStarted.empty())
@@ -96,8 +133,8 @@ std::string forLaunch(const LaunchOutcome& outcome, Translate translate)
 
 std::string forLaunchProgress(const LaunchProgress& progress, Translate translate)
 {
-    return format(fixed(launchingFormat, translate), progress.name, std::to_string(progress.started),
-                  std::to_string(progress.placed), std::to_string(progress.expected));
+    return format(counted(launchingFormat, progress.started, translate), progress.name)
+        + format(counted(launchPlacedFormat, progress.expected, translate), std::to_string(progress.placed));
 }
 
 std::string renamed(std::string_view oldName, std::string_view newName, Translate translate)
@@ -105,9 +142,11 @@ std::string renamed(std::string_view oldName, std::string_view newName, Translat
     return format(fixed(renamedFormat, translate), oldName, newName);
 }
 
-std::string conflict(const KeyCombo& combo, Translate translate)
+std::string conflict(const KeyCombo& combo, std::string_view holder, Translate translate)
 {
-    return format(fixed(conflictFormat, translate), combo.displayString());
+    if (holder.empty())
+        return format(fixed(conflictFormat, translate), combo.displayString());
+    return format(fixed(heldByFormat, translate), combo.displayString(), holder);
 }
 
 std::string takesOverTyping(const KeyCombo& combo, Translate translate)

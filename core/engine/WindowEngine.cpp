@@ -196,9 +196,11 @@ std::vector<WindowEntry> entries(const std::vector<LiveWindow>& windows,
 
 std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveWindow>& live,
                              const std::vector<DisplayInfo>& displays,
-                             const std::set<std::string>& alwaysMove)
+                             const std::set<std::string>& alwaysMove, std::size_t* inPlace)
 {
     std::vector<WindowMove> moves;
+    if (inPlace)
+        *inPlace = 0;
     if (live.empty() || workspace.windows.empty())
         return moves;
 
@@ -235,6 +237,8 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
 
         if (alwaysMove.count(window.id) != 0 || !sameFrame(window.frame, target))
             moves.push_back(WindowMove{window, target});
+        else if (inPlace)
+            ++*inPlace;
     }
     return moves;
 }
@@ -260,7 +264,7 @@ Rect clamp(const Rect& r, const Rect& into)
 
 namespace {
 
-// Hands a batch of moves to the backend and continues with its count.
+// Hands a batch of moves to the backend and continues with its report.
 using Mover = std::function<void(const std::vector<WindowMove>&, MovesDone)>;
 
 // The apply, step by step, over any way of moving: the synchronous one answers at once, the
@@ -268,14 +272,15 @@ using Mover = std::function<void(const std::vector<WindowMove>&, MovesDone)>;
 // continuation outlives the call that started it.
 void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
               const OnScreenProvider& onScreen, const DisplaysProvider& displays, const Mover& move,
-              MovesDone done)
+              ApplyReportDone done)
 {
     struct State {
         Workspace workspace;
         std::set<std::string> bundles;
         std::vector<DisplayInfo> connected;
         Mover move;
-        MovesDone done;
+        ApplyReportDone done;
+        std::int64_t onOtherDesktops = 0;
     };
     auto state = std::make_shared<State>();
     state->workspace = workspace;
@@ -283,7 +288,17 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
     state->move = move;
     state->done = std::move(done);
-    const auto finishWith = [state](std::int64_t moved) { state->done(std::max<std::int64_t>(0, moved)); };
+
+    // One batch of moves, then the report: what it moved and placed, and what stood in place.
+    const auto moveAndFinish = [state](const std::vector<LiveWindow>& windows, std::int64_t movedBefore) {
+        std::size_t inPlace = 0;
+        const std::vector<WindowMove> moves = plan(state->workspace, windows, state->connected, {}, &inPlace);
+        state->move(moves, [state, inPlace, movedBefore](const MoveReport& moved) {
+            state->done(ApplyReport{std::max(movedBefore, moved.moved), moved.notPlaced,
+                                    static_cast<std::int64_t>(inPlace), state->onOtherDesktops,
+                                    moved.windowSystemLost});
+        });
+    };
 
     const std::vector<LiveWindow> listing = backend.liveWindows(state->bundles);
     const std::optional<std::vector<OnScreenWindow>> onScreenNow =
@@ -291,12 +306,9 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
 
     // Without an on-screen list nothing can be told apart: every listed window takes part.
     if (!onScreenNow || onScreenNow->empty())
-        return state->move(plan(state->workspace, listing, state->connected, {}), finishWith);
+        return moveAndFinish(listing, 0);
 
     const std::vector<LiveWindow> visible = onCurrentDesktop(listing, *onScreenNow);
-    if (scope == DesktopScope::currentOnly)
-        return state->move(plan(state->workspace, visible, state->connected, {}), finishWith);
-
     std::unordered_set<std::string> visibleIds;
     for (const LiveWindow& window : visible)
         visibleIds.insert(window.id);
@@ -305,42 +317,50 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
         if (visibleIds.count(window.id) == 0)
             offDesktopIds.insert(window.id);
     }
+    // The windows the workspace would take from other desktops.
+    std::vector<WindowMove> fromOtherDesktops;
+    if (!offDesktopIds.empty()) {
+        for (WindowMove& m : plan(state->workspace, listing, state->connected, offDesktopIds)) {
+            if (visibleIds.count(m.window.id) == 0)
+                fromOtherDesktops.push_back(std::move(m));
+        }
+    }
+
+    if (scope == DesktopScope::currentOnly) {
+        state->onOtherDesktops = static_cast<std::int64_t>(fromOtherDesktops.size());
+        return moveAndFinish(visible, 0);
+    }
     if (offDesktopIds.empty())
-        return state->move(plan(state->workspace, listing, state->connected, {}), finishWith);
+        return moveAndFinish(listing, 0);
 
     // Off-desktop windows are first pulled onto the current desktop one point off their target:
     // the move that follows then always differs from where they stand, even for windows that were
     // already in place on their own desktop.
-    std::vector<WindowMove> pull;
-    for (WindowMove& m : plan(state->workspace, listing, state->connected, offDesktopIds)) {
-        if (visibleIds.count(m.window.id) != 0)
-            continue;
+    for (WindowMove& m : fromOtherDesktops)
         m.frame = m.frame.offsetBy(1, 1);
-        pull.push_back(std::move(m));
-    }
     WindowBackend* backendPtr = &backend;
-    state->move(pull, [state, backendPtr, finishWith](std::int64_t pulled) {
+    state->move(fromOtherDesktops, [state, backendPtr, moveAndFinish](const MoveReport& pulled) {
+        if (pulled.windowSystemLost)
+            return state->done(ApplyReport{pulled.moved, pulled.notPlaced, 0, 0, true});
         // The earlier ids are no longer valid for moving: list again before the final pass.
-        const std::vector<LiveWindow> fresh = backendPtr->liveWindows(state->bundles);
-        state->move(plan(state->workspace, fresh, state->connected, {}),
-                    [pulled, finishWith](std::int64_t placed) { finishWith(std::max(pulled, placed)); });
+        moveAndFinish(backendPtr->liveWindows(state->bundles), pulled.moved);
     });
 }
 
 } // namespace
 
-std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                   const OnScreenProvider& onScreen, const DisplaysProvider& displays)
+ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+                  const OnScreenProvider& onScreen, const DisplaysProvider& displays)
 {
-    std::int64_t moved = 0;
+    ApplyReport report;
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone done) { done(backend.setFrames(moves)); },
-             [&moved](std::int64_t n) { moved = n; });
-    return moved;
+             [&report](const ApplyReport& r) { report = r; });
+    return report;
 }
 
 void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                const OnScreenProvider& onScreen, const DisplaysProvider& displays, MovesDone done)
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done)
 {
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone next) {

@@ -6,10 +6,35 @@
 #include "core/windows/DesktopFilter.h"
 #include "core/windows/WindowBackend.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace vantrel::core {
+
+// What an apply came to.
+struct ApplyReport {
+    // Windows whose frame really changed (the window system took at least part of the move).
+    std::int64_t moved = 0;
+    // Windows that were to move and do not stand at their target (see MoveReport).
+    std::int64_t notPlaced = 0;
+    // Windows of the workspace that already stood at their target and were left alone.
+    std::int64_t inPlace = 0;
+    // Windows of the workspace's applications on other desktops, left there because only the
+    // current desktop takes part.
+    std::int64_t onOtherDesktops = 0;
+    // The window system went away during the apply.
+    bool windowSystemLost = false;
+
+    friend bool operator==(const ApplyReport&, const ApplyReport&) = default;
+};
+
+using ApplyReportDone = std::function<void(const ApplyReport&)>;
+
+} // namespace vantrel::core
 
 // Capturing a workspace from the live windows and putting live windows back where a workspace
 // says. Stateless functions; every platform effect goes through the given backend and callbacks.
@@ -28,10 +53,11 @@ std::vector<WindowEntry> entries(const std::vector<LiveWindow>& windows,
 
 // Pairs each live window, in order, with the earliest unclaimed entry of its application (an
 // exact title match preferred) and computes its target. A window already in place is left out
-// unless its id is in `alwaysMove`; its entry stays claimed either way.
+// unless its id is in `alwaysMove`; its entry stays claimed either way. `inPlace`, when given,
+// receives how many windows were left out for standing in place.
 std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveWindow>& live,
                              const std::vector<DisplayInfo>& displays,
-                             const std::set<std::string>& alwaysMove);
+                             const std::set<std::string>& alwaysMove, std::size_t* inPlace = nullptr);
 
 // True when the two frames agree once each value is rounded to the whole point.
 bool sameFrame(const Rect& a, const Rect& b);
@@ -40,15 +66,15 @@ bool sameFrame(const Rect& a, const Rect& b);
 Rect clamp(const Rect& r, const Rect& into);
 
 // Lists the windows of the workspace's applications, filters them by desktop scope and moves
-// them; returns how many windows were moved. Waits for the backend's moves.
-std::int64_t apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
+// them; reports what became of them. Waits for the backend's moves.
+ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
                    const OnScreenProvider& onScreen, const DisplaysProvider& displays);
 
 // The same steps with the backend's moves carried out without waiting (`setFramesAsync`): the
 // listings and callbacks run within the call and after each batch of moves, and `done` receives
-// the count when the last batch has settled. The workspace is copied; the backend and the
+// the report when the last batch has settled. The workspace is copied; the backend and the
 // callbacks must outlive the run.
 void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                const OnScreenProvider& onScreen, const DisplaysProvider& displays, MovesDone done);
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done);
 
 } // namespace vantrel::core::WindowEngine

@@ -8,6 +8,13 @@
 
 namespace vantrel::core {
 
+ApplyOutcome ApplyOutcome::of(std::string name, const ApplyReport& report)
+{
+    if (report.windowSystemLost)
+        return {WindowSystemLost{std::move(name), report.moved}};
+    return {Applied{std::move(name), report.moved, report.notPlaced, report.inPlace, report.onOtherDesktops}};
+}
+
 WorkspaceController::WorkspaceController(WorkspaceStore& store, WindowBackend& backend,
                                          HotKeyRegistering& hotKeys, ScopeProvider scope,
                                          PermissionState permission, DisplaysProvider displays,
@@ -62,8 +69,7 @@ ApplyOutcome WorkspaceController::apply(const Workspace& workspace)
 {
     if (const auto state = ensureReady(); state != PermissionState::ready)
         return {ApplyOutcome::NeedsPermission{state}};
-    const std::int64_t moved = WindowEngine::apply(workspace, backend_, scope_(), onScreen_, displays_);
-    return {ApplyOutcome::Applied{workspace.name, moved}};
+    return ApplyOutcome::of(workspace.name, WindowEngine::apply(workspace, backend_, scope_(), onScreen_, displays_));
 }
 
 void WorkspaceController::applyAsync(const Workspace& workspace, ApplyDone done, std::optional<DesktopScope> scope)
@@ -89,13 +95,13 @@ void WorkspaceController::startNextApply()
         const std::string name = next.workspace.name;
         ApplyDone done = std::move(next.done);
         WindowEngine::applyAsync(next.workspace, backend_, next.scope.value_or(scope_()), onScreen_, displays_,
-                                 [this, alive, name, done, finished](std::int64_t moved) {
+                                 [this, alive, name, done, finished](const ApplyReport& report) {
                                      if (alive.expired() || *finished)
                                          return;
                                      *finished = true;
                                      applying_ = false;
                                      if (done)
-                                         done({ApplyOutcome::Applied{name, moved}});
+                                         done(ApplyOutcome::of(name, report));
                                      if (!alive.expired() && !applying_)
                                          startNextApply();
                                  });
@@ -161,20 +167,27 @@ bool WorkspaceController::restoreWorkspace(Workspace workspace, std::size_t inde
 
 HotKeyOutcome WorkspaceController::assignHotKey(std::optional<KeyCombo> combo, std::string_view name)
 {
+    // Refused whatever the file holds: grabbing it would take a key away from typing.
+    if (combo && combo->takesOverTyping())
+        return {HotKeyOutcome::TakesOverTyping{*combo}};
+    // The store reads the file again under its lock before it changes anything, so the answer is
+    // decided on what the file holds then: another writer may have deleted the layout, or given
+    // the combination to another layout, since the list in memory was read.
+    if (store_.setHotKey(combo, name)) {
+        refreshHotKeys();
+        if (combo)
+            return {HotKeyOutcome::Assigned{}};
+        return {HotKeyOutcome::Cleared{}};
+    }
     const auto& workspaces = store_.workspaces();
     const bool known = std::any_of(workspaces.begin(), workspaces.end(), [&](const Workspace& w) {
         return text::canonicallyEqual(w.name, name);
     });
-    if (!known)
-        return {HotKeyOutcome::NotFound{}};
-    if (combo && combo->takesOverTyping())
-        return {HotKeyOutcome::TakesOverTyping{*combo}};
-    if (!store_.setHotKey(combo, name))
-        return {HotKeyOutcome::Conflict{*combo}};
-    refreshHotKeys();
-    if (combo)
-        return {HotKeyOutcome::Assigned{}};
-    return {HotKeyOutcome::Cleared{}};
+    if (combo && known) {
+        if (const auto holder = store_.conflict(*combo, name))
+            return {HotKeyOutcome::Conflict{*combo, holder->name}};
+    }
+    return {HotKeyOutcome::NotFound{}};
 }
 
 } // namespace vantrel::core

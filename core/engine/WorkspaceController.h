@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/WindowEngine.h"
 #include "core/records/DisplayInfo.h"
 #include "core/records/Workspace.h"
 #include "core/shortcuts/HotKeyRegistering.h"
@@ -48,12 +49,25 @@ struct SaveOutcome {
 struct ApplyOutcome {
     struct Applied {
         std::string name;
-        std::int64_t moved = 0;
+        std::int64_t moved = 0;     // windows whose frame changed, exactly onto their target or not
+        std::int64_t notPlaced = 0; // windows that were to move and do not stand at their target
+        std::int64_t inPlace = 0;   // windows already at their target, left alone
+        std::int64_t onOtherDesktops = 0; // windows of the layout left on other desktops
         friend bool operator==(const Applied&, const Applied&) = default;
     };
     using NeedsPermission = SaveOutcome::NeedsPermission;
+    // The window system went away during the apply (the X server ended): an error, whatever
+    // moved before.
+    struct WindowSystemLost {
+        std::string name;
+        std::int64_t moved = 0;
+        friend bool operator==(const WindowSystemLost&, const WindowSystemLost&) = default;
+    };
 
-    std::variant<Applied, NeedsPermission> value;
+    std::variant<Applied, NeedsPermission, WindowSystemLost> value;
+
+    // The outcome of an apply of `name` that came to `report`.
+    static ApplyOutcome of(std::string name, const ApplyReport& report);
 
     friend bool operator==(const ApplyOutcome&, const ApplyOutcome&) = default;
 };
@@ -61,7 +75,8 @@ struct ApplyOutcome {
 // What a shortcut assignment came to.
 struct HotKeyOutcome {
     struct Conflict {
-        KeyCombo combo; // the requested shortcut, held by another workspace
+        KeyCombo combo;     // the requested shortcut, held by another workspace
+        std::string holder; // the name of that workspace
         friend bool operator==(const Conflict&, const Conflict&) = default;
     };
     struct Assigned {

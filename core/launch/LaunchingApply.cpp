@@ -340,7 +340,7 @@ void LaunchingApply::look()
     // once they have settled.
     run.moving = true;
     const std::weak_ptr<bool> alive = run.alive;
-    backend_.setFramesAsync(moves, [this, alive](std::int64_t) {
+    backend_.setFramesAsync(moves, [this, alive](const MoveReport&) {
         if (alive.expired())
             return;
         run_->moving = false;

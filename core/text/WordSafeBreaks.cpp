@@ -89,6 +89,33 @@ std::string joinCharacters(std::string_view token)
     return joined;
 }
 
+bool isKanjiOrKatakana(UChar32 c)
+{
+    return (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF);
+}
+
+// ICU's phrase breaking splits a few phrases that a Japanese reader never sees apart: a noun and
+// the forms of する that make it a verb (適用|する, 保存|して, 許可|され) and ください, which its
+// dictionary cuts as くだ|さい. Such a boundary continues the phrase before it.
+bool continuesPhrase(std::string_view text, int32_t at)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    if (at <= 0 || at >= length)
+        return false;
+    int32_t before = at;
+    UChar32 last;
+    U8_PREV(bytes, 0, before, last);
+    int32_t after = at;
+    UChar32 next;
+    U8_NEXT(bytes, after, length, next);
+    const bool suruForm = next == U'す' || next == U'し' || next == U'さ' || next == U'せ';
+    if (isKanjiOrKatakana(last) && suruForm)
+        return true;
+    const std::string_view head = text.substr(0, static_cast<size_t>(at));
+    return head.size() >= 6 && head.substr(head.size() - 6) == "くだ";
+}
+
 // The byte offsets where a line may break between Japanese phrases, ascending; empty when ICU
 // has no phrase breaking.
 std::vector<int32_t> phraseBoundaries(std::string_view text)
@@ -98,8 +125,10 @@ std::vector<int32_t> phraseBoundaries(std::string_view text)
     std::vector<int32_t> boundaries;
     if (!it)
         return boundaries;
-    for (int32_t at = it->first(); at != icu::BreakIterator::DONE; at = it->next())
-        boundaries.push_back(at);
+    for (int32_t at = it->first(); at != icu::BreakIterator::DONE; at = it->next()) {
+        if (!continuesPhrase(text, at))
+            boundaries.push_back(at);
+    }
     return boundaries;
 }
 

@@ -41,16 +41,31 @@ struct WindowMove {
 
 using BundleIdSet = std::set<std::string>;
 
-// Receives the count of a `setFramesAsync` once it is known.
-using MovesDone = std::function<void(std::int64_t moved)>;
+// What a batch of moves came to.
+struct MoveReport {
+    // Windows whose frame really changed: the window system accepted at least part of the move
+    // (position or size), whether or not the window ended exactly at its target.
+    std::int64_t moved = 0;
+    // Windows asked for that do not stand at their target once settled: held by their size
+    // hints, kept on screen by the window manager, moved elsewhere again, closed meanwhile, or
+    // refused altogether. Pairs the backend skips (windows of an older listing) are in neither count.
+    std::int64_t notPlaced = 0;
+    // The connection to the window system broke: the moves not done by then never will be.
+    bool windowSystemLost = false;
+
+    friend bool operator==(const MoveReport&, const MoveReport&) = default;
+};
+
+// Receives the report of a `setFramesAsync` once it is known.
+using MovesDone = std::function<void(const MoveReport& report)>;
 
 // Lists and moves other applications' windows.
 //
 // Promises: a listing keeps the windows of one application together, applications in the
 // platform's order, windows in the application's own order; `setFrames` moves only windows of
-// the most recent listing of the same backend and counts a window only when its frame really
-// changed and it stands where it was asked to. Nothing throws: unreadable windows are left out,
-// refused moves are not counted.
+// the most recent listing of the same backend and reports which frames really changed and which
+// windows did not end at their target. Nothing throws: unreadable windows are left out, refused
+// moves are reported as not placed, a lost window system in the report.
 class WindowBackend {
 public:
     virtual ~WindowBackend() = default;
@@ -65,11 +80,12 @@ public:
     virtual std::vector<LiveWindow> liveWindows(const std::optional<BundleIdSet>& onlyBundleIDs) = 0;
     std::vector<LiveWindow> liveWindows() { return liveWindows(std::nullopt); }
 
-    // Moves each window to its frame, in order; returns how many were moved once the window
-    // system has settled them. May wait for the window system.
-    virtual std::int64_t setFrames(const std::vector<WindowMove>& moves) = 0;
+    // Moves each window to its frame, in order; reports once the window system has settled them.
+    // Called with no moves, it still tells whether the window system is there. May wait for the
+    // window system.
+    virtual MoveReport setFrames(const std::vector<WindowMove>& moves) = 0;
 
-    // The same moves without waiting: returns at once and calls `done` with the count later,
+    // The same moves without waiting: returns at once and calls `done` with the report later,
     // from the caller's event loop (a backend that cannot do that calls it before returning).
     // The windows must come from the most recent listing at the time of the call.
     virtual void setFramesAsync(const std::vector<WindowMove>& moves, MovesDone done)

@@ -71,11 +71,16 @@ std::vector<std::string> FrameSettling::pending(Clock::time_point now) const
     return ids;
 }
 
-std::int64_t FrameSettling::moved() const
+core::MoveReport FrameSettling::report() const
 {
-    return std::count_if(states_.begin(), states_.end(), [](const State& s) {
-        return !s.gone && s.frame && !(*s.frame == s.window.before) && atTarget(*s.frame, s.window.target);
-    });
+    core::MoveReport report;
+    for (const State& s : states_) {
+        if (!s.gone && s.frame && !(*s.frame == s.window.before))
+            ++report.moved;
+        if (s.gone || !s.frame || !atTarget(*s.frame, s.window.target))
+            ++report.notPlaced;
+    }
+    return report;
 }
 
 } // namespace vantrel::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/windows/WindowBackend.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,8 +48,9 @@ public:
     bool finished(Clock::time_point now) const;
     // The windows still to be read.
     std::vector<std::string> pending(Clock::time_point now) const;
-    // Windows whose frame really changed and that stand at their target.
-    std::int64_t moved() const;
+    // Moved: windows whose frame really changed, at their target or not; not placed: windows
+    // that do not stand at their target (held, refused, gone, or never read back in time).
+    core::MoveReport report() const;
 
     static bool atTarget(const core::Rect& frame, const core::Rect& target);
 

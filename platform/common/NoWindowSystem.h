@@ -13,7 +13,7 @@ public:
     core::PermissionState permission(bool) override { return core::PermissionState::needsAccessibility; }
     using WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>&) override { return {}; }
-    std::int64_t setFrames(const std::vector<core::WindowMove>&) override { return 0; }
+    core::MoveReport setFrames(const std::vector<core::WindowMove>&) override { return {.windowSystemLost = true}; }
 };
 
 class NoDisplays : public core::DisplaySource {

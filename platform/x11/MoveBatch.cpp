@@ -312,7 +312,8 @@ void MoveBatch::finish(Item& item, const Placement& p)
 {
     item.phase = Phase::done;
     --pending_;
-    item.counted = p.exists && p.frame != item.before && landed(p.frame, item.request.target, p.steps)
+    item.moved = p.exists && p.frame != item.before;
+    item.placed = p.exists && landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)
         && !p.isMaximized && !p.isFullscreen;
 }
 
@@ -338,9 +339,19 @@ bool MoveBatch::onCurrentDesktop(const Placement& p) const
     return desktops_.isShown(p.desktop);
 }
 
-std::int64_t MoveBatch::moved() const
+core::MoveReport MoveBatch::report() const
 {
-    return std::count_if(items_.begin(), items_.end(), [](const Item& item) { return item.counted; });
+    core::MoveReport report;
+    for (const Item& item : items_) {
+        // A window still under way when the connection broke counts by where it was last seen.
+        const bool moved = item.phase == Phase::done
+            ? item.moved
+            : item.seen && item.seen->exists && item.seen->frame != item.before;
+        report.moved += moved ? 1 : 0;
+        report.notPlaced += item.placed ? 0 : 1;
+    }
+    report.windowSystemLost = !connection_.isOpen();
+    return report;
 }
 
 } // namespace vantrel::x11

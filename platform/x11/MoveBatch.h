@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/windows/WindowBackend.h"
 #include "platform/x11/ClientWindows.h"
 #include "platform/x11/Connection.h"
 
@@ -22,8 +23,9 @@ namespace vantrel::x11 {
 // is computed from the decorations, client-side shadows and border the window has when it is
 // sent, and sent again whenever those change before the window has settled (GTK changes
 // _GTK_FRAME_EXTENTS in steps after leaving the maximised state). A window that comes to rest off
-// its target gets one more request. A window counts as moved only when its frame really changed
-// and it stands at its target (up to its own size steps) when it settles.
+// its target gets one more request. A window counts as moved when its frame really changed (the
+// manager took at least part of the move), and as placed when it stands at its target (up to its
+// own size steps) when it settles.
 class MoveBatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -76,8 +78,9 @@ public:
     bool finished() const { return pending_ == 0; }
     // When `advance` should run next even without an event.
     Clock::time_point nextWakeup() const;
-    // Windows whose frame changed and that stand at their target.
-    std::int64_t moved() const;
+    // Windows whose frame changed, and windows that do not stand at their target: those that
+    // settled elsewhere, vanished, or had not settled when the connection broke.
+    core::MoveReport report() const;
 
 private:
     enum class Phase { releasing, moving, done };
@@ -100,7 +103,8 @@ private:
         std::optional<Placement> seen; // as last read, to notice the manager's progress
         bool dirty = false;
         Clock::time_point lastRead;
-        bool counted = false;
+        bool moved = false;  // settled with a frame other than before
+        bool placed = false; // settled at its target
     };
 
     void release(Item& item, const Placement& placement, Clock::time_point now);

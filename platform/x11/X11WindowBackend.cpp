@@ -180,15 +180,15 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
     return requests;
 }
 
-std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+core::MoveReport X11WindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     onScreenOfListing_.reset(); // windows are about to move
     if (!connection_.isOpen())
-        return 0;
+        return lostBefore(moves);
     const auto listing = takeFreshPlacements();
     const auto requests = requestsFor(moves, listing);
     if (requests.empty())
-        return 0;
+        return {};
     // The caller may wait: drive the batch from this connection's events until it is done.
     MoveBatch batch(connection_, requests, desktopsOf(listing));
     const auto listener = connection_.addListener([&batch](const xcb_generic_event_t& event) { batch.notice(event); });
@@ -200,7 +200,17 @@ std::int64_t X11WindowBackend::setFrames(const std::vector<core::WindowMove>& mo
         batch.advance();
     }
     connection_.removeListener(listener);
-    return batch.moved();
+    return batch.report();
+}
+
+// With the connection gone, every window of the latest listing asked for stays where it was.
+core::MoveReport X11WindowBackend::lostBefore(const std::vector<core::WindowMove>& moves) const
+{
+    core::MoveReport report;
+    report.windowSystemLost = true;
+    for (const auto& move : moves)
+        report.notPlaced += windows_.count(move.window.id) != 0 ? 1 : 0;
+    return report;
 }
 
 // The tray application's event loop must not wait for the window manager: the batch advances on
@@ -225,10 +235,14 @@ void X11WindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves
         return;
     }
     onScreenOfListing_.reset(); // windows are about to move
+    if (!connection_.isOpen()) {
+        queue_->post([done = std::move(done), report = lostBefore(moves)] { done(report); });
+        return;
+    }
     const auto listing = takeFreshPlacements();
-    const auto requests = connection_.isOpen() ? requestsFor(moves, listing) : std::vector<MoveBatch::Request>{};
+    const auto requests = requestsFor(moves, listing);
     if (requests.empty()) {
-        queue_->post([done = std::move(done)] { done(0); });
+        queue_->post([done = std::move(done)] { done({}); });
         return;
     }
     auto run = std::make_shared<AsyncRun>(connection_, requests, desktopsOf(listing));
@@ -275,10 +289,10 @@ void X11WindowBackend::advanceRun(const std::shared_ptr<AsyncRun>& run)
     }
     connection_.removeListener(run->listener);
     std::erase(runs_, run);
-    const std::int64_t moved = run->batch.moved();
+    const core::MoveReport report = run->batch.report();
     core::MovesDone done = std::move(run->done);
     if (done)
-        done(moved);
+        done(report);
 }
 
 X11WindowBackend::~X11WindowBackend()

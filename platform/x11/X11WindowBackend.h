@@ -26,7 +26,8 @@ namespace vantrel::x11 {
 //
 // Moving: one MoveBatch per call (_NET_MOVERESIZE_WINDOW with NorthWest gravity, after releasing
 // maximised and fullscreen windows and bringing windows of other desktops to the current one),
-// finished when every window has settled, so that a listing right after sees the new frames.
+// finished when every window has settled, so that a listing right after sees the new frames. A
+// connection that is broken, or breaks before the windows have settled, is reported as lost.
 // `setFrames` waits for that on the connection; `setFramesAsync` returns at once and reports
 // from the event loop (it needs the main queue given at construction).
 class X11WindowBackend : public core::WindowBackend {
@@ -37,7 +38,7 @@ public:
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
-    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
 
     // Every window and the windows on screen now, from one reading of the window list.
@@ -66,6 +67,7 @@ private:
     std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
                                           const std::optional<core::BundleIdSet>& onlyBundleIDs);
     void advanceRun(const std::shared_ptr<AsyncRun>& run);
+    core::MoveReport lostBefore(const std::vector<core::WindowMove>& moves) const;
     // The latest listing's placements when it was read a moment ago; handed out once.
     std::optional<ListingPlacements> takeFreshPlacements();
     static std::optional<RootState> desktopsOf(const std::optional<ListingPlacements>& listing);

@@ -29,6 +29,10 @@
 <context>
     <name>HotKeyEditorCard</name>
     <message>
+        <source>%1 は「%2」のショートカットです</source>
+        <translation>%1 is the shortcut of “%2”</translation>
+    </message>
+    <message>
         <source>「</source>
         <comment>shortcut editor title</comment>
         <translation>Shortcut for “</translation>
@@ -136,6 +140,10 @@
 </context>
 <context>
     <name>MenuReplica</name>
+    <message>
+        <source>仕事</source>
+        <translation>Work</translation>
+    </message>
     <message>
         <source>適用</source>
         <translation>Apply</translation>
@@ -275,8 +283,8 @@
 <context>
     <name>PermissionsPage</name>
     <message>
-        <source>許可が必要です</source>
-        <translation>Permission needed</translation>
+        <source>ウィンドウマネージャーの確認</source>
+        <translation>Window manager check</translation>
     </message>
     <message>
         <source>他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。</source>
@@ -313,6 +321,13 @@
 </context>
 <context>
     <name>PreviewDisplayItem</name>
+    <message numerus="yes">
+        <source>ほか%nウィンドウは省略</source>
+        <translation>
+            <numerusform>%n more window not shown</numerusform>
+            <numerusform>%n more windows not shown</numerusform>
+        </translation>
+    </message>
     <message>
         <source>未接続のディスプレイ（メイン画面に退避します）</source>
         <translation>Display not connected (its windows go to the main display)</translation>
@@ -636,13 +651,44 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <source>その名前はすでに使われています</source>
         <translation>That name is already in use</translation>
     </message>
-    <message>
-        <source>%1: %2ウィンドウを保存</source>
-        <translation>%1: saved %2 windows</translation>
+    <message numerus="yes">
+        <source>%1: %nウィンドウを保存</source>
+        <translation>
+            <numerusform>%1: saved %n window</numerusform>
+            <numerusform>%1: saved %n windows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %nウィンドウを移動</source>
+        <translation>
+            <numerusform>%1: moved %n window</numerusform>
+            <numerusform>%1: moved %n windows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（%nウィンドウは配置済み）</source>
+        <translation>
+            <numerusform> (%n was already in place)</numerusform>
+            <numerusform> (%n were already in place)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>、%nウィンドウは配置できませんでした</source>
+        <translation>
+            <numerusform>, %n could not be placed</numerusform>
+            <numerusform>, %n could not be placed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>、ほかのデスクトップの%nウィンドウはそのまま</source>
+        <translation>
+            <numerusform>, %n on another desktop was left</numerusform>
+            <numerusform>, %n on other desktops were left</numerusform>
+        </translation>
     </message>
     <message>
-        <source>%1: %2ウィンドウを移動（残りは配置済み）</source>
-        <translation>%1: moved %2 windows (the others were in place)</translation>
+        <source>%1: 適用中にディスプレイとの接続が切れました</source>
+        <translation>%1: the connection to the display was lost while applying</translation>
     </message>
     <message>
         <source>ショートカット登録失敗: %1</source>
@@ -661,6 +707,10 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <translation>%1 types text, so it cannot be a shortcut: combine it with Ctrl, Alt or Super</translation>
     </message>
     <message>
+        <source>%1 は「%2」のショートカットです</source>
+        <translation>%1 is the shortcut of “%2”</translation>
+    </message>
+    <message>
         <source>変更を保存できませんでした</source>
         <translation>The change could not be saved</translation>
     </message>
@@ -668,13 +718,26 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <source>ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした</source>
         <translation>The change could not be saved because another program is using the layout file</translation>
     </message>
-    <message>
-        <source>%1: %2ウィンドウを移動、%3個のアプリを起動、%4ウィンドウを配置</source>
-        <translation>%1: moved %2 windows, started %3 apps, placed %4 windows</translation>
+    <message numerus="yes">
+        <source>、%n個のアプリを起動</source>
+        <translation>
+            <numerusform>, started %n app</numerusform>
+            <numerusform>, started %n apps</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>、%1ウィンドウは現れませんでした</source>
-        <translation>, %1 windows did not appear</translation>
+    <message numerus="yes">
+        <source>、%nウィンドウを配置</source>
+        <translation>
+            <numerusform>, placed %n window</numerusform>
+            <numerusform>, placed %n windows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>、%nウィンドウは現れませんでした</source>
+        <translation>
+            <numerusform>, %n window did not appear</numerusform>
+            <numerusform>, %n windows did not appear</numerusform>
+        </translation>
     </message>
     <message>
         <source>、起動方法が見つからないアプリ: %1</source>
@@ -684,9 +747,19 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <source>、起動できなかったアプリ: %1</source>
         <translation>, apps that could not be started: %1</translation>
     </message>
-    <message>
-        <source>%1: %2個のアプリを起動中…（%3/%4ウィンドウを配置）</source>
-        <translation>%1: starting %2 apps… (%3/%4 windows placed)</translation>
+    <message numerus="yes">
+        <source>%1: %n個のアプリを起動中…</source>
+        <translation>
+            <numerusform>%1: starting %n app…</numerusform>
+            <numerusform>%1: starting %n apps…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（%1/%nウィンドウを配置）</source>
+        <translation>
+            <numerusform> (%1/%n window placed)</numerusform>
+            <numerusform> (%1/%n windows placed)</numerusform>
+        </translation>
     </message>
     <message>
         <source>EWMHに対応したウィンドウマネージャー（X11）が必要です</source>

@@ -21,10 +21,10 @@ TEST(FrameSettlingTest, AWindowSettlesOnceItsFrameRested)
     settling.observe("a", target, t0 + 60ms);
     EXPECT_FALSE(settling.finished(t0 + 200ms));
     EXPECT_TRUE(settling.finished(t0 + 60ms + FrameSettling::restTime));
-    EXPECT_EQ(settling.moved(), 1);
+    EXPECT_EQ(settling.report(), (core::MoveReport{.moved = 1}));
 }
 
-TEST(FrameSettlingTest, CountsOnlyWindowsThatChangedAndStandAtTheirTarget)
+TEST(FrameSettlingTest, CountsWindowsThatChangedAndThoseNotAtTheirTarget)
 {
     const auto t0 = Clock::time_point{} + 10s;
     struct Case {
@@ -32,22 +32,23 @@ TEST(FrameSettlingTest, CountsOnlyWindowsThatChangedAndStandAtTheirTarget)
         core::Rect before;
         std::optional<core::Rect> after;
         std::int64_t moved;
+        std::int64_t notPlaced;
     };
     const core::Rect target{100, 100, 500, 400};
     const Case cases[] = {
-        {"moved exactly", {0, 0, 500, 400}, target, 1},
-        {"already there: nothing changed", target, target, 0},
-        {"a terminal rounds its size", {0, 0, 300, 300}, core::Rect{100, 100, 494, 391}, 1},
-        {"refused the move", {0, 0, 300, 300}, core::Rect{0, 0, 300, 300}, 0},
-        {"only resized, elsewhere", {0, 0, 300, 300}, core::Rect{0, 0, 500, 400}, 0},
-        {"gone", {0, 0, 300, 300}, std::nullopt, 0},
+        {"moved exactly", {0, 0, 500, 400}, target, 1, 0},
+        {"already there: nothing changed", target, target, 0, 0},
+        {"a terminal rounds its size", {0, 0, 300, 300}, core::Rect{100, 100, 494, 391}, 1, 0},
+        {"refused the move", {0, 0, 300, 300}, core::Rect{0, 0, 300, 300}, 0, 1},
+        {"only resized, elsewhere: moved but not placed", {0, 0, 300, 300}, core::Rect{0, 0, 500, 400}, 1, 1},
+        {"gone", {0, 0, 300, 300}, std::nullopt, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrameSettling settling({{"w", c.before, target}}, t0, false);
         settling.observe("w", c.after, t0 + 1ms);
         EXPECT_TRUE(settling.finished(t0 + 1ms + 2 * FrameSettling::restTime));
-        EXPECT_EQ(settling.moved(), c.moved);
+        EXPECT_EQ(settling.report(), (core::MoveReport{.moved = c.moved, .notPlaced = c.notPlaced}));
     }
 }
 
@@ -63,7 +64,8 @@ TEST(FrameSettlingTest, TheBatchEndsAtItsTimeUnlessTheCompositorStillWorks)
     EXPECT_FALSE(settling.finished(t0 + time + 100ms)); // a just changed
     EXPECT_TRUE(settling.finished(t0 + time - 1ms + FrameSettling::progressWait));
     EXPECT_EQ(settling.pending(t0 + time), std::vector<std::string>({"a", "b"}));
-    EXPECT_EQ(settling.moved(), 1);
+    // b was never read back: it is not known to stand at its target.
+    EXPECT_EQ(settling.report(), (core::MoveReport{.moved = 1, .notPlaced = 1}));
 }
 
 } // namespace

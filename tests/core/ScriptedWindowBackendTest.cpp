@@ -65,7 +65,7 @@ TEST_F(ScriptedWindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     const std::vector<LiveWindow> old = backend_.liveWindows();
     backend_.liveWindows(BundleIdSet{"b"}); // replaces the cache: only app b's window remains
 
-    EXPECT_EQ(backend_.setFrames({{old[0], {5, 5, 50, 50}}, {old[1], {6, 6, 60, 60}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{old[0], {5, 5, 50, 50}}, {old[1], {6, 6, 60, 60}}}).moved, 1);
     EXPECT_EQ(first.frame, (Rect{0, 0, 100, 100}));
     EXPECT_EQ(other.frame, (Rect{6, 6, 60, 60}));
     EXPECT_EQ(other.acceptedMoves, 1);
@@ -73,8 +73,8 @@ TEST_F(ScriptedWindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     // An id the latest listing did not produce is skipped even though the window exists.
     LiveWindow forged = old[0];
     forged.id = "1:0";
-    EXPECT_EQ(backend_.setFrames({{forged, {9, 9, 9, 9}}}), 0);
-    EXPECT_EQ(backend_.setFrames({}), 0);
+    EXPECT_EQ(backend_.setFrames({{forged, {9, 9, 9, 9}}}).moved, 0);
+    EXPECT_EQ(backend_.setFrames({}).moved, 0);
     EXPECT_EQ(backend_.totalMoved(), 1);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ScriptedWindowBackendTest, AClosedWindowIsNotMovedAndLaterWindowsMoveUp)
     const std::vector<LiveWindow> listing = backend_.liveWindows();
 
     app.removeWindow(closing);
-    EXPECT_EQ(backend_.setFrames({{listing[0], {1, 1, 1, 1}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{listing[0], {1, 1, 1, 1}}}).moved, 0);
     EXPECT_EQ(staying.frame, (Rect{0, 0, 10, 10}));
     EXPECT_THAT(ids(backend_.liveWindows()), ElementsAre("3:0"));
     EXPECT_EQ(backend_.findWindow("3:0"), &staying);
@@ -104,6 +104,7 @@ TEST_F(ScriptedWindowBackendTest, RefusedChangesAreNotCountedButPartialMovesAre)
         {"accepts all", {}, 1, {50, 60, 70, 80}},
         {"fixed size", {.refusesResize = true}, 1, {50, 60, 300, 200}},
         {"fixed position", {.refusesMove = true}, 1, {10, 20, 70, 80}},
+        {"minimum size", {.minWidth = 100}, 1, {50, 60, 100, 80}},
         {"refuses everything", {.refusesMove = true, .refusesResize = true}, 0, {10, 20, 300, 200}},
     };
     for (const Case& c : cases) {
@@ -111,7 +112,9 @@ TEST_F(ScriptedWindowBackendTest, RefusedChangesAreNotCountedButPartialMovesAre)
         ScriptedWindowBackend local;
         auto& window = local.addApp(1, "a", "A").addWindow("w", {10, 20, 300, 200}, c.options);
         const std::vector<LiveWindow> listing = local.liveWindows();
-        EXPECT_EQ(local.setFrames({{listing[0], {50, 60, 70, 80}}}), c.moved);
+        const core::MoveReport report = local.setFrames({{listing[0], {50, 60, 70, 80}}});
+        EXPECT_EQ(report.moved, c.moved);
+        EXPECT_EQ(report.notPlaced, c.after == (Rect{50, 60, 70, 80}) ? 0 : 1);
         EXPECT_EQ(window.frame, c.after);
     }
 }
@@ -122,7 +125,7 @@ TEST_F(ScriptedWindowBackendTest, WithoutPermissionNothingIsListedOrMoved)
     const std::vector<LiveWindow> listing = backend_.liveWindows();
 
     backend_.setPermission(PermissionState::needsAccessibility);
-    EXPECT_EQ(backend_.setFrames({{listing[0], {5, 5, 5, 5}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{listing[0], {5, 5, 5, 5}}}).moved, 0);
     EXPECT_TRUE(backend_.liveWindows().empty());
 }
 
@@ -156,7 +159,7 @@ TEST_F(ScriptedWindowBackendTest, WindowsOfOtherDesktopsAreListedButNotOnScreenU
     EXPECT_EQ(listing[2].pid(), std::nullopt);
     EXPECT_EQ(backend_.onScreenWindows(), (std::vector<OnScreenWindow>{{5, {0, 0, 100, 100}}}));
 
-    EXPECT_EQ(backend_.setFrames({{listing[1], {300, 0, 100, 100}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{listing[1], {300, 0, 100, 100}}}).moved, 1);
     EXPECT_EQ(away.desktop, 0);
     EXPECT_EQ(backend_.onScreenWindows(),
               (std::vector<OnScreenWindow>{{5, {0, 0, 100, 100}}, {5, {300, 0, 100, 100}}}));
@@ -184,7 +187,7 @@ TEST_F(ScriptedWindowBackendTest, RecordsEveryCallInOrder)
     EXPECT_EQ(backend_.listings()[0].result, listing);
     ASSERT_EQ(backend_.setFramesCalls().size(), 1u);
     EXPECT_EQ(backend_.setFramesCalls()[0].moves[0].frame, (Rect{1, 2, 3, 4}));
-    EXPECT_EQ(backend_.setFramesCalls()[0].moved, 1);
+    EXPECT_EQ(backend_.setFramesCalls()[0].report.moved, 1);
 
     backend_.clearCalls();
     EXPECT_TRUE(backend_.calls().empty());

@@ -30,12 +30,12 @@ protected:
     ScriptedWindowBackend backend_;
     int displayCalls_ = 0;
 
-    std::int64_t apply(const Workspace& workspace, DesktopScope scope)
+    ApplyReport apply(const Workspace& workspace, DesktopScope scope)
     {
         return apply(workspace, scope, backend_.onScreenProvider());
     }
 
-    std::int64_t apply(const Workspace& workspace, DesktopScope scope, const OnScreenProvider& onScreen)
+    ApplyReport apply(const Workspace& workspace, DesktopScope scope, const OnScreenProvider& onScreen)
     {
         return WindowEngine::apply(workspace, backend_, scope, onScreen, [this] {
             ++displayCalls_;
@@ -64,7 +64,7 @@ TEST_F(WindowEngineApplyTest, ListsOnlyTheWorkspacesApplicationsAndMovesWindowsN
                                entry("org.example.Gone", "y", {0, 0, 50, 50})},
                               std::nullopt};
 
-    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly).moved, 1);
 
     EXPECT_EQ(moving.frame, (Rect{10, 10, 300, 200}));
     EXPECT_EQ(inPlace.acceptedMoves, 0);
@@ -74,20 +74,73 @@ TEST_F(WindowEngineApplyTest, ListsOnlyTheWorkspacesApplicationsAndMovesWindowsN
     EXPECT_EQ(displayCalls_, 1);
 }
 
-TEST_F(WindowEngineApplyTest, RefusedMovesAreNotCounted)
+// Every window of the layout is accounted for: moved when its frame changed, wholly or in part
+// (held by its minimum size, keeping its size); not placed when it does not stand at its target;
+// in place when it already did; left when it is on another desktop and only this one takes part.
+TEST_F(WindowEngineApplyTest, ReportsWhatBecameOfEveryWindow)
+{
+    struct Case {
+        const char* name;
+        ScriptedWindowOptions options;
+        Rect frame;
+        DesktopScope scope;
+        ApplyReport expected;
+    };
+    const Rect away{500, 500, 100, 100};
+    const Case cases[] = {
+        {"lands", {}, away, DesktopScope::currentOnly, {.moved = 1}},
+        {"refuses everything", {.refusesMove = true, .refusesResize = true}, away, DesktopScope::currentOnly,
+         {.notPlaced = 1}},
+        {"held by its minimum size", {.minWidth = 400}, {500, 500, 400, 100}, DesktopScope::currentOnly,
+         {.moved = 1, .notPlaced = 1}},
+        {"keeps its size", {.refusesResize = true}, away, DesktopScope::currentOnly, {.moved = 1, .notPlaced = 1}},
+        {"already in place", {}, {0, 0, 300, 200}, DesktopScope::currentOnly, {.inPlace = 1}},
+        {"on another desktop", {.desktop = 2}, away, DesktopScope::currentOnly, {.onOtherDesktops = 1}},
+        {"pulled from another desktop", {.desktop = 2}, away, DesktopScope::acrossDesktops, {.moved = 1}},
+        {"in place on another desktop", {.desktop = 2}, {0, 0, 300, 200}, DesktopScope::acrossDesktops, {.moved = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWindowBackend local;
+        local.addApp(10, "a", "A").addWindow("w", c.frame, c.options);
+        local.addApp(20, "b", "B").addWindow("unrelated", {700, 700, 50, 50}); // this desktop is not empty
+        const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 300, 200})}, std::nullopt};
+        EXPECT_EQ(WindowEngine::apply(workspace, local, c.scope, local.onScreenProvider(),
+                                      [] { return std::vector<DisplayInfo>{mainDisplay}; }),
+                  c.expected);
+    }
+}
+
+// The X server may end at any point of an apply: before the listing, or while the windows of
+// other desktops are on their way. Either way the apply says so and stops.
+TEST_F(WindowEngineApplyTest, ALostWindowSystemIsReportedAndEndsTheApply)
 {
     auto& app = backend_.addApp(10, "a", "A");
-    app.addWindow("stuck", {500, 500, 100, 100}, {.refusesMove = true, .refusesResize = true});
-    app.addWindow("free", {500, 500, 100, 100});
-    const Workspace workspace{"Desk", {}, {entry("a", "stuck", {0, 0, 10, 10}), entry("a", "free", {0, 0, 10, 10})},
+    app.addWindow("doc", {500, 500, 100, 100}, {.desktop = 3});
+    app.addWindow("notes", {600, 600, 100, 100});
+    const Workspace workspace{"Desk", {},
+                              {entry("a", "doc", {10, 10, 300, 200}), entry("a", "notes", {400, 10, 300, 200})},
                               std::nullopt};
-    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+
+    backend_.setDeferredMoves(true);
+    std::optional<ApplyReport> report;
+    WindowEngine::applyAsync(workspace, backend_, DesktopScope::acrossDesktops, backend_.onScreenProvider(),
+                             [] { return std::vector<DisplayInfo>{mainDisplay}; },
+                             [&](const ApplyReport& r) { report = r; });
+    backend_.loseWindowSystem();
+    ASSERT_TRUE(backend_.completeMoves());
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->windowSystemLost);
+    EXPECT_EQ(backend_.listings().size(), 1u) << "nothing is listed again once the display is gone";
+
+    backend_.setDeferredMoves(false);
+    EXPECT_TRUE(apply(workspace, DesktopScope::currentOnly).windowSystemLost);
 }
 
 TEST_F(WindowEngineApplyTest, AnEmptyWorkspaceListsNothingAndMovesNothing)
 {
     backend_.addApp(10, "a", "A").addWindow("w", {500, 500, 100, 100});
-    EXPECT_EQ(apply(Workspace{"Empty", {}, {}, std::nullopt}, DesktopScope::acrossDesktops), 0);
+    EXPECT_EQ(apply(Workspace{"Empty", {}, {}, std::nullopt}, DesktopScope::acrossDesktops).moved, 0);
     ASSERT_FALSE(backend_.listings().empty());
     EXPECT_EQ(backend_.listings()[0].onlyBundleIDs, BundleIdSet{});
     EXPECT_EQ(backend_.totalMoved(), 0);
@@ -100,7 +153,7 @@ TEST_F(WindowEngineApplyTest, CurrentOnlyLeavesOtherDesktopsAloneAndTheirWindows
     auto& here = app.addWindow("other", {600, 600, 100, 100});
     const Workspace workspace{"Desk", {}, {entry("a", "doc", {10, 10, 300, 200})}, std::nullopt};
 
-    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly), 1);
+    EXPECT_EQ(apply(workspace, DesktopScope::currentOnly).moved, 1);
     EXPECT_EQ(here.frame, (Rect{10, 10, 300, 200})); // took the entry the away window would have taken
     EXPECT_EQ(away.frame, (Rect{500, 500, 100, 100}));
     EXPECT_EQ(away.desktop, 3);
@@ -115,7 +168,7 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOffDesktopWindowsOnePointOffThe
                               {entry("a", "doc", {10, 10, 300, 200}), entry("a", "notes", {400, 10, 300, 200})},
                               std::nullopt};
 
-    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1); // the larger of 1 and 1, not the sum
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops).moved, 1); // the larger of 1 and 1, not the sum
 
     EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
                                                  CallKind::liveWindows, CallKind::setFrames));
@@ -164,10 +217,11 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsReturnsTheLargerPassNotTheSum)
 
         const std::int64_t moved = WindowEngine::apply(workspace, local, DesktopScope::acrossDesktops,
                                                        local.onScreenProvider(),
-                                                       [] { return std::vector<DisplayInfo>{mainDisplay}; });
+                                                       [] { return std::vector<DisplayInfo>{mainDisplay}; })
+                                       .moved;
         ASSERT_EQ(local.setFramesCalls().size(), 2u);
-        EXPECT_EQ(local.setFramesCalls()[0].moved, c.first);
-        EXPECT_EQ(local.setFramesCalls()[1].moved, c.final);
+        EXPECT_EQ(local.setFramesCalls()[0].report.moved, c.first);
+        EXPECT_EQ(local.setFramesCalls()[1].report.moved, c.final);
         EXPECT_EQ(moved, c.expected);
     }
 }
@@ -184,7 +238,7 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAn
                                entry("a", "no pid", {200, 0, 100, 100})},
                               std::nullopt};
 
-    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 3);
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops).moved, 3);
 
     const auto& batches = backend_.setFramesCalls();
     ASSERT_EQ(batches.size(), 2u);
@@ -200,7 +254,7 @@ TEST_F(WindowEngineApplyTest, WithNoOffDesktopWindowAcrossDesktopsIsOnePass)
     backend_.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
     const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
 
-    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops), 1);
+    EXPECT_EQ(apply(workspace, DesktopScope::acrossDesktops).moved, 1);
     EXPECT_THAT(backend_.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames));
 }
 
@@ -223,7 +277,7 @@ TEST_F(WindowEngineApplyTest, WithoutAnOnScreenListEveryListedWindowTakesPartInO
                     ++onScreenCalls;
                     return list;
                 },
-                [] { return std::vector<DisplayInfo>{mainDisplay}; });
+                [] { return std::vector<DisplayInfo>{mainDisplay}; }).moved;
             EXPECT_EQ(moved, 2);
             EXPECT_EQ(onScreenCalls, 1);
             EXPECT_THAT(local.callKinds(), ElementsAre(CallKind::liveWindows, CallKind::setFrames));
@@ -237,7 +291,8 @@ TEST_F(WindowEngineApplyTest, NoDisplaysMoveNothing)
     backend_.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});
     const Workspace workspace{"Desk", {}, {entry("a", "w", {0, 0, 100, 100})}, std::nullopt};
     const std::int64_t moved = WindowEngine::apply(workspace, backend_, DesktopScope::currentOnly,
-                                                   backend_.onScreenProvider(), [] { return std::vector<DisplayInfo>{}; });
+                                                   backend_.onScreenProvider(), [] { return std::vector<DisplayInfo>{}; })
+                                   .moved;
     EXPECT_EQ(moved, 0);
     EXPECT_EQ(backend_.totalMoved(), 0);
 }
@@ -256,7 +311,7 @@ protected:
     {
         WindowEngine::applyAsync(workspace, backend_, scope, backend_.onScreenProvider(),
                                  [] { return std::vector<DisplayInfo>{mainDisplay}; },
-                                 [this](std::int64_t n) { moved_ = n; });
+                                 [this](const ApplyReport& report) { moved_ = report.moved; });
     }
 
     std::optional<std::int64_t> moved_;
@@ -304,7 +359,7 @@ TEST_F(WindowEngineApplyAsyncTest, GivesTheSameCountsAsTheWaitingApply)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::int64_t counts[2] = {};
+        ApplyReport counts[2] = {};
         for (int run = 0; run < 2; ++run) {
             ScriptedWindowBackend local;
             local.setOnScreenListAvailable(c.onScreenList);
@@ -321,7 +376,7 @@ TEST_F(WindowEngineApplyAsyncTest, GivesTheSameCountsAsTheWaitingApply)
                 counts[run] = WindowEngine::apply(workspace, local, c.scope, local.onScreenProvider(), displays);
             } else {
                 WindowEngine::applyAsync(workspace, local, c.scope, local.onScreenProvider(), displays,
-                                         [&](std::int64_t n) { counts[run] = n; });
+                                         [&](const ApplyReport& report) { counts[run] = report; });
             }
         }
         EXPECT_EQ(counts[0], counts[1]);

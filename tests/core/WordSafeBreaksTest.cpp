@@ -72,6 +72,14 @@ TEST(WordSafeBreaksTest, JapaneseBreaksOnlyBetweenPhrases)
              + glued({"外", "し", "た", "り", "し", "た"}) + glued({"と", "き", "に"})},
         // Mixed text: the English words and the spaces stay as they are.
         {"Mission Control で保存", "Mission Control で保" + J + "存"},
+        // ICU's phrases split a noun from the する that makes it a verb (適用|する), and ください
+        // as くだ|さい: neither is a place to break.
+        {"デスクトップをまたいで適用する",
+         glued({"デ", "ス", "ク", "ト", "ッ", "プ", "を"}) + glued({"ま", "た", "い", "で"})
+             + glued({"適", "用", "す", "る"})},
+        {"許可を与えてください。",
+         glued({"許", "可", "を"}) + glued({"与", "え", "て"}) + glued({"く", "だ", "さ", "い"}) + "。"},
+        {"保存して", glued({"保", "存", "し", "て"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

@@ -143,10 +143,30 @@ TEST_F(WorkspaceControllerTest, ApplyMovesDisplacedWindowsAndCountsThem)
 {
     controller().save("Desk");
     backend_.app(100)->window(0).frame = {300, 300, 500, 500};
-    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
+    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1, 0, 2}}));
     EXPECT_EQ(backend_.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
     // Everything is in place now: a second apply moves nothing and says so.
-    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
+    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0, 0, 3}}));
+}
+
+// A window the window manager holds counts as moved and as not placed; a display lost during the
+// apply is an outcome of its own, not "moved 0".
+TEST_F(WorkspaceControllerTest, ApplyTellsWindowsNotPlacedAndALostDisplay)
+{
+    controller().save("Desk");
+    auto& held = backend_.app(200)->addWindow("log", {0, 0, 900, 900}, {.minWidth = 900, .minHeight = 900});
+    Workspace desk = store_->workspaces()[0];
+    desk.windows.push_back({"org.example.Term", "Terminal", "log", "MAIN", {50, 50, 400, 300}});
+    EXPECT_EQ(controller().apply(desk), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1, 1, 3}}));
+    EXPECT_EQ(held.frame, (Rect{50, 50, 900, 900}));
+
+    std::optional<ApplyOutcome> outcome;
+    backend_.setDeferredMoves(true);
+    held.frame = {0, 0, 900, 900};
+    controller().applyAsync(desk, [&](const ApplyOutcome& o) { outcome = o; });
+    backend_.loseWindowSystem(); // the X server ends while the window manager is at work
+    ASSERT_TRUE(backend_.completeMoves());
+    EXPECT_EQ(outcome, (ApplyOutcome{ApplyOutcome::WindowSystemLost{"Desk", 0}}));
 }
 
 // The application's path: the outcome arrives once the moves have settled, and a second apply
@@ -167,14 +187,14 @@ TEST_F(WorkspaceControllerTest, ApplyAsyncReportsWhenSettledAndRunsApplicationsO
 
     ASSERT_TRUE(backend_.completeMoves());
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1}}));
+    EXPECT_EQ(outcomes[0], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 1, 0, 2}}));
     EXPECT_EQ(backend_.app(100)->window(0).frame, (Rect{10, 20, 800, 600}));
 
     // The second one starts now, finds everything in place and moves nothing.
     EXPECT_EQ(backend_.movesInFlight(), 1u);
     ASSERT_TRUE(backend_.completeMoves());
     ASSERT_EQ(outcomes.size(), 2u);
-    EXPECT_EQ(outcomes[1], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0}}));
+    EXPECT_EQ(outcomes[1], (ApplyOutcome{ApplyOutcome::Applied{"Desk", 0, 0, 3}}));
     EXPECT_FALSE(controller().isApplying());
 }
 
@@ -212,7 +232,7 @@ TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDispl
     EXPECT_EQ(controller().applyAfterDisplayChange({mainDisplay}, true), std::nullopt); // no match
     const auto outcome = controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, true);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, (ApplyOutcome{ApplyOutcome::Applied{"New", 1}}));
+    EXPECT_EQ(*outcome, (ApplyOutcome{ApplyOutcome::Applied{"New", 1, 0, 2}}));
     EXPECT_EQ(backend_.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
 }
 
@@ -228,7 +248,7 @@ TEST_F(WorkspaceControllerTest, ShortcutAssignment)
     };
     const std::vector<Case> cases = {
         {"assign", cmdShift1, "A", {HotKeyOutcome::Assigned{}}},
-        {"held by another", cmdShift1, "B", {HotKeyOutcome::Conflict{cmdShift1}}},
+        {"held by another", cmdShift1, "B", {HotKeyOutcome::Conflict{cmdShift1, "A"}}},
         {"same again", cmdShift1, "A", {HotKeyOutcome::Assigned{}}},
         {"unknown name", cmdShift1, "C", {HotKeyOutcome::NotFound{}}},
         {"case matters", std::nullopt, "a", {HotKeyOutcome::NotFound{}}},
@@ -242,6 +262,40 @@ TEST_F(WorkspaceControllerTest, ShortcutAssignment)
         EXPECT_EQ(controller().assignHotKey(c.combo, c.name), c.expected);
     }
     EXPECT_EQ(store_->workspaces()[1].hotKey, std::nullopt);
+}
+
+// Another writer (vantrelctl, a second session) changes the file between the list this controller
+// read and its change: the answer follows the file, and a clear of a deleted layout is not taken
+// for a conflict.
+TEST_F(WorkspaceControllerTest, ShortcutChangesRacingAnotherWriterFollowTheFile)
+{
+    controller().save("A");
+    controller().save("B");
+    controller().save("C");
+    ASSERT_EQ(controller().assignHotKey(cmdShift1, "A"), (HotKeyOutcome{HotKeyOutcome::Assigned{}}));
+    const KeyCombo cmd2{19, KeyCombo::cmd};
+    WorkspaceStore other(store_->file());
+    other.deleteWorkspace("B");
+    other.setHotKey(cmd2, "C");
+    ASSERT_EQ(store_->workspaces().size(), 3u) << "this controller's list has not seen the change yet";
+
+    struct Case {
+        const char* label;
+        std::optional<KeyCombo> combo;
+        std::string name;
+        HotKeyOutcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"clear a deleted layout", std::nullopt, "B", {HotKeyOutcome::NotFound{}}},
+        {"assign to a deleted layout", KeyCombo{20, KeyCombo::cmd}, "B", {HotKeyOutcome::NotFound{}}},
+        {"take what the other writer gave away", cmd2, "A", {HotKeyOutcome::Conflict{cmd2, "C"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(controller().assignHotKey(c.combo, c.name), c.expected);
+    }
+    ASSERT_EQ(store_->workspaces().size(), 2u);
+    EXPECT_EQ(store_->workspaces()[0].hotKey, cmdShift1);
 }
 
 TEST_F(WorkspaceControllerTest, RenameRenewsShortcutsOnlyWhenRenamed)

@@ -57,7 +57,7 @@ TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
 
     ASSERT_TRUE(desktop.moveTo(window, {700, 500, 500, 400}));
     const auto applied = ctl({"apply", "Desk"});
-    EXPECT_EQ(applied.out, "Desk: 1ウィンドウを移動（残りは配置済み）\n") << describe(applied);
+    EXPECT_EQ(applied.out, "Desk: 1ウィンドウを移動\n") << describe(applied);
     EXPECT_EQ(desktop.frameOf(window), (Rect{120, 140, 500, 400}));
 
     // Exit statuses and error sentences come back unchanged.

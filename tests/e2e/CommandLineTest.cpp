@@ -165,12 +165,12 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         {{"delete", "Nope"}, 4, "", "no layout is named"},
         {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
         {{"rename", "Desk", "other"}, 5, "その名前はすでに使われています\n", "already named"},
-        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は他で使用中\n", "shortcut of \u201COther\u201D"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は「Other」のショートカットです\n", "shortcut of \u201COther\u201D"},
         {{"shortcut", "Desk", "shift+a"}, 2, "", "Shift+A would take the key away from typing"},
         {{"shortcut", "Desk", "a"}, 2, "", "not a key combination"},
         {{"shortcut", "Desk", "shift+f12"}, 0, "", ""},
         {{"rename", "Desk", " Desk "}, 0, "", ""},
-        {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（残りは配置済み）\n", ""},
+        {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（2ウィンドウは配置済み）\n", ""},
         {{"--", "apply", "Desk"}, 0, "Desk: 0ウィンドウを移動", ""},
         {{"auto-apply"}, 0, "Other: 0ウィンドウを移動", ""},
     };
@@ -196,6 +196,54 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
             EXPECT_EQ(readFile(file_), before) << "a refused command changed the file";
         }
     }
+}
+
+// An apply that leaves windows off their saved frames, or loses the display on the way, is not a
+// success: the status line says what happened and the exit status is not 0.
+TEST_F(CommandLineTest, ApplyThatCouldNotPlaceEveryWindowExitsNonZero)
+{
+    saveTwoLayouts();
+    auto& held = host_.backend.app(200)->window(0);
+    held.options.minWidth = 900;
+    held.frame = {0, 0, 900, 400};
+
+    const CommandResult notPlaced = host_.run({"apply", "Desk"});
+    EXPECT_EQ(notPlaced.exitCode, ExitCode::notPlaced);
+    EXPECT_EQ(notPlaced.out, "Desk: 1ウィンドウを移動（1ウィンドウは配置済み）、1ウィンドウは配置できませんでした\n");
+    EXPECT_NE(notPlaced.err.find("1 window of \u201CDesk\u201D could not be placed"), std::string::npos) << notPlaced.err;
+
+    host_.backend.loseWindowSystem();
+    const CommandResult lost = host_.run({"apply", "Desk"});
+    EXPECT_EQ(lost.exitCode, ExitCode::noWindowSystem);
+    EXPECT_EQ(lost.out, "Desk: 適用中にディスプレイとの接続が切れました\n");
+    EXPECT_NE(lost.err.find("connection to the X display was lost"), std::string::npos) << lost.err;
+}
+
+// A layout added to the file a moment ago, before the host followed the change, is found: a name
+// the host does not know sends it back to the file before the answer is no.
+TEST_F(CommandLineTest, ALayoutJustAddedToTheFileIsFoundByName)
+{
+    saveTwoLayouts();
+    {
+        core::WorkspaceStore other(file_);
+        core::Workspace late = other.workspaces().front();
+        late.name = "Late";
+        late.hotKey.reset();
+        other.save(late);
+    }
+    ASSERT_EQ(host_.store().workspaces().size(), 2u) << "the host has not followed the file yet";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"preview", "Late"},
+                                                std::vector<std::string>{"apply", "Late"}}) {
+        SCOPED_TRACE(args[0]);
+        host_.effects.clear();
+        const CommandResult result = host_.run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(host_.store().workspaces().size(), 3u);
+    }
+    ASSERT_FALSE(host_.effects.empty());
+    EXPECT_EQ(host_.effects.back().storeChanged, false) << "read once, by the first command";
+    EXPECT_EQ(host_.run({"apply", "Nope"}).exitCode, 4);
 }
 
 TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
@@ -327,14 +375,14 @@ TEST_F(CommandLineTest, AnApplyThatFinishesLaterAnswersWithItsRealCountAndKeepsI
 
     ASSERT_TRUE(host_.backend.completeMoves());
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    EXPECT_EQ(replies[0], (CommandResult{0, "Desk: 1ウィンドウを移動、ほかのデスクトップの1ウィンドウはそのまま\n", ""}));
     while (host_.backend.completeMoves()) {
     }
     ASSERT_EQ(replies.size(), 2u);
-    EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（残りは配置済み）\n", ""}));
+    EXPECT_EQ(replies[1], (CommandResult{0, "Other: 1ウィンドウを移動（1ウィンドウは配置済み）\n", ""}));
     EXPECT_EQ(host_.backend.app(200)->window(0).frame, (core::Rect{1000, 200, 600, 400}));
     ASSERT_EQ(host_.effects.size(), 2u);
-    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（残りは配置済み）"});
+    EXPECT_EQ(host_.effects[1].statusTexts, std::vector<std::string>{"Other: 1ウィンドウを移動（1ウィンドウは配置済み）"});
 }
 
 TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKnown)
@@ -359,7 +407,7 @@ TEST_F(CommandLineTest, ApplyWithLaunchingAnswersWithTheLaunchOutcomeOnceItIsKno
     runCommand({"apply", "Other", "--launch"}, host_, [&](const CommandResult& r) { replies.push_back(r); });
     host_.launches.back().done(std::nullopt);
     ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(replies[0].out, "Other: 0ウィンドウを移動（2ウィンドウは配置済み）\n");
 }
 
 TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)

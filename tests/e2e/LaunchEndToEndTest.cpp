@@ -226,7 +226,7 @@ TEST_F(LaunchEndToEnd, ApplyWithoutLaunchStartsNothing)
     const auto applied = ctl({"apply", "Desk"});
 
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
-    EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(applied.out, "Desk: 0ウィンドウを移動\n");
     EXPECT_TRUE(listedWindows().empty());
 }
 

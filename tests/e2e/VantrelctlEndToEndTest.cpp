@@ -140,14 +140,36 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
 
     const auto applied = ctl({"apply", "Desk"});
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
-    EXPECT_EQ(applied.out, "Desk: 4ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(applied.out, "Desk: 4ウィンドウを移動\n");
     for (std::size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE(placed[i].wanted.title);
         EXPECT_EQ(desktop->frameOf(ids[i]), placed[i].wanted.frame);
     }
 
     const auto again = ctl({"apply", "Desk"});
-    EXPECT_EQ(again.out, "Desk: 0ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(again.out, "Desk: 0ウィンドウを移動（4ウィンドウは配置済み）\n");
+}
+
+// A window held by its minimum size is moved but not placed: the outcome says so, and the exit
+// status tells a script that the layout is not fully in place.
+TEST_F(VantrelctlEndToEnd, AWindowHeldByItsSizeHintsIsMovedButReportedAsNotPlaced)
+{
+    const auto held = window({.wmClass = "Held", .pid = 4151, .title = "held", .frame = {100, 100, 500, 400},
+                              .fixedSize = true});
+    ASSERT_EQ(ctl({"save", "Held"}).exitCode, 0);
+    Json saved = Json::parse(readFile(storeFile()));
+    ASSERT_EQ(saved[0]["windows"].size(), 1u);
+    saved[0]["windows"][0]["relativeFrame"] = Json::parse("[[300,200],[300,200]]");
+    std::ofstream(storeFile()) << saved.dump();
+
+    const auto applied = ctl({"apply", "Held"});
+    EXPECT_EQ(applied.exitCode, 8) << describe(applied);
+    EXPECT_EQ(applied.out, "Held: 1ウィンドウを移動、1ウィンドウは配置できませんでした\n");
+    EXPECT_NE(applied.err.find("could not be placed"), std::string::npos) << applied.err;
+    const auto frame = desktop->frameOf(held);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->x, 300);
+    EXPECT_EQ(frame->width, 500);
 }
 
 // Two monitors side by side made from the one Xvfb screen; the screen's own monitor again when
@@ -191,7 +213,7 @@ TEST_F(VantrelctlEndToEnd, WindowsOfAMissingMonitorAreClampedOntoTheMainOne)
 
     const auto applied = ctl({"apply", "Split"});
     ASSERT_EQ(applied.exitCode, 0) << describe(applied);
-    EXPECT_EQ(applied.out, "Split: 2ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(applied.out, "Split: 2ウィンドウを移動\n");
     EXPECT_EQ(desktop->frameOf(left), (Rect{100, 100, 400, 300}));
     // 700 + 500 passes the 960 points of the left monitor: pulled in to end at its right edge.
     const Rect expected = core::WindowEngine::clamp({700, 200, 500, 400}, {0, 0, 960, 1080});
@@ -247,13 +269,13 @@ TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
         // Within the current desktop the other desktop's window stays where it is.
         ASSERT_TRUE(desktop->moveTo(stay, {20, 20, 600, 400}));
         const auto currentOnly = ctl(with({"apply", "All-" + c.name}, c.current));
-        EXPECT_EQ(currentOnly.out, "All-" + c.name + ": 1ウィンドウを移動（残りは配置済み）\n")
+        EXPECT_EQ(currentOnly.out, "All-" + c.name + ": 1ウィンドウを移動、ほかのデスクトップの1ウィンドウはそのまま\n")
             << describe(currentOnly);
         EXPECT_EQ(desktop->desktopOf(gather), other);
 
         const auto gathered = ctl(with({"apply", "All-" + c.name}, c.across));
         ASSERT_EQ(gathered.exitCode, 0) << describe(gathered);
-        EXPECT_EQ(gathered.out, "All-" + c.name + ": 1ウィンドウを移動（残りは配置済み）\n");
+        EXPECT_EQ(gathered.out, "All-" + c.name + ": 1ウィンドウを移動（1ウィンドウは配置済み）\n");
         EXPECT_EQ(desktop->desktopOf(gather), current);
         EXPECT_EQ(desktop->frameOf(gather), there);
         EXPECT_EQ(desktop->frameOf(stay), here);
@@ -291,10 +313,10 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
         {{"apply", "Nope"}, {}, 4, ""},
         {{"rename", "Desk", "  "}, {}, 4, ""},
         {{"rename", "Desk", "OTHER"}, {}, 5, "その名前はすでに使われています\n"},
-        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "Ctrl+Alt+Left は他で使用中\n"},
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "Ctrl+Alt+Left は「Other」のショートカットです\n"},
         // The status texts follow the user's languages.
         {{"shortcut", "Desk", "alt+ctrl+left"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}, 5,
-         "Ctrl+Alt+Left is in use elsewhere\n"},
+         "Ctrl+Alt+Left is the shortcut of “Other”\n"},
         {{"rename", "Desk", "OTHER"}, {{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en:ja"}}, 5,
          "That name is already in use\n"},
         {{"rename", "Desk", "OTHER"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, 5,

@@ -116,7 +116,7 @@ std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::opti
 {
     cache_.clear();
     std::vector<core::LiveWindow> listing;
-    if (permission_ == core::PermissionState::ready) {
+    if (permission_ == core::PermissionState::ready && !lost_) {
         for (const App& a : apps_) {
             if (onlyBundleIDs && onlyBundleIDs->count(a.bundleID_) == 0)
                 continue;
@@ -134,33 +134,38 @@ std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::opti
     return listing;
 }
 
-std::int64_t ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+core::MoveReport ScriptedWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
-    std::int64_t moved = 0;
-    if (permission_ == core::PermissionState::ready) {
-        for (const core::WindowMove& move : moves) {
-            const auto cached = cache_.find(move.window.id);
-            if (cached == cache_.end())
-                continue;
-            Window* w = windowBySerial(cached->second);
-            if (!w || w->refusesEverything())
-                continue;
-            if (!w->options.refusesMove) {
-                w->frame.x = move.frame.x;
-                w->frame.y = move.frame.y;
-            }
-            if (!w->options.refusesResize) {
-                w->frame.width = move.frame.width;
-                w->frame.height = move.frame.height;
-            }
-            w->desktop = currentDesktop_; // moving brings a window onto the current desktop
-            ++w->acceptedMoves;
-            ++moved;
+    core::MoveReport report;
+    report.windowSystemLost = lost_;
+    for (const core::WindowMove& move : moves) {
+        const auto cached = cache_.find(move.window.id);
+        if (cached == cache_.end())
+            continue;
+        Window* w = windowBySerial(cached->second);
+        if (lost_ || permission_ != core::PermissionState::ready || !w || w->refusesEverything()) {
+            ++report.notPlaced;
+            continue;
         }
+        const core::Rect before = w->frame;
+        if (!w->options.refusesMove) {
+            w->frame.x = move.frame.x;
+            w->frame.y = move.frame.y;
+        }
+        if (!w->options.refusesResize) {
+            w->frame.width = std::max(move.frame.width, w->options.minWidth);
+            w->frame.height = std::max(move.frame.height, w->options.minHeight);
+        }
+        w->desktop = currentDesktop_; // moving brings a window onto the current desktop
+        ++w->acceptedMoves;
+        if (w->frame != before)
+            ++report.moved;
+        if (w->frame != move.frame)
+            ++report.notPlaced;
     }
-    totalMoved_ += moved;
-    record(CallKind::setFrames, setFramesCalls_, SetFramesCall{moves, moved});
-    return moved;
+    totalMoved_ += report.moved;
+    record(CallKind::setFrames, setFramesCalls_, SetFramesCall{moves, report});
+    return report;
 }
 
 void ScriptedWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)

@@ -22,6 +22,10 @@ struct ScriptedWindowOptions {
     bool unreadable = false;    // its frame cannot be read
     bool refusesMove = false;   // keeps its position
     bool refusesResize = false; // keeps its size
+    // The smallest size the window takes (its size hints): a smaller target moves it but leaves
+    // it off its target.
+    double minWidth = 0;
+    double minHeight = 0;
     std::optional<int> desktop = std::nullopt; // default: the current desktop when the window is added
 };
 
@@ -32,8 +36,10 @@ struct ScriptedWindowOptions {
 //   windows, also those the listing skips (minimized, not standard, unreadable);
 // - without the permission, a listing is empty and nothing is moved;
 // - `setFrames` moves only windows of the latest listing (pairs of older listings or of filtered-out
-//   applications are skipped and not counted); a window counts when its position or its size was
-//   accepted; a moved window takes its target frame and comes onto the current desktop;
+//   applications are skipped and counted nowhere); a window counts as moved when its frame changed,
+//   as not placed when it does not end at its target (refused, held by its minimum size, closed
+//   since the listing, or the window system lost); a moved window takes what it accepts of its
+//   target frame and comes onto the current desktop;
 // - every call is recorded for assertions.
 class ScriptedWindowBackend : public core::WindowBackend {
 public:
@@ -44,7 +50,7 @@ public:
         core::Rect frame;
         WindowOptions options;
         int desktop = 0;
-        int acceptedMoves = 0; // how many times a move of this window was counted
+        int acceptedMoves = 0; // how many moves of this window it took, wholly or in part
 
         bool refusesEverything() const { return options.refusesMove && options.refusesResize; }
 
@@ -103,7 +109,7 @@ public:
     };
     struct SetFramesCall {
         std::vector<core::WindowMove> moves;
-        std::int64_t moved = 0;
+        core::MoveReport report;
     };
     using Call = std::variant<PermissionCall, ListingCall, OnScreenCall, SetFramesCall>;
 
@@ -148,10 +154,14 @@ public:
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
-    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     // Like `setFrames`, or, with deferred moves, kept until `completeMoves` (as a window system
     // that answers from the event loop later).
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+
+    // The window system goes away (an X server that ended): from now on nothing is listed or
+    // moved, and every batch of moves reports the loss.
+    void loseWindowSystem() { lost_ = true; }
 
     // Asynchronous moves wait for `completeMoves` instead of finishing within the call.
     void setDeferredMoves(bool deferred) { deferMoves_ = deferred; }
@@ -187,6 +197,7 @@ private:
     std::vector<SetFramesCall> setFramesCalls_;
     std::int64_t totalMoved_ = 0;
     bool deferMoves_ = false;
+    bool lost_ = false;
     std::deque<std::pair<std::vector<core::WindowMove>, core::MovesDone>> inFlight_;
 
     template <typename T>

@@ -66,8 +66,7 @@ TEST(KWinAppTest, TheTrayApplicationListsAndPlacesThroughItsOwnScript)
     EXPECT_NE(saved.out.find("Desk: 2"), std::string::npos) << saved.out;
 
     EXPECT_EQ(hand.setFrames({{*titled(windows, "Wayland notes"), {500, 300, 300, 250}},
-                              {*titled(windows, "Xwayland notes"), {1300, 350, 320, 260}}}),
-              2);
+                              {*titled(windows, "Xwayland notes"), {1300, 350, 320, 260}}}), (core::MoveReport{.moved = 2}));
     const auto applied = vantrelctl({"apply", "Desk"});
     ASSERT_EQ(applied.exitCode, 0) << applied.err;
     EXPECT_NE(applied.out.find("Desk: 2"), std::string::npos) << applied.out;

@@ -139,7 +139,7 @@ TEST_F(KWinBackendTest, MovesWindowsOfBothKindsAndCountsOnlyRealChanges)
         ASSERT_TRUE(w);
         moves.push_back({*w, frame});
     }
-    EXPECT_EQ(backend_->setFrames(moves), 3);
+    EXPECT_EQ(backend_->setFrames(moves), (core::MoveReport{.moved = 3}));
     const auto moved = backend_->liveWindows();
     for (const auto& [title, frame] : targets) {
         SCOPED_TRACE(title);
@@ -156,12 +156,12 @@ TEST_F(KWinBackendTest, MovesWindowsOfBothKindsAndCountsOnlyRealChanges)
         again.push_back({*titled(moved, move.window.title), move.frame});
     if (const core::LiveWindow* terminal = titled(moved, "Terminal"))
         again.back().frame = terminal->frame;
-    EXPECT_EQ(backend_->setFrames(again), 0);
+    EXPECT_EQ(backend_->setFrames(again), (core::MoveReport{.moved = 0}));
     // A window the latest listing did not give is not moved.
     core::LiveWindow stranger = moves[0].window;
     stranger.id = "99999:0";
-    EXPECT_EQ(backend_->setFrames({{stranger, {0, 0, 300, 300}}}), 0);
-    EXPECT_EQ(backend_->setFrames({}), 0);
+    EXPECT_EQ(backend_->setFrames({{stranger, {0, 0, 300, 300}}}), (core::MoveReport{.moved = 0}));
+    EXPECT_EQ(backend_->setFrames({}), (core::MoveReport{.moved = 0}));
 }
 
 TEST_F(KWinBackendTest, MovesWithoutWaitingFromTheQueue)
@@ -170,12 +170,12 @@ TEST_F(KWinBackendTest, MovesWithoutWaitingFromTheQueue)
     const core::LiveWindow* w = titled(windows, "Wayland notes");
     ASSERT_TRUE(w);
     const core::Rect target{w->frame.x + 37, w->frame.y + 23, 460, 330};
-    std::optional<std::int64_t> count;
-    backend_->setFramesAsync({{*w, target}}, [&](std::int64_t moved) { count = moved; });
-    EXPECT_FALSE(count); // goes on from the queue
-    queue_.runUntil([&] { return count.has_value(); },
+    std::optional<core::MoveReport> report;
+    backend_->setFramesAsync({{*w, target}}, [&](const core::MoveReport& done) { report = done; });
+    EXPECT_FALSE(report); // goes on from the queue
+    queue_.runUntil([&] { return report.has_value(); },
                     [this](cli::WaitingQueue::Clock::time_point until) { channel_->waitAndDispatch(until); });
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(report, (core::MoveReport{.moved = 1}));
     EXPECT_EQ(titled(backend_->liveWindows(), "Wayland notes")->frame, target);
 }
 
@@ -195,7 +195,7 @@ TEST_F(KWinBackendTest, ReleasesMaximisedAndFullscreenWindowsBeforeMoving)
     const auto listed = backend_->liveWindows();
     const core::Rect nativeTarget{120, 140, 480, 320};
     const core::Rect xTarget{1200, 160, 500, 340};
-    EXPECT_EQ(backend_->setFrames({{*titled(listed, "Wayland notes"), nativeTarget}, {*titled(listed, "Xwayland notes"), xTarget}}), 2);
+    EXPECT_EQ(backend_->setFrames({{*titled(listed, "Wayland notes"), nativeTarget}, {*titled(listed, "Xwayland notes"), xTarget}}), (core::MoveReport{.moved = 2}));
     const auto after = backend_->liveWindows();
     EXPECT_EQ(titled(after, "Wayland notes")->frame, nativeTarget);
     EXPECT_EQ(titled(after, "Xwayland notes")->frame, xTarget);
@@ -224,7 +224,7 @@ TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
     const core::LiveWindow* terminal = titled(windows, "Terminal");
     ASSERT_TRUE(terminal);
     const core::Rect target{60, 380, 560, 300};
-    EXPECT_EQ(backend_->setFrames({{*terminal, target}}), 1);
+    EXPECT_EQ(backend_->setFrames({{*terminal, target}}), (core::MoveReport{.moved = 1}));
     const auto after = backend_->liveWindows();
     ASSERT_TRUE(titled(after, "Terminal"));
     EXPECT_TRUE(platform::FrameSettling::atTarget(titled(after, "Terminal")->frame, target));

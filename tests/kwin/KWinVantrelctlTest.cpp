@@ -99,7 +99,7 @@ TEST_F(KWinVantrelctlTest, SavesAndAppliesWaylandAndXwaylandWindows)
 
     // Displaced, maximised and fullscreen, as a user leaves them.
     const auto displaced = listing();
-    EXPECT_EQ(backend_->setFrames({{*titled(displaced, "Terminal"), {700, 500, 500, 260}}}), 1);
+    EXPECT_EQ(backend_->setFrames({{*titled(displaced, "Terminal"), {700, 500, 500, 260}}}), (core::MoveReport{.moved = 1}));
     ASSERT_EQ(::kill(*titled(displaced, "Wayland notes")->pid(), SIGUSR1), 0);
     ASSERT_EQ(::kill(*titled(displaced, "Xwayland notes")->pid(), SIGHUP), 0);
     const auto deadline = Clock::now() + std::chrono::seconds(10);

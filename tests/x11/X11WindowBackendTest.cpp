@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+
+#include <sys/socket.h>
 
 namespace vantrel::x11 {
 namespace {
@@ -75,7 +79,7 @@ TEST_F(X11WindowBackendTest, PermissionIsMissingWithoutADisplay)
     EXPECT_FALSE(nowhere.isOpen());
     EXPECT_EQ(unreachable.permission(true), core::PermissionState::needsAccessibility);
     EXPECT_TRUE(unreachable.liveWindows().empty());
-    EXPECT_EQ(unreachable.setFrames({{{"1:0", "A", "A", "", {}}, {0, 0, 10, 10}}}), 0);
+    EXPECT_EQ(unreachable.setFrames({{{"1:0", "A", "A", "", {}}, {0, 0, 10, 10}}}).moved, 0);
 }
 
 TEST_F(X11WindowBackendTest, ListsApplicationsInOrderOfTheirFirstWindowCountingSkippedWindows)
@@ -246,7 +250,7 @@ TEST_F(X11WindowBackendTest, MovesWindowsExactlyAndAListingRightAfterSeesThem)
     for (std::size_t i = 0; i < windows.size(); ++i)
         moves.push_back({windows[i], targets[i]});
 
-    EXPECT_EQ(backend_.setFrames(moves), 3);
+    EXPECT_EQ(backend_.setFrames(moves).moved, 3);
 
     const auto after = list("Mover");
     ASSERT_EQ(after.size(), 3u);
@@ -256,7 +260,7 @@ TEST_F(X11WindowBackendTest, MovesWindowsExactlyAndAListingRightAfterSeesThem)
         EXPECT_EQ(after[i].frame, targets[i]);
         EXPECT_EQ(desktop->frameOf(ws[i]), targets[i]);
     }
-    EXPECT_EQ(backend_.setFrames({}), 0);
+    EXPECT_EQ(backend_.setFrames({}).moved, 0);
 }
 
 TEST_F(X11WindowBackendTest, UnmaximizesAWindowToMoveIt)
@@ -267,7 +271,7 @@ TEST_F(X11WindowBackendTest, UnmaximizesAWindowToMoveIt)
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{200, 150, 700, 500};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
 
     EXPECT_FALSE(desktop->isMaximized(w));
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -283,7 +287,7 @@ TEST_F(X11WindowBackendTest, BringsAWindowOfAnotherDesktopToTheCurrentOne)
     ASSERT_EQ(windows.size(), 1u) << "windows of other desktops are listed";
     const Rect target{400, 300, 500, 350};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
 
     EXPECT_EQ(desktop->desktopOf(w), current);
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -301,13 +305,13 @@ TEST_F(X11WindowBackendTest, MovesOnlyWindowsOfTheLatestListing)
     ASSERT_EQ(stale.size(), 1u);
     ASSERT_EQ(fresh.size(), 1u);
 
-    EXPECT_EQ(backend_.setFrames({{stale[0], {0, 0, 300, 200}}, {fresh[0], {600, 400, 300, 200}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{stale[0], {0, 0, 300, 200}}, {fresh[0], {600, 400, 300, 200}}}).moved, 1);
     EXPECT_EQ(desktop->frameOf(ws[0]), (Rect{100, 100, 300, 200}));
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 
     // A made-up id is skipped as well, and so is a target that is not a number.
-    EXPECT_EQ(backend_.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}), 0);
-    EXPECT_EQ(backend_.setFrames({{fresh[0], {std::nan(""), 0, 300, 200}}}), 0);
+    EXPECT_EQ(backend_.setFrames({{{"282:9", "Fresh", "Fresh", "", {}}, {0, 0, 10, 10}}}).moved, 0);
+    EXPECT_EQ(backend_.setFrames({{fresh[0], {std::nan(""), 0, 300, 200}}}).moved, 0);
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{600, 400, 300, 200}));
 }
 
@@ -321,7 +325,7 @@ TEST_F(X11WindowBackendTest, DoesNotCountAWindowThatWasDestroyed)
     ASSERT_EQ(windows.size(), 2u);
     desktop->destroyWindow(ws[0]);
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], {0, 0, 300, 200}}, {windows[1], {700, 500, 300, 200}}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], {0, 0, 300, 200}}, {windows[1], {700, 500, 300, 200}}}).moved, 1);
     EXPECT_EQ(desktop->frameOf(ws[1]), (Rect{700, 500, 300, 200}));
     EXPECT_TRUE(connection->isOpen());
     EXPECT_EQ(list("Vanishing").size(), 1u);
@@ -382,7 +386,7 @@ TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
     EXPECT_EQ(windows[0].title, "Résumé ü");
 
     const Rect target{400, 300, 703, 409};
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
     const auto after = list("XTerm");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].frame.x, target.x);
@@ -394,7 +398,7 @@ TEST_F(X11WindowBackendTest, ReadsAndMovesARealXterm)
 
     // Sizes read from the real window round-trip exactly.
     const Rect back{120, 90, after[0].frame.width, after[0].frame.height};
-    EXPECT_EQ(backend_.setFrames({{after[0], back}}), 1);
+    EXPECT_EQ(backend_.setFrames({{after[0], back}}).moved, 1);
     EXPECT_EQ(list("XTerm").at(0).frame, back);
 }
 
@@ -436,7 +440,8 @@ TEST_F(X11WindowBackendTest, ListsAndGathersAWindowTheUserSentToAnotherDesktop)
     const auto moved = core::WindowEngine::apply(layoutOf("SentAway", target), backend_,
                                                  core::DesktopScope::acrossDesktops,
                                                  [&] { return onScreen.onScreenWindows(); }, wholeScreen);
-    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(moved.moved, 1);
+    EXPECT_EQ(moved.notPlaced, 0);
     EXPECT_EQ(desktop->desktopOf(w), current);
     EXPECT_TRUE(desktop->isViewable(w));
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -456,7 +461,7 @@ TEST_F(X11WindowBackendTest, LeavesAWindowOfAWorkspaceShownOnAnotherMonitorOnIts
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{1100, 200, 500, 350};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
     EXPECT_EQ(desktop->desktopOf(w), current + 2);
     EXPECT_EQ(desktop->frameOf(w), target);
     desktop->writeDesktopViewports(before);
@@ -471,7 +476,7 @@ TEST_F(X11WindowBackendTest, ReleasesAFullscreenWindowToMoveIt)
     ASSERT_EQ(windows.size(), 1u);
     const Rect target{250, 150, 600, 450};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
 
     EXPECT_FALSE(desktop->isFullscreen(w));
     EXPECT_EQ(desktop->frameOf(w), target);
@@ -492,7 +497,7 @@ TEST_F(X11WindowBackendTest, MovesWindowsThatChangedSinceTheListing)
     desktop->makeFullscreen(ws[1]);
     const std::vector<Rect> targets = {{300, 200, 500, 350}, {700, 120, 450, 320}};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], targets[0]}, {windows[1], targets[1]}}), 2);
+    EXPECT_EQ(backend_.setFrames({{windows[0], targets[0]}, {windows[1], targets[1]}}).moved, 2);
 
     EXPECT_FALSE(desktop->isFullscreen(ws[1]));
     for (std::size_t i = 0; i < ws.size(); ++i) {
@@ -501,24 +506,72 @@ TEST_F(X11WindowBackendTest, MovesWindowsThatChangedSinceTheListing)
     }
 }
 
-// Only a window whose frame really changed, and that stands where it was asked to, counts.
-TEST_F(X11WindowBackendTest, CountsOnlyWindowsThatReallyMovedToTheirTarget)
+// A window counts as moved when its frame really changed, also when the manager held part of the
+// move (a minimum size); it counts as not placed when it does not stand at its target, and a window
+// closed since the listing counts as not placed too. A window asked to stay where it is counts as
+// neither.
+TEST_F(X11WindowBackendTest, ReportsWindowsMovedAndWindowsNotPlaced)
 {
     const auto ws = desktop->createWindows({
         {.wmClass = "Honest", .pid = 421, .title = "free", .frame = {100, 100, 400, 300}},
         {.wmClass = "Honest", .pid = 422, .title = "in place", .frame = {600, 100, 400, 300}},
-        {.wmClass = "Honest", .pid = 423, .title = "fixed size", .frame = {100, 500, 400, 300}, .fixedSize = true},
+        {.wmClass = "Honest", .pid = 423, .title = "minimum size", .frame = {100, 500, 400, 300}, .fixedSize = true},
+        {.wmClass = "Honest", .pid = 424, .title = "closed", .frame = {900, 500, 400, 300}},
     });
     const auto windows = list("Honest");
-    ASSERT_EQ(windows.size(), 3u);
+    ASSERT_EQ(windows.size(), 4u);
+    desktop->destroyWindow(ws[3]);
     const Rect free{150, 120, 420, 320};
     const Rect inPlace = windows[1].frame;
-    const Rect grown{200, 520, 600, 450}; // the manager keeps the fixed size
+    const Rect shrunk{200, 520, 200, 150}; // the manager keeps the minimum size
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], free}, {windows[1], inPlace}, {windows[2], grown}}), 1);
+    const core::MoveReport report = backend_.setFrames(
+        {{windows[0], free}, {windows[1], inPlace}, {windows[2], shrunk}, {windows[3], {0, 0, 300, 200}}});
+    EXPECT_EQ(report.moved, 2);
+    EXPECT_EQ(report.notPlaced, 2);
+    EXPECT_FALSE(report.windowSystemLost);
     EXPECT_EQ(desktop->frameOf(ws[0]), free);
     EXPECT_EQ(desktop->frameOf(ws[1]), inPlace);
-    EXPECT_NE(desktop->frameOf(ws[2]), grown);
+    const auto held = desktop->frameOf(ws[2]);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->x, shrunk.x);
+    EXPECT_EQ(held->width, 400);
+}
+
+// The X server ends (or the connection breaks) while the moves are under way: the report says so,
+// and the windows not placed by then count as not placed.
+TEST_F(X11WindowBackendTest, ReportsAConnectionLostDuringTheMoves)
+{
+    desktop->createWindows({
+        {.wmClass = "Lost", .pid = 425, .frame = {100, 100, 400, 300}},
+        {.wmClass = "Lost", .pid = 426, .frame = {600, 100, 400, 300}},
+    });
+    fakes::ManualMainQueue queue;
+    Connection own(desktop->displayName());
+    X11WindowBackend backend(own, &queue);
+    const auto windows = backend.liveWindows(core::BundleIdSet{"Lost"});
+    ASSERT_EQ(windows.size(), 2u);
+
+    std::optional<core::MoveReport> report;
+    backend.setFramesAsync({{windows[0], {200, 200, 300, 200}}, {windows[1], {700, 300, 300, 200}}},
+                           [&](const core::MoveReport& r) { report = r; });
+    std::signal(SIGPIPE, SIG_IGN); // writing to the closed socket must fail, not end the test
+    ::shutdown(xcb_get_file_descriptor(own.raw()), SHUT_RDWR); // as when the server goes away
+    // The event loop, on the real clock, for as long as the batch may take at most.
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (!report && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        own.waitForEvent(10);
+        const auto now = std::chrono::steady_clock::now();
+        queue.advance(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+    ASSERT_TRUE(report.has_value());
+    EXPECT_TRUE(report->windowSystemLost);
+    EXPECT_EQ(report->notPlaced, 2);
+
+    // Later batches on the broken connection report the loss at once.
+    EXPECT_TRUE(backend.setFrames({{windows[0], {0, 0, 300, 200}}}).windowSystemLost);
 }
 
 // GTK header-bar windows change _GTK_FRAME_EXTENTS in steps after leaving the maximised state
@@ -535,7 +588,7 @@ TEST_F(X11WindowBackendTest, PlacesAWindowAgainstShadowsThatGrowInStepsAfterUnma
     ASSERT_EQ(windows[0].pid(), pid);
     const Rect target{300, 200, 700, 500};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
 
     EXPECT_EQ(list("Stepping").at(0).frame, target);
 }
@@ -558,7 +611,7 @@ TEST_F(X11WindowBackendTest, FollowsAWindowThatKeepsSettlingPastTheBatchsOwnTime
     ASSERT_EQ(windows[0].pid(), pid);
     const Rect target{300, 200, 700, 500};
 
-    EXPECT_EQ(backend_.setFrames({{windows[0], target}}), 1);
+    EXPECT_EQ(backend_.setFrames({{windows[0], target}}).moved, 1);
 
     EXPECT_EQ(list("Slow").at(0).frame, target);
 }
@@ -635,7 +688,7 @@ TEST_F(X11WindowBackendAsyncTest, ReportsTheCountFromTheEventLoopOnceTheWindowsS
     const Rect second{800, 400, 450, 300};
 
     std::optional<std::int64_t> moved;
-    backend_.setFramesAsync({{windows[0], first}, {windows[1], second}}, [&](std::int64_t n) { moved = n; });
+    backend_.setFramesAsync({{windows[0], first}, {windows[1], second}}, [&](const core::MoveReport& report) { moved = report.moved; });
     EXPECT_FALSE(moved.has_value()) << "the call must not wait for the window manager";
 
     ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
@@ -656,7 +709,7 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
     std::optional<std::int64_t> moved;
     core::WindowEngine::applyAsync(layoutOf("AsyncAway", target), backend_, core::DesktopScope::acrossDesktops,
                                    [&] { return onScreen.onScreenWindows(); }, wholeScreen,
-                                   [&](std::int64_t n) { moved = n; });
+                                   [&](const core::ApplyReport& report) { moved = report.moved; });
     EXPECT_FALSE(moved.has_value());
 
     ASSERT_TRUE(runUntil([&] { return moved.has_value(); }));
@@ -668,7 +721,7 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
 TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn)
 {
     std::optional<std::int64_t> moved;
-    backend_.setFramesAsync({}, [&](std::int64_t n) { moved = n; });
+    backend_.setFramesAsync({}, [&](const core::MoveReport& report) { moved = report.moved; });
     EXPECT_FALSE(moved.has_value());
     queue_.runPending();
     EXPECT_EQ(moved, 0);

@@ -95,7 +95,7 @@ TEST_F(X11WindowWatchTest, KeepsWatchingAWindowAfterABatchOfMovesOnItEnded)
     const auto listed = backend.liveWindows(core::BundleIdSet{"WatchedMove"});
     ASSERT_EQ(listed.size(), 1u);
     std::optional<std::int64_t> moved;
-    backend.setFramesAsync({{listed[0], Rect{500, 400, 400, 300}}}, [&](std::int64_t n) { moved = n; });
+    backend.setFramesAsync({{listed[0], Rect{500, 400, 400, 300}}}, [&](const core::MoveReport& report) { moved = report.moved; });
     ASSERT_TRUE(runUntil(queue_, [&] { return moved.has_value(); }));
     EXPECT_EQ(moved, 1);
 

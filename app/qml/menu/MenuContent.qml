@@ -180,6 +180,7 @@ Item {
             visible: active
             sourceComponent: HotKeyEditorCard {
                 name: menu.appModel.shortcutEditing.workspace.name
+                takenBy: menu.appModel.shortcutEditing.takenBy
                 hasHotKey: menu.appModel.shortcutEditing.workspace.hasHotKey
                 assign: (keyCode, modifiers) => menu.appModel.shortcutEditing.assign(menu.appModel.shortcutEditing.workspace.name, keyCode, modifiers)
                 clear: () => menu.appModel.shortcutEditing.clear(menu.appModel.shortcutEditing.workspace.name)
@@ -285,7 +286,7 @@ Item {
         Text {
             id: statusLine
             objectName: "statusLine"
-            visible: menu.appModel.status.length > 0 && !menu.appModel.deletion.available
+            visible: menu.appModel.status.length > 0
             Layout.fillWidth: true
             text: menu.appModel.status
             textFormat: Text.PlainText

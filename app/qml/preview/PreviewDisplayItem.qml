@@ -10,6 +10,8 @@ ColumnLayout {
     required property var modelData
     required property int index
     readonly property int number: index + 1
+    // Windows past the ones drawn (PreviewPanel.maxWindowsPerDisplay).
+    readonly property int hiddenWindows: modelData.hiddenWindows || 0
 
     spacing: 4
 
@@ -47,5 +49,14 @@ ColumnLayout {
         boxWidth: item.modelData.boxWidth
         boxHeight: item.modelData.boxHeight
         windows: item.modelData.windows
+    }
+    Text {
+        objectName: "hiddenWindows"
+        visible: item.modelData.isConnected && item.hiddenWindows > 0
+        Layout.alignment: Qt.AlignHCenter
+        text: qsTr("ほか%nウィンドウは省略", "", item.hiddenWindows)
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.captionSize
+        color: Theme.secondary
     }
 }

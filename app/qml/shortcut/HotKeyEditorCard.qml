@@ -17,6 +17,8 @@ Rectangle {
     property string taken
     // The last Shift-only combination refused because its key types ("Shift+A").
     property string typing
+    // The name of that layout, when known (ShortcutEditing.takenBy).
+    property string takenBy
 
     implicitHeight: column.implicitHeight + 20
     radius: Theme.cardRadius
@@ -90,7 +92,8 @@ Rectangle {
             objectName: "takenNote"
             visible: card.taken.length > 0
             Layout.fillWidth: true
-            text: qsTr("%1 は他で使用中").arg(card.taken)
+            text: card.takenBy.length > 0 ? qsTr("%1 は「%2」のショートカットです").arg(card.taken).arg(card.takenBy)
+                                          : qsTr("%1 は他で使用中").arg(card.taken)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

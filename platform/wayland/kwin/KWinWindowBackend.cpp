@@ -183,6 +183,17 @@ std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::takeOnScreen
     return std::exchange(onScreenOfListing_, std::nullopt);
 }
 
+namespace {
+
+// No answer from the script: KWin or the script went away, and the moves it had not reported are
+// not known to have happened.
+core::MoveReport lostReport(std::size_t windows)
+{
+    return {.notPlaced = static_cast<std::int64_t>(windows), .windowSystemLost = true};
+}
+
+} // namespace
+
 std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
 {
     onScreenOfListing_.reset(); // windows are about to move
@@ -212,14 +223,14 @@ std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::v
     return run;
 }
 
-std::int64_t KWinWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+core::MoveReport KWinWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     const auto run = startRun(moves);
     if (!run)
-        return 0;
+        return {};
     const auto reply = channel_.call(run->request);
     if (!reply)
-        return 0;
+        return lostReport(run->windows.size());
     settle(*run, *reply);
     platform::FrameSettling& settling = *run->settling;
     while (!settling.finished(Clock::now())) {
@@ -231,7 +242,7 @@ std::int64_t KWinWindowBackend::setFrames(const std::vector<core::WindowMove>& m
         while (channel_.isOpen() && Clock::now() < until)
             channel_.waitAndDispatch(until);
     }
-    return settling.moved();
+    return settling.report();
 }
 
 void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
@@ -240,7 +251,7 @@ void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
         return done(setFrames(moves));
     const auto run = startRun(moves);
     if (!run) {
-        channel_.queue().post([done] { done(0); });
+        channel_.queue().post([done] { done({}); });
         return;
     }
     run->done = std::move(done);
@@ -248,7 +259,7 @@ void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
         if (!alive.lock())
             return;
         if (!reply)
-            return run->done(0);
+            return run->done(lostReport(run->windows.size()));
         settle(*run, *reply);
         poll(run);
     });
@@ -258,13 +269,13 @@ void KWinWindowBackend::poll(const std::shared_ptr<Run>& run)
 {
     platform::FrameSettling& settling = *run->settling;
     if (settling.finished(Clock::now()))
-        return run->done(settling.moved());
+        return run->done(settling.report());
     channel_.request({{"op", "frames"}, {"ids", settling.pending(Clock::now())}},
                      [this, run, alive = std::weak_ptr<bool>(alive_)](std::optional<Json> frames) {
                          if (!alive.lock())
                              return;
                          if (!frames)
-                             return run->done(run->settling->moved());
+                             return run->done(run->settling->report());
                          observe(*run->settling, *frames);
                          channel_.queue().postAfter(std::chrono::duration<double>(pollInterval).count(),
                                                     [this, run, alive] {

@@ -29,7 +29,7 @@ namespace vantrel::kwin {
 // Moving: the script releases fullscreen, maximised and minimised windows, brings windows of
 // another desktop or activity to the current one and sets their frames; then the frames are read
 // back until they have rested (FrameSettling). A window counts as moved when its frame really
-// changed and it stands at its target. `setFrames` waits on the bus; `setFramesAsync` returns at
+// changed, and as not placed when it does not stand at its target. `setFrames` waits on the bus; `setFramesAsync` returns at
 // once and goes on from the channel's queue.
 class KWinWindowBackend : public core::WindowBackend {
 public:
@@ -41,7 +41,7 @@ public:
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
-    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
 
     struct Snapshot {

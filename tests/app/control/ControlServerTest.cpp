@@ -71,8 +71,8 @@ void ControlServerTest::anApplyIsAnsweredWhenItsMovesAreDoneAndOthersMeanwhile()
 
     QVERIFY(f.backend.completeMoves());
     QTRY_VERIFY(apply.answer().has_value());
-    QCOMPARE(*apply.answer(), (cli::CommandResult{0, "Desk: 1ウィンドウを移動（残りは配置済み）\n", ""}));
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(*apply.answer(), (cli::CommandResult{0, "Desk: 1ウィンドウを移動\n", ""}));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
 }
 
 QTEST_GUILESS_MAIN(ControlServerTest)

@@ -147,7 +147,7 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
         << "editor at " << desktop_->frameOf(editor).value_or(Rect{}).x;
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(term) == termFrame; }, std::chrono::seconds(10)));
     const ProcessResult applied = run({STATUS_CLIENT_PATH, "--status"});
-    EXPECT_EQ(applied.out, "Desk: 2ウィンドウを移動（残りは配置済み）\n");
+    EXPECT_EQ(applied.out, "Desk: 2ウィンドウを移動\n");
 
     // A second launch opens the running instance's panel and ends.
     const ProcessResult second = run({LAYOUT_VANTREL_PATH});
@@ -340,7 +340,7 @@ TEST_F(TrayEndToEnd, RecordingAShortcutNeverFiresALayout)
     // Desk's combination reaches the recorder, which shows it as taken; Desk is not applied.
     run({"xdotool", "key", "--delay", "150", "ctrl+alt+1"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] {
-        return run({STATUS_CLIENT_PATH, "--status"}).out == "Ctrl+Alt+1 は他で使用中\n";
+        return run({STATUS_CLIENT_PATH, "--status"}).out == "Ctrl+Alt+1 は「Desk」のショートカットです\n";
     }, std::chrono::seconds(5))) << run({STATUS_CLIENT_PATH, "--status"}).out;
     EXPECT_EQ(desktop_->frameOf(editor), movedFrame) << "the layout was applied while recording";
 

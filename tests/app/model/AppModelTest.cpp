@@ -36,6 +36,7 @@ private slots:
     void applyWithEverythingInPlaceShowsZero();
     void applyShowsItsOutcomeWhenTheMovesHaveSettled();
     void shortcutOfDeletedLayoutDoesNothing();
+    void deleteLeavesNoStaleStatusBehind();
     void shortcutAppliesItsLayout();
     void crossDesktopIsWrittenAndUsedByNextSave();
     void autoApplyOffIgnoresDisplayChange();
@@ -194,12 +195,12 @@ void AppModelTest::applyWithEverythingInPlaceShowsZero()
     QSignalSpy listChanges(&model, &app::AppModel::workspacesChanged);
 
     model.apply(QStringLiteral("Desk"));
-    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 0ウィンドウを移動（5ウィンドウは配置済み）"));
     QCOMPARE(listChanges.count(), 0); // applying does not re-read the list
 
     f.backend.app(100)->window(0).frame = {500, 500, 300, 300};
     model.apply(QStringLiteral("Desk"));
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（4ウィンドウは配置済み）"));
 }
 
 // The window manager carries out the moves while the event loop runs on; the status line tells the
@@ -219,7 +220,7 @@ void AppModelTest::applyShowsItsOutcomeWhenTheMovesHaveSettled()
     QCOMPARE(f.backend.movesInFlight(), std::size_t(1));
 
     QVERIFY(f.backend.completeMoves());
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（4ウィンドウは配置済み）"));
 }
 
 void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
@@ -237,6 +238,30 @@ void AppModelTest::shortcutOfDeletedLayoutDoesNothing()
     QVERIFY(!f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers)); // unregistered
 }
 
+// The saved note of a layout must not outlive the layout: not while the undo offer is up, not
+// after it ends, not after an undo.
+void AppModelTest::deleteLeavesNoStaleStatusBehind()
+{
+    ModelFixture f;
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(model.requestSave(QStringLiteral("Coding")));
+    QCOMPARE(model.status(), QStringLiteral("Coding: 5ウィンドウを保存"));
+
+    model.deleteWorkspace(QStringLiteral("Coding"));
+    QVERIFY(model.status().isEmpty());
+    f.queue.advance(7);
+    QVERIFY(model.status().isEmpty());
+
+    QVERIFY(model.requestSave(QStringLiteral("Coding")));
+    model.deleteWorkspace(QStringLiteral("Coding"));
+    bool undone = false;
+    QVERIFY(QMetaObject::invokeMethod(model.property("deletion").value<QObject*>(), "undo", Q_RETURN_ARG(bool, undone)));
+    QVERIFY(undone);
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    QVERIFY(model.status().isEmpty());
+}
+
 void AppModelTest::shortcutAppliesItsLayout()
 {
     ModelFixture f;
@@ -246,7 +271,7 @@ void AppModelTest::shortcutAppliesItsLayout()
     auto& model = f.build();
     QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
     f.queue.runPending();
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
     QCOMPARE(f.backend.app(100)->window(0).frame, (core::Rect{10, 20, 800, 600}));
 }
 
@@ -305,7 +330,7 @@ void AppModelTest::autoApplyOnAppliesMatchingLayout()
     f.queue.advance(1.4);
     QVERIFY(model.status().isEmpty()); // still settling
     f.queue.advance(0.2);
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
 }
 
 void AppModelTest::applyLaunchingStartsMissingApplicationsAndReportsAsItGoes()
@@ -444,7 +469,7 @@ void AppModelTest::listAndShortcutsFollowAnotherWriter()
     QVERIFY(!model.preview().workspace()); // its layout is gone
     QVERIFY(f.keyGrabs.press(cmdShift1.keyCode, cmdShift1.modifiers));
     f.queue.runPending();
-    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動（残りは配置済み）"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
 
     // A change of the panel that writes nothing reads the file too; the list still follows.
     core::WorkspaceStore(f.workspaceFile()).save(workspace("Later"));

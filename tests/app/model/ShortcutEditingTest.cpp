@@ -29,7 +29,8 @@ void ShortcutEditingTest::conflictKeepsEditorOpen()
     model.shortcutEditing().begin(QStringLiteral("Home"));
 
     QVERIFY(!model.shortcutEditing().assign(QStringLiteral("Home"), int(cmdShift1.keyCode), int(cmdShift1.modifiers)));
-    QCOMPARE(model.status(), QStringLiteral("Shift+Super+1 は他で使用中"));
+    QCOMPARE(model.status(), QStringLiteral("Shift+Super+1 は「Desk」のショートカットです"));
+    QCOMPARE(model.shortcutEditing().takenBy(), QStringLiteral("Desk")); // the recorder names it too
     QVERIFY(model.shortcutEditing().workspace());
     QVERIFY(!model.workspaces()[1].hotKey);
 }

@@ -63,7 +63,9 @@ void TranslationTest::coreTextsSwitchToEnglishAndBack()
 {
     namespace Text = core::OutcomeText;
     const core::SaveOutcome saved{core::SaveOutcome::Saved{"Desk", 5}};
-    const core::ApplyOutcome applied{core::ApplyOutcome::Applied{"Desk", 3}};
+    const core::ApplyOutcome applied{core::ApplyOutcome::Applied{"Desk", 3, 0, 2}};
+    const core::ApplyOutcome heldBack{core::ApplyOutcome::Applied{"Desk", 1, 1, 0, 2}};
+    const core::ApplyOutcome lost{core::ApplyOutcome::WindowSystemLost{"Desk", 0}};
     const core::ApplyOutcome refused{core::ApplyOutcome::NeedsPermission{core::PermissionState::needsAccessibility}};
     const KeyCombo shiftSuper1{18, KeyCombo::cmd | KeyCombo::shift};
     const auto translate = app::translateText;
@@ -75,19 +77,29 @@ void TranslationTest::coreTextsSwitchToEnglishAndBack()
     QVERIFY(QCoreApplication::installTranslator(&english));
     // Every text of the core, with its names and counts in place.
     QCOMPARE(Text::forSave(saved, translate).value_or(""), std::string("Desk: saved 5 windows"));
-    QCOMPARE(Text::forApply(applied, translate), std::string("Desk: moved 3 windows (the others were in place)"));
+    QCOMPARE(Text::forSave({core::SaveOutcome::Saved{"Desk", 1}}, translate).value_or(""),
+             std::string("Desk: saved 1 window"));
+    QCOMPARE(Text::forApply(applied, translate), std::string("Desk: moved 3 windows (2 were already in place)"));
+    QCOMPARE(Text::forApply(heldBack, translate),
+             std::string("Desk: moved 1 window, 1 could not be placed, 2 on other desktops were left"));
+    QCOMPARE(Text::forApply(lost, translate), std::string("Desk: the connection to the display was lost while applying"));
+    QCOMPARE(Text::forLaunch({.name = "Desk", .moved = 2, .started = 1, .placed = 1, .missing = 1, .notFound = {}, .notStarted = {}}, translate),
+             std::string("Desk: moved 2 windows, started 1 app, placed 1 window, 1 window did not appear"));
+    QCOMPARE(Text::forLaunchProgress({.name = "Desk", .started = 2, .placed = 1, .expected = 3}, translate),
+             std::string("Desk: starting 2 apps… (1/3 windows placed)"));
     QCOMPARE(Text::forApply(refused, translate), std::string("A window manager that supports EWMH (X11) is needed"));
     QCOMPARE(Text::refusedShortcuts({"Desk", "Work"}, translate).value_or(""),
              std::string("Shortcut not registered: Desk, Work"));
     QCOMPARE(Text::renamed("Desk", "Work", translate), std::string("Renamed “Desk” to “Work”"));
-    QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 is in use elsewhere"));
+    QCOMPARE(Text::conflict(shiftSuper1, "Desk", translate), std::string("Shift+Super+1 is the shortcut of “Desk”"));
+    QCOMPARE(Text::conflict(shiftSuper1, "", translate), std::string("Shift+Super+1 is in use elsewhere"));
     QCOMPARE(Text::fixed(Text::nameTaken, translate), std::string("That name is already in use"));
     QCOMPARE(Text::fixed(Text::notWritten, translate), std::string("The change could not be saved"));
     QCOMPARE(Text::fixed(Text::fileBusy, translate),
              std::string("The change could not be saved because another program is using the layout file"));
 
     QVERIFY(QCoreApplication::removeTranslator(&english));
-    QCOMPARE(Text::conflict(shiftSuper1, translate), std::string("Shift+Super+1 は他で使用中"));
+    QCOMPARE(Text::conflict(shiftSuper1, "", translate), std::string("Shift+Super+1 は他で使用中"));
 }
 
 void TranslationTest::panelSwitchesToEnglishAndBack()
@@ -141,6 +153,14 @@ void TranslationTest::classTextsFollowTheUserLanguages()
     QCOMPARE(QCoreApplication::translate("vantrel::app::UpdaterBridge", "更新情報の形式が正しくありません"),
              QStringLiteral("The update information is not in the expected form"));
     QCOMPARE(QCoreApplication::translate("MenuContent", "終了"), QStringLiteral("Quit"));
+    // The tutorial's example layout has an English name, and the onboarding's check says what it checks.
+    QCOMPARE(QCoreApplication::translate("MenuReplica", "仕事"), QStringLiteral("Work"));
+    QCOMPARE(QCoreApplication::translate("PermissionsPage", "ウィンドウマネージャーの確認"),
+             QStringLiteral("Window manager check"));
+    QCOMPARE(QCoreApplication::translate("PreviewDisplayItem", "ほか%nウィンドウは省略", "", 1),
+             QStringLiteral("1 more window not shown"));
+    QCOMPARE(QCoreApplication::translate("PreviewDisplayItem", "ほか%nウィンドウは省略", "", 800),
+             QStringLiteral("800 more windows not shown"));
     // A text no catalogue knows stays as written.
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "未知の文"), QStringLiteral("未知の文"));
     QVERIFY(QCoreApplication::removeTranslator(english));

@@ -152,7 +152,7 @@ TestCase {
         waitForRendering(window.menu)
         mouseClick(find(window, "previewApply"))
         verify(model.preview.workspace == null)
-        compare(model.status, "Desk: 0ウィンドウを移動（残りは配置済み）")
+        compare(model.status, "Desk: 0ウィンドウを移動（3ウィンドウは配置済み）")
 
         model.preview.toggle("Desk")
         waitForRendering(window.menu)
@@ -507,7 +507,7 @@ TestCase {
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => model.shortcutEditing.workspace == null, 2000)
         verify(fixtures.pressHotKey(0, 4096), "Desk's shortcut is grabbed")
-        compare(model.status, "Desk: 0ウィンドウを移動（残りは配置済み）")
+        compare(model.status, "Desk: 0ウィンドウを移動（3ウィンドウは配置済み）")
 
         model.shortcutEditing.begin("Home")
         waitForRendering(window.menu)
@@ -518,7 +518,7 @@ TestCase {
         verify(!note.visible)
         keyClick(Qt.Key_A, Qt.ControlModifier)
         tryVerify(() => note.visible, 2000)
-        compare(note.text, "Ctrl+A は他で使用中")
+        compare(note.text, "Ctrl+A は「Desk」のショートカットです")
         verify(model.shortcutEditing.workspace != null, "the editor waits for another combination")
         verify(!recorder.hasCaptured)
         compare(model.workspaces[1].shortcut, "")

@@ -108,6 +108,26 @@ TestCase {
         verify(!found[2].visible)
     }
 
+    // Windows past the ones drawn are counted under the box.
+    function test_windowsNotDrawnAreCounted() {
+        const many = display("A", 1.6, "Main", true, [{ appName: "Editor", title: "", x: 0.1, y: 0.1, width: 0.5, height: 0.5 }])
+        many.hiddenWindows = 800
+        const card = createTemporaryObject(previewComponent, testCase, {
+            displays: [many, display("B", 1.6, "Side", false, [])]
+        })
+        waitForRendering(card)
+        const notes = []
+        const visit = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                if (item.children[i].objectName === "hiddenWindows" && item.children[i].visible)
+                    notes.push(item.children[i].text)
+                visit(item.children[i])
+            }
+        }
+        visit(card)
+        compare(notes, ["ほか800ウィンドウは省略"])
+    }
+
     function test_missingDisplayShowsOnlyTheWarningAfterTheOthers() {
         const card = createTemporaryObject(previewComponent, testCase, {
             displays: [display("A", 1.6, "Main", true, [{ appName: "Editor", title: "", x: 0.1, y: 0.1, width: 0.5, height: 0.5 }]),

@@ -736,31 +736,8 @@ struct Handler {
     std::string_view name;
     Reply (*now)(const Invocation&, CommandHost&);
     void (*later)(const Invocation&, CommandHost&, Finish);
+    bool changesStore = false;
 };
-
-void dispatch(const Invocation& invocation, CommandHost& host, const Finish& finish)
-{
-    static const std::array<Handler, commandSyntaxes.size()> handlers{{
-        {"list", listCommand, nullptr},
-        {"windows", windowsCommand, nullptr},
-        {"displays", displaysCommand, nullptr},
-        {"save", saveCommand, nullptr},
-        {"apply", nullptr, applyCommand},
-        {"auto-apply", nullptr, autoApplyCommand},
-        {"rename", renameCommand, nullptr},
-        {"delete", deleteCommand, nullptr},
-        {"shortcut", shortcutCommand, nullptr},
-        {"preview", previewCommand, nullptr},
-    }};
-    for (const Handler& handler : handlers) {
-        if (handler.name != invocation.syntax->name)
-            continue;
-        if (handler.later)
-            return handler.later(invocation, host, finish);
-        return finish(handler.now(invocation, host));
-    }
-    finish(usageError("unknown command.", nullptr));
-}
 
 // Clears the per-command scope however the command ends.
 class ScopeOverride {
@@ -777,6 +754,49 @@ public:
 private:
     CommandHost& host_;
 };
+
+// Runs one handler with the command's scope in force.
+void runHandler(const Handler& handler, const Invocation& invocation, CommandHost& host, const Finish& finish)
+{
+    try {
+        ScopeOverride scope(host, invocation.scope);
+        if (handler.later)
+            return handler.later(invocation, host, finish);
+        return finish(handler.now(invocation, host));
+    } catch (const std::exception& error) {
+        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
+        // running out of memory) so that the host survives it.
+        Reply reply;
+        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+        finish(std::move(reply));
+    }
+}
+
+void dispatch(const Invocation& invocation, CommandHost& host, const Finish& finish)
+{
+    static const std::array<Handler, commandSyntaxes.size()> handlers{{
+        {"list", listCommand, nullptr},
+        {"windows", windowsCommand, nullptr},
+        {"displays", displaysCommand, nullptr},
+        {"save", saveCommand, nullptr, true},
+        {"apply", nullptr, applyCommand},
+        {"auto-apply", nullptr, autoApplyCommand},
+        {"rename", renameCommand, nullptr, true},
+        {"delete", deleteCommand, nullptr, true},
+        {"shortcut", shortcutCommand, nullptr, true},
+        {"preview", previewCommand, nullptr},
+    }};
+    for (const Handler& handler : handlers) {
+        if (handler.name != invocation.syntax->name)
+            continue;
+        if (!handler.changesStore)
+            return runHandler(handler, invocation, host, finish);
+        // Reads answer from the list in memory at once; a change may wait for the lock.
+        return host.whenStoreWritable(
+            [&handler, invocation, &host, finish] { runHandler(handler, invocation, host, finish); });
+    }
+    finish(usageError("unknown command.", nullptr));
+}
 
 // Why the change of the last command is not in the file, as what it is: another writer holding
 // the lock is not a disk problem.
@@ -842,16 +862,7 @@ void runCommand(const std::vector<std::string>& args, CommandHost& host, Command
         *answered = true;
         done(conclude(std::move(reply), host));
     };
-    try {
-        ScopeOverride scope(host, invocation.scope);
-        dispatch(invocation, host, finish);
-    } catch (const std::exception& error) {
-        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
-        // running out of memory) so that the host survives it.
-        Reply reply;
-        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
-        finish(std::move(reply));
-    }
+    dispatch(invocation, host, finish);
 }
 
 CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host)

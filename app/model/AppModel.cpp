@@ -61,6 +61,9 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
     // 4. Store (reads the file once), display monitor, hot keys.
     store_ = std::make_unique<core::WorkspaceStore>(platform.workspaceFile);
+    // Nothing on the event loop waits for the lock: the change queue waits on later turns.
+    store_->setLockPatience(std::chrono::milliseconds(0));
+    changes_ = std::make_unique<core::StoreChangeQueue>(*store_, queue_);
     monitor_ = std::make_unique<core::DisplayMonitor>(platform.displays, queue_, displayDebounce);
     hotKeys_ = std::make_unique<core::HotKeyManager>(platform.keyGrabs, queue_);
 
@@ -94,6 +97,11 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
     // 9. Display changes.
     std::weak_ptr<AppModel*> weak = self_;
+    changes_->onWaitingChanged = [weak](bool waiting) {
+        if (const auto model = weak.lock(); model && waiting)
+            (*model)->setStatus(QCoreApplication::translate(
+                "AppModel", "ほかのプログラムが配置ファイルを使用中です。空くのを待っています…"));
+    };
     monitor_->onChange = [weak](core::DisplayEvent, const std::vector<core::DisplayInfo>& now) {
         if (const auto model = weak.lock())
             (*model)->displaysChanged(now);
@@ -136,6 +144,8 @@ AppModel::~AppModel()
         hotKeys_->onTrigger = nullptr;
     if (updates_)
         updates_->onChange = nullptr;
+    // Changes still waiting for the lock are dropped with the model.
+    changes_.reset();
     // The controller refers to the store and the hot keys: it goes first.
     controller_.reset();
 }
@@ -190,6 +200,11 @@ std::optional<std::vector<core::OnScreenWindow>> AppModel::onScreenWindows() con
     if (!onScreen_)
         return std::nullopt;
     return onScreen_();
+}
+
+bool AppModel::whenWritable(std::function<void()> change)
+{
+    return changes_->run(std::move(change));
 }
 
 void AppModel::closeMenu()
@@ -351,12 +366,14 @@ void AppModel::reportRefusedShortcuts()
 
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
-    deletion_->remember(workspace);
-    controller_->deleteWorkspace(workspace.name);
-    reloadWorkspaces();
-    reportRefusedShortcuts();
-    if (reportUnwritten())
-        deletion_->dismiss(); // nothing was deleted
+    whenWritable([this, workspace] {
+        deletion_->remember(workspace);
+        controller_->deleteWorkspace(workspace.name);
+        reloadWorkspaces();
+        reportRefusedShortcuts();
+        if (reportUnwritten())
+            deletion_->dismiss(); // nothing was deleted
+    });
 }
 
 void AppModel::menuDidClose()
@@ -412,7 +429,10 @@ std::optional<core::Workspace> AppModel::find(const QString& name) const
 
 bool AppModel::requestSave(const QString& name)
 {
-    return report(controller_->requestSave(name.toStdString()));
+    // Waiting for the lock keeps the name in the field; the status line tells the outcome.
+    const auto clear = std::make_shared<bool>(false);
+    const bool now = whenWritable([this, clear, n = name.toStdString()] { *clear = report(controller_->requestSave(n)); });
+    return now && *clear;
 }
 
 void AppModel::apply(const QString& name)
@@ -429,14 +449,19 @@ void AppModel::applyLaunching(const QString& name)
 
 void AppModel::setLaunchMissingApps(const QString& name, bool on)
 {
-    if (const auto workspace = find(name); workspace && store_->setLaunchMissingApps(on, workspace->name))
-        reloadWorkspaces();
+    if (const auto workspace = find(name)) {
+        whenWritable([this, on, stored = workspace->name] {
+            if (store_->setLaunchMissingApps(on, stored))
+                reloadWorkspaces();
+            reportUnwritten();
+        });
+    }
 }
 
 void AppModel::overwrite(const QString& name)
 {
     if (const auto workspace = find(name))
-        report(controller_->save(workspace->name));
+        whenWritable([this, stored = workspace->name] { report(controller_->save(stored)); });
 }
 
 void AppModel::deleteWorkspace(const QString& name)

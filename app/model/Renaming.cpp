@@ -61,7 +61,7 @@ void Renaming::rename(const core::Workspace& workspace, const std::string& newNa
 void Renaming::rename(const QString& name, const QString& newName)
 {
     if (const auto workspace = model_.find(name))
-        rename(*workspace, newName.toStdString());
+        model_.whenWritable([this, workspace = *workspace, n = newName.toStdString()] { rename(workspace, n); });
     else
         close();
 }

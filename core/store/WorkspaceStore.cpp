@@ -282,8 +282,8 @@ void WorkspaceStore::commit(Change&& change)
     lastWriteErrno_ = 0;
     FileLock::Failure failure {};
     int error = 0;
-    auto lock = FileLock::acquire(lockFileFor(file_), lockPatience_, &failure, &error);
-    if (!lock) {
+    auto lock = heldLock_ ? std::nullopt : FileLock::acquire(lockFileFor(file_), lockPatience_, &failure, &error);
+    if (!lock && !heldLock_) {
         lastWriteError_ = failure == FileLock::Failure::busy ? WriteError::busy : WriteError::locking;
         lastWriteErrno_ = error;
     } else {

@@ -2,6 +2,7 @@
 
 #include "core/records/Workspace.h"
 #include "core/shortcuts/HotKeyRegistering.h"
+#include "core/store/FileLock.h"
 #include "core/shortcuts/KeyCombo.h"
 
 #include <chrono>
@@ -89,6 +90,19 @@ public:
 
     void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
 
+    // Runs `changes` with the store's lock already held by `lock` (taken by a caller that waited
+    // for it without blocking, see StoreChangeQueue): the changes in it take no lock of their own.
+    template <class Changes>
+    void withLock(FileLock lock, Changes&& changes)
+    {
+        struct Release {
+            std::optional<FileLock>& held;
+            ~Release() { held.reset(); }
+        } release{heldLock_};
+        heldLock_.emplace(std::move(lock));
+        changes();
+    }
+
     // Inserts the layout under its trimmed name, or overwrites the one with the same name
     // ignoring case in its place (keeping the stored name, and the stored shortcut unless
     // `workspace` brings one).
@@ -149,6 +163,7 @@ private:
     WriteError lastWriteError_ = WriteError::none;
     int lastWriteErrno_ = 0;
     std::chrono::milliseconds lockPatience_ = defaultLockPatience;
+    std::optional<FileLock> heldLock_;
 };
 
 } // namespace vantrel::core

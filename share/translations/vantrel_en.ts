@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>AppModel</name>
+    <message>
+        <source>ほかのプログラムが配置ファイルを使用中です。空くのを待っています…</source>
+        <translation>Another program is using the layout file; waiting for it…</translation>
+    </message>
+</context>
+<context>
     <name>ApplyPill</name>
     <message>
         <source>適用</source>

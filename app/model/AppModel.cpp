@@ -202,9 +202,24 @@ std::optional<std::vector<core::OnScreenWindow>> AppModel::onScreenWindows() con
     return onScreen_();
 }
 
+void AppModel::reportNameTooLong()
+{
+    setStatus(QCoreApplication::translate("AppModel", "名前が長すぎます（%1文字まで）")
+                  .arg(static_cast<qulonglong>(core::WorkspaceStore::maxNameLength)));
+}
+
 bool AppModel::whenWritable(std::function<void()> change)
 {
-    return changes_->run(std::move(change));
+    return changes_->run([this, change = std::move(change)] {
+        change();
+        // A broken file found in place was kept beside it: the user hears where, over what the
+        // change itself said.
+        if (const auto& aside = store_->lastSetAside()) {
+            unreadableWarned_ = false;
+            setStatus(QCoreApplication::translate("AppModel", "配置ファイルを読み込めなかったため、%1 として保管しました")
+                          .arg(QString::fromStdString(aside->string())));
+        }
+    });
 }
 
 void AppModel::closeMenu()
@@ -408,6 +423,19 @@ void AppModel::followStore()
     // Compared with the list shown rather than trusting reload() alone: a change of the panel
     // that wrote nothing (a refused rename) may already have read the other writer's file.
     store_->reload();
+    // A hand edit that does not read as a layout list: the panel keeps the last good list, and
+    // says so until the file reads again.
+    const QString unreadable = QCoreApplication::translate(
+        "AppModel", "配置ファイル %1 を読み込めません。直るまでは前の一覧のままです")
+                                   .arg(QString::fromStdString(store_->file().string()));
+    if (store_->fileUnreadable() && !unreadableWarned_) {
+        unreadableWarned_ = true;
+        setStatus(unreadable);
+    } else if (!store_->fileUnreadable() && unreadableWarned_) {
+        unreadableWarned_ = false;
+        if (status_ == unreadable)
+            setStatus(QString());
+    }
     if (store_->workspaces() == workspaces_)
         return;
     controller_->refreshHotKeys();
@@ -429,6 +457,10 @@ std::optional<core::Workspace> AppModel::find(const QString& name) const
 
 bool AppModel::requestSave(const QString& name)
 {
+    if (!core::WorkspaceStore::nameFits(name.toStdString())) {
+        reportNameTooLong();
+        return false;
+    }
     // Waiting for the lock keeps the name in the field; the status line tells the outcome.
     const auto clear = std::make_shared<bool>(false);
     const bool now = whenWritable([this, clear, n = name.toStdString()] { *clear = report(controller_->requestSave(n)); });

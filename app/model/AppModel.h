@@ -177,6 +177,8 @@ public:
     // change could not be written.
     void reloadWorkspaces();
     bool reportUnwritten();
+    // The status line says that a name is longer than the store takes.
+    void reportNameTooLong();
     void setStatus(const QString& text);
     void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
 
@@ -255,6 +257,8 @@ private:
     OverwriteQuestion* overwriteQuestion_ = nullptr;
     PermissionStatus* permission_ = nullptr;
     int displayRevision_ = 0;
+    // The status line says the workspace file cannot be read.
+    bool unreadableWarned_ = false;
     std::unique_ptr<core::WorkspaceController> controller_;
     std::unique_ptr<core::LaunchingApply> launching_;
 

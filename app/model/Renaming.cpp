@@ -50,8 +50,14 @@ void Renaming::rename(const core::Workspace& workspace, const std::string& newNa
     case Result::nameTaken:
         model_.setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translateText));
         break;
-    case Result::unchanged:
     case Result::invalidName:
+        if (!core::text::trimmed(newName).empty()) {
+            model_.reportNameTooLong(); // the field stays open for a shorter one
+            break;
+        }
+        close();
+        break;
+    case Result::unchanged:
     case Result::notFound:
         close();
         break;

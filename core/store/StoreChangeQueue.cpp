@@ -31,10 +31,14 @@ void StoreChangeQueue::drain()
         return; // a change that queues another: the loop below takes it
     draining_ = true;
     while (!waiting_.empty()) {
-        FileLock::Failure failure {};
-        auto lock = FileLock::acquire(WorkspaceStore::lockFileFor(store_.file()), std::chrono::milliseconds(0), &failure);
         const bool expired = waited_ - waiting_.front().queuedAt >= patience_;
-        if (!lock && failure == FileLock::Failure::busy && !expired) {
+        // A hand edit still being written is waited for like a held lock, so that it is not taken
+        // for broken half way.
+        const bool editing = !expired && store_.handEditUnderWay();
+        FileLock::Failure failure {};
+        auto lock = editing ? std::nullopt
+                            : FileLock::acquire(WorkspaceStore::lockFileFor(store_.file()), std::chrono::milliseconds(0), &failure);
+        if (editing || (!lock && failure == FileLock::Failure::busy && !expired)) {
             setWaiting(true);
             const std::weak_ptr<bool> alive = alive_;
             retry_ = queue_.postAfter(std::chrono::duration<double>(retryInterval).count(), [this, alive] {

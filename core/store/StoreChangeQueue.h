@@ -12,8 +12,9 @@ namespace vantrel::core {
 
 // Runs the changes of a program with an event loop (the tray application) one after another,
 // each once the store's lock is held, without ever blocking: while another program holds the
-// lock, the queue tries again on later turns of the main queue, and the list in memory answers
-// every read meanwhile. A change still without the lock after `patience` runs anyway with none,
+// lock, or an editor is still writing the file (WorkspaceStore::handEditUnderWay), the queue
+// tries again on later turns of the main queue, and the list in memory answers every read
+// meanwhile. A change still without the lock after `patience` runs anyway with none,
 // so that the store refuses it as `WriteError::busy` and its caller reports that the way it
 // reports any unwritten change. Set the store's own lock patience to zero beside this, so that a
 // change made outside the queue does not wait either.

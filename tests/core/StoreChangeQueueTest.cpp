@@ -1,11 +1,13 @@
 #include "core/store/StoreChangeQueue.h"
 
+#include "core/records/WorkspaceJson.h"
 #include "core/store/FileLock.h"
 #include "tests/fakes/ManualMainQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +144,29 @@ TEST_F(StoreChangeQueueTest, ChangesStillWithoutTheLockAfterThePatienceAreRefuse
     held_.reset();
     EXPECT_TRUE(changes_->run(rename("D")));
     EXPECT_EQ(inFile(), std::vector<std::string>{"D"});
+}
+
+TEST_F(StoreChangeQueueTest, HandEditUnderWayIsWaitedForWithoutBlocking)
+{
+    store_->save(layout("A"));
+    const std::string edit = *WorkspaceJson::encode({layout("A"), layout("Hand")});
+    // An editor half way, still writing: written again before each look, so that the file is
+    // fresh (within the quiet period) however slowly the test runs.
+    const auto halfWay = [&] { std::ofstream(file_, std::ios::binary) << edit.substr(0, edit.size() / 2); };
+    halfWay();
+    store_->reload();
+
+    EXPECT_FALSE(changes_->run([&] { store_->save(layout("B")); }));
+    EXPECT_TRUE(changes_->isWaiting());
+    halfWay();
+    queue_.advance(seconds(StoreChangeQueue::retryInterval));
+    EXPECT_TRUE(changes_->isWaiting());
+
+    std::ofstream(file_, std::ios::binary) << edit; // done
+    queue_.advance(seconds(StoreChangeQueue::retryInterval));
+    EXPECT_FALSE(changes_->isWaiting());
+    EXPECT_FALSE(store_->lastSetAside());
+    EXPECT_EQ(inFile(), (std::vector<std::string>{"A", "Hand", "B"}));
 }
 
 } // namespace

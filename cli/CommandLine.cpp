@@ -403,7 +403,8 @@ Reply listCommand(const Invocation& invocation, CommandHost& host)
         return reply;
 
     if (invocation.json) {
-        const auto text = core::WorkspaceJson::encode(store.workspaces(), core::WorkspaceJson::ShortcutText::included);
+        const auto text = core::WorkspaceJson::encode(
+            store.workspaces(), [](const core::KeyCombo& combo) { return combo.displayString(); });
         if (!text)
             return reply.err("a saved layout holds a coordinate that JSON cannot express.")
                 .exit(ExitCode::failure);

@@ -68,7 +68,7 @@ Json toJson(const WindowEntry& window)
             {"title", wellFormed(window.title)}};
 }
 
-Json toJson(const Workspace& workspace, ShortcutText shortcutText)
+Json toJson(const Workspace& workspace, const ShortcutText& shortcutText)
 {
     Json signature = Json::array();
     for (const auto& id : workspace.displaySignature)
@@ -81,8 +81,8 @@ Json toJson(const Workspace& workspace, ShortcutText shortcutText)
                    {"windows", std::move(windows)}};
     if (workspace.hotKey)
         object["hotKey"] = {{"keyCode", workspace.hotKey->keyCode}, {"modifiers", workspace.hotKey->modifiers}};
-    if (workspace.hotKey && shortcutText == ShortcutText::included)
-        object["hotKey"]["text"] = workspace.hotKey->displayString();
+    if (workspace.hotKey && shortcutText)
+        object["hotKey"]["text"] = wellFormed(shortcutText(*workspace.hotKey));
     // Written only when on, so that files of layouts without it keep their bytes.
     if (workspace.launchMissingApps)
         object["launchMissingApps"] = true;
@@ -402,7 +402,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> encode(const std::vector<Workspace>& workspaces, ShortcutText shortcutText)
+std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText)
 {
     Json list = Json::array();
     for (const auto& workspace : workspaces) {

@@ -14,10 +14,10 @@ void handleStartupOptions(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "StartupOptions",
-        "Layout Vantrel: ウィンドウの配置を保存して、ワンクリックで元に戻すトレイアプリです。\n"
-        "すでに起動しているときは、そのパネルを開きます。コマンドラインからは vantrelctl を使います。"));
+    // In English like the rest of what Qt prints here ("Usage:", "Options:"), whatever the locale.
+    parser.setApplicationDescription(QStringLiteral(
+        "Layout Vantrel: a tray application that saves your window layout and restores it in one click.\n"
+        "When it is already running, its panel opens. From the command line, use vantrelctl."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.parse(QCoreApplication::arguments());

@@ -115,9 +115,12 @@ int main(int argc, char* argv[])
         }
     }
     if (instance.state() == app::SingleInstance::State::noPlace) {
+        // Without the instance lock a second instance could run beside this one: not started.
         std::fprintf(stderr, "layout-vantrel: %s\n",
-                     qPrintable(QCoreApplication::translate("main", "コマンドライン用のソケットを用意できません（%1）")
+                     qPrintable(QCoreApplication::translate(
+                                    "main", "起動できません。インスタンスのロックを安全な場所に置けません（%1）")
                                     .arg(QString::fromStdString(instance.problem()))));
+        return 1;
     }
 
     // The window system of the session: X11, or a Wayland compositor we can work with. On a

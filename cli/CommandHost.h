@@ -101,6 +101,11 @@ public:
     // Translates the fixed status texts (identity when null, which keeps the Japanese texts).
     virtual core::OutcomeText::Translate translator() const { return nullptr; }
 
+    // Runs `change`, a command that changes the store, once the host may write it: at once where
+    // waiting blocks nobody (vantrelctl on its own, whose store waits for the lock itself), on a
+    // later turn of the event loop where another program holds the lock (the tray application).
+    virtual void whenStoreWritable(std::function<void()> change) { change(); }
+
     // Called after every command that changed the store or produced a status text.
     virtual void changed(const CommandEffect& effect) { (void)effect; }
 

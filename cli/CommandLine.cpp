@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -44,7 +43,7 @@ constexpr std::string_view topHelp =
     "\n"
     "Commands:\n"
     "  list [--json]                  saved layouts in store order\n"
-    "  windows [--json]               windows a save would take in: id, application, title, frame\n"
+    "  windows [--json]               windows a save would take in: id, application, frame, title\n"
     "  displays [--json]              connected displays\n"
     "  save NAME [--overwrite]        save the current windows as NAME\n"
     "  apply NAME [--launch]          move the windows back to the layout named exactly NAME\n"
@@ -64,7 +63,8 @@ constexpr std::string_view topHelp =
     "\n"
     "Without either desktop option the setting crossDesktopApply of the tray application decides.\n"
     "\n"
-    "Exit status: 0 done; 1 the workspace file is unreadable or the application did not answer;\n"
+    "Exit status: 0 done; 1 the workspace file is unreadable, a change could not be written, the\n"
+    "application did not answer or the output could not be written;\n"
     "2 usage error or unparsable input; 3 the name exists and --overwrite was not given;\n"
     "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
     "6 no X display or no EWMH window manager to work with, or the display was lost during\n"
@@ -87,7 +87,8 @@ constexpr std::array commandSyntaxes{
                 "\n"
                 "Prints the saved layouts in store order, one per line: the name, the number of\n"
                 "windows and the shortcut (- for none), separated by tabs. With --json, prints the\n"
-                "workspace file's form of the list.\n"},
+                "workspace file's form of the list, each shortcut also as text (\"text\":\n"
+                "\"Ctrl+Alt+1\" beside keyCode and modifiers).\n"},
     CommandSyntax{"windows", 0, 0, true, false, false,
                 "Usage: vantrelctl windows [--json] [--all-desktops | --current-desktop]\n"
                 "\n"
@@ -148,7 +149,9 @@ constexpr std::array commandSyntaxes{
                 "Usage: vantrelctl preview NAME [--json]\n"
                 "\n"
                 "Shows where applying the layout NAME would put its windows on the displays\n"
-                "connected now, in frames relative to each display's size (0..1). With --json, an\n"
+                "connected now: a line per display (identifier, aspect ratio, main mark, name),\n"
+                "then one per window on it: x, y, width and height as fractions of the display's\n"
+                "width and height (0..1), application and title. With --json, an\n"
                 "array of displays with uuid, isConnected, aspectRatio, name, isMain and windows\n"
                 "(appName, title, normalizedFrame).\n"},
 };
@@ -197,18 +200,20 @@ public:
         result.exitCode = code;
         return *this;
     }
-    // A status text of the panel: printed (names in it escaped), and remembered for the host.
+    // A status text of the panel: remembered for the host, and printed (names in it escaped) when
+    // the command succeeds. A failure is said once, by its sentence on stderr.
     Reply& status(std::string_view text)
     {
         if (text.empty())
             return *this;
-        out(TerminalText::escaped(text));
+        statusLines.append(TerminalText::escaped(text)).push_back('\n');
         effect.statusTexts.emplace_back(text);
         return *this;
     }
 
     CommandResult result;
     CommandEffect effect;
+    std::string statusLines;
 };
 
 // Receives the reply of a command that finishes later (an apply in the tray application).
@@ -347,8 +352,8 @@ void reportNotFound(Reply& reply, const WorkspaceStore& store, std::string_view 
 
 std::string unreadableSentence(const WorkspaceStore& store)
 {
-    return "the workspace file " + store.file().string()
-        + " cannot be read (it is not a valid layout list); it was left as it is.";
+    return "the workspace file " + store.file().string() + " "
+        + WorkspaceStore::describeReadError(store.file(), store.loadErrno()) + "; it was left as it is.";
 }
 
 // Read-only commands and commands that need the saved layouts stop here when the file could not be
@@ -359,6 +364,12 @@ bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
         return false;
     reply.err(unreadableSentence(store)).exit(ExitCode::failure);
     return true;
+}
+
+std::string tooLongSentence(std::string_view what)
+{
+    return std::string(what) + " is longer than " + std::to_string(WorkspaceStore::maxNameLength)
+        + " characters, the longest a layout name may be.";
 }
 
 // The layout of exactly `name` in a readable store; null after the reply has said why not.
@@ -376,22 +387,6 @@ const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::
     if (!workspace)
         reportNotFound(reply, store, name);
     return workspace;
-}
-
-// Names of the files beside the store's file that hold set-aside unreadable versions.
-std::set<std::string> setAsideFiles(const WorkspaceStore& store)
-{
-    std::set<std::string> names;
-    const std::filesystem::path& file = store.file();
-    const std::string prefix = file.filename().string() + ".unreadable";
-    std::error_code error;
-    std::filesystem::directory_iterator it(file.parent_path(), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) == 0)
-            names.insert(name);
-    }
-    return names;
 }
 
 void reportNeedsWindowSystem(Reply& reply, PermissionState state, CommandHost& host)
@@ -436,7 +431,8 @@ Reply listCommand(const Invocation& invocation, CommandHost& host)
         return reply;
 
     if (invocation.json) {
-        const auto text = core::WorkspaceJson::encode(store.workspaces());
+        const auto text = core::WorkspaceJson::encode(
+            store.workspaces(), [](const core::KeyCombo& combo) { return combo.displayString(); });
         if (!text)
             return reply.err("a saved layout holds a coordinate that JSON cannot express.")
                 .exit(ExitCode::failure);
@@ -512,10 +508,9 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
     const std::string& name = invocation.operands.at(0);
-    WorkspaceStore& store = host.store();
-    const bool wasUnreadable = store.loadFailed();
-    const std::set<std::string> asideBefore = wasUnreadable ? setAsideFiles(store) : std::set<std::string>{};
     const auto translate = host.translator();
+    if (!WorkspaceStore::nameFits(name))
+        return reply.err(tooLongSentence("the name")).exit(ExitCode::notFound);
 
     core::WorkspaceController& controller = host.controller();
     const core::SaveOutcome outcome =
@@ -525,19 +520,6 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
         reply.effect.storeChanged = true;
         reply.status(core::OutcomeText::forSave(outcome, translate).value_or(""));
         reportRefused(reply, host);
-        if (wasUnreadable) {
-            std::string where;
-            for (const std::string& file : setAsideFiles(store)) {
-                if (!asideBefore.contains(file))
-                    where = (store.file().parent_path() / file).string();
-            }
-            reply.err(where.empty()
-                          ? "the workspace file " + store.file().string()
-                                + " could not be read; the layout list was started anew."
-                          : "the workspace file " + store.file().string()
-                                + " could not be read; it was kept as " + where
-                                + " and the layout list was started anew.");
-        }
     } else if (const auto* existing = std::get_if<core::SaveOutcome::NeedsOverwrite>(&outcome.value)) {
         reply.err("a layout named " + inQuotes(existing->existing)
                   + " already exists; add --overwrite to replace its windows (it keeps its "
@@ -671,7 +653,8 @@ Reply renameCommand(const Invocation& invocation, CommandHost& host)
     case WorkspaceStore::RenameResult::unchanged:
         break;
     case WorkspaceStore::RenameResult::invalidName:
-        reply.err("the new name is empty.").exit(ExitCode::notFound);
+        reply.err(core::text::trimmed(newName).empty() ? std::string("the new name is empty.") : tooLongSentence("the new name"))
+            .exit(ExitCode::notFound);
         break;
     case WorkspaceStore::RenameResult::notFound:
         reportNotFound(reply, store, oldName);
@@ -769,12 +752,14 @@ Reply previewCommand(const Invocation& invocation, CommandHost& host)
         if (!display.isConnected)
             line += "\tnot connected";
         else
-            line += "\t" + JsonOutput::plainNumber(display.aspectRatio, 3) + "\t"
+            line += "\taspect ratio " + JsonOutput::plainNumber(display.aspectRatio, 3) + "\t"
                 + (display.isMain ? "main" : "-") + "\t" + field(display.name);
         reply.out(line);
         for (const core::PreviewWindow& window : display.windows) {
-            reply.out("  " + JsonOutput::plainRect(window.normalizedFrame, 3) + "\t" + field(window.appName)
-                      + "\t" + field(window.title));
+            const core::Rect& f = window.normalizedFrame;
+            reply.out("  x " + JsonOutput::plainNumber(f.x, 3) + " y " + JsonOutput::plainNumber(f.y, 3) + " width "
+                      + JsonOutput::plainNumber(f.width, 3) + " height " + JsonOutput::plainNumber(f.height, 3)
+                      + "\t" + field(window.appName) + "\t" + field(window.title));
         }
     }
     return reply;
@@ -785,31 +770,8 @@ struct Handler {
     std::string_view name;
     Reply (*now)(const Invocation&, CommandHost&);
     void (*later)(const Invocation&, CommandHost&, Finish);
+    bool changesStore = false;
 };
-
-void dispatch(const Invocation& invocation, CommandHost& host, const Finish& finish)
-{
-    static const std::array<Handler, commandSyntaxes.size()> handlers{{
-        {"list", listCommand, nullptr},
-        {"windows", windowsCommand, nullptr},
-        {"displays", displaysCommand, nullptr},
-        {"save", saveCommand, nullptr},
-        {"apply", nullptr, applyCommand},
-        {"auto-apply", nullptr, autoApplyCommand},
-        {"rename", renameCommand, nullptr},
-        {"delete", deleteCommand, nullptr},
-        {"shortcut", shortcutCommand, nullptr},
-        {"preview", previewCommand, nullptr},
-    }};
-    for (const Handler& handler : handlers) {
-        if (handler.name != invocation.syntax->name)
-            continue;
-        if (handler.later)
-            return handler.later(invocation, host, finish);
-        return finish(handler.now(invocation, host));
-    }
-    finish(usageError("unknown command.", nullptr));
-}
 
 // Clears the per-command scope however the command ends.
 class ScopeOverride {
@@ -827,6 +789,49 @@ private:
     CommandHost& host_;
 };
 
+// Runs one handler with the command's scope in force.
+void runHandler(const Handler& handler, const Invocation& invocation, CommandHost& host, const Finish& finish)
+{
+    try {
+        ScopeOverride scope(host, invocation.scope);
+        if (handler.later)
+            return handler.later(invocation, host, finish);
+        return finish(handler.now(invocation, host));
+    } catch (const std::exception& error) {
+        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
+        // running out of memory) so that the host survives it.
+        Reply reply;
+        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+        finish(std::move(reply));
+    }
+}
+
+void dispatch(const Invocation& invocation, CommandHost& host, const Finish& finish)
+{
+    static const std::array<Handler, commandSyntaxes.size()> handlers{{
+        {"list", listCommand, nullptr},
+        {"windows", windowsCommand, nullptr},
+        {"displays", displaysCommand, nullptr},
+        {"save", saveCommand, nullptr, true},
+        {"apply", nullptr, applyCommand},
+        {"auto-apply", nullptr, autoApplyCommand},
+        {"rename", renameCommand, nullptr, true},
+        {"delete", deleteCommand, nullptr, true},
+        {"shortcut", shortcutCommand, nullptr, true},
+        {"preview", previewCommand, nullptr},
+    }};
+    for (const Handler& handler : handlers) {
+        if (handler.name != invocation.syntax->name)
+            continue;
+        if (!handler.changesStore)
+            return runHandler(handler, invocation, host, finish);
+        // Reads answer from the list in memory at once; a change may wait for the lock.
+        return host.whenStoreWritable(
+            [&handler, invocation, &host, finish] { runHandler(handler, invocation, host, finish); });
+    }
+    finish(usageError("unknown command.", nullptr));
+}
+
 // Why the change of the last command is not in the file, as what it is: another writer holding
 // the lock is not a disk problem.
 std::string unwrittenSentence(const WorkspaceStore& store)
@@ -842,10 +847,12 @@ std::string unwrittenSentence(const WorkspaceStore& store)
         return "the lock file " + WorkspaceStore::lockFileFor(store.file()).string() + " could not be used ("
             + reason + "); the change was not saved.";
     case WorkspaceStore::WriteError::reading:
-        return "the workspace file " + file + " was changed by another program and could not be read again ("
-            + reason + "); the change was not saved.";
+        return "the workspace file " + file + " "
+            + WorkspaceStore::describeReadError(store.file(), store.lastWriteErrno()) + "; the change was not saved.";
     case WorkspaceStore::WriteError::encoding:
         return "a saved layout holds a coordinate that JSON cannot express; the change was not saved.";
+    case WorkspaceStore::WriteError::nameTooLong:
+        return tooLongSentence("the name") + " Nothing was saved.";
     case WorkspaceStore::WriteError::keepingUnreadable:
         return "the unreadable workspace file " + file + " could not be set aside (" + reason
             + "); the change was not saved, so that its content is not lost.";
@@ -868,7 +875,14 @@ CommandResult conclude(Reply reply, CommandHost& host)
         reply.effect.statusTexts = {core::OutcomeText::fixed(
             busy ? core::OutcomeText::fileBusy : core::OutcomeText::notWritten, host.translator())};
         reply.err(unwrittenSentence(store)).exit(ExitCode::failure);
+    } else if (reply.effect.storeChanged && store.lastSetAside()) {
+        reply.err("the workspace file " + store.file().string() + " could not be read ("
+                  + WorkspaceStore::describeReadError(store.file(), 0) + "); it was kept as "
+                  + store.lastSetAside()->string() + " and the change was made to "
+                  + (store.loadFailed() ? "a new, empty list." : "the last list that could be read."));
     }
+    if (reply.result.exitCode == ExitCode::ok)
+        reply.result.out += reply.statusLines;
     if (reply.effect.storeChanged || !reply.effect.statusTexts.empty())
         host.changed(reply.effect);
     return reply.result;
@@ -891,16 +905,7 @@ void runCommand(const std::vector<std::string>& args, CommandHost& host, Command
         *answered = true;
         done(conclude(std::move(reply), host));
     };
-    try {
-        ScopeOverride scope(host, invocation.scope);
-        dispatch(invocation, host, finish);
-    } catch (const std::exception& error) {
-        // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
-        // running out of memory) so that the host survives it.
-        Reply reply;
-        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
-        finish(std::move(reply));
-    }
+    dispatch(invocation, host, finish);
 }
 
 CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host)

@@ -21,7 +21,8 @@ struct CommandResult {
 // Exit statuses shared by every command.
 namespace ExitCode {
 inline constexpr int ok = 0;
-inline constexpr int failure = 1;        // the workspace file is unreadable, or the running app did not answer
+inline constexpr int failure = 1;        // the workspace file is unreadable, a change or the output could not be
+                                         // written, or the running app did not answer
 inline constexpr int usage = 2;          // unknown command or option, missing argument, unparsable input
 inline constexpr int nameExists = 3;     // save: the name exists ignoring case and --overwrite was not given
 inline constexpr int notFound = 4;       // no such workspace, or an invalid (empty) name

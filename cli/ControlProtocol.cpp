@@ -184,6 +184,15 @@ bool prepareOne(const std::filesystem::path& dir, std::string& why)
 
 } // namespace
 
+bool prepareSocketDirectory(const std::filesystem::path& folder, std::string* error)
+{
+    std::string why;
+    const bool fit = prepareOne(folder, why);
+    if (error)
+        *error = why;
+    return fit;
+}
+
 std::optional<std::filesystem::path> prepareSocketDirectory(std::string* error)
 {
     std::string first;

@@ -60,6 +60,8 @@ std::optional<std::string> instanceLockName();
 // no access for others (the mode is tightened if needed). Nothing, and `error` says why the first
 // candidate was refused, when none is fit.
 std::optional<std::filesystem::path> prepareSocketDirectory(std::string* error = nullptr);
+// The same for one folder of socketDirectories(): true when it is fit (created if missing).
+bool prepareSocketDirectory(const std::filesystem::path& folder, std::string* error = nullptr);
 
 // For the client: true when `folder` is a real folder (not a link) owned by this user.
 bool isOwnFolder(const std::filesystem::path& folder);

@@ -8,7 +8,11 @@
 #include "core/engine/OutcomeText.h"
 #include "core/text/InterfaceLanguage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +59,14 @@ int main(int argc, char** argv)
 
     const std::vector<std::string> args(argv + 1, argv + argc);
 
+    // A closed standard stream would lend its number to the first file opened here (the workspace
+    // file's lock): keep the numbers taken, and remember that the output has nowhere to go.
+    const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) < 0;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+
     std::optional<CommandResult> result;
     if (!needsNoHost(args))
         result = ControlProtocol::sendToRunningApp(args);
@@ -64,12 +76,25 @@ int main(int argc, char** argv)
         result = runCommand(args, host);
     }
 
-    std::fwrite(result->out.data(), 1, result->out.size(), stdout);
+    // Every byte of the output is checked, up to the final close: a listing cut short by a full disk
+    // must not pass for a whole one.
+    int lost = 0;
+    if (!result->out.empty() && outputClosed)
+        lost = EBADF;
+    else if (std::fwrite(result->out.data(), 1, result->out.size(), stdout) != result->out.size())
+        lost = errno;
+    if (std::fflush(stdout) != 0 && lost == 0)
+        lost = errno;
+    if (std::fclose(stdout) != 0 && lost == 0 && !outputClosed)
+        lost = errno;
     std::fwrite(result->err.data(), 1, result->err.size(), stderr);
-    const bool written = std::fflush(stdout) == 0;
     if (endTranslation)
         endTranslation();
-    if (!written && result->exitCode == ExitCode::ok)
-        return ExitCode::failure; // the output did not arrive (a full disk, a closed pipe)
+    if (lost != 0) {
+        std::fprintf(stderr, "vantrelctl: the output could not be written (%s).\n",
+                     lost == EBADF ? "standard output is closed" : std::strerror(lost));
+        if (result->exitCode == ExitCode::ok)
+            return ExitCode::failure;
+    }
     return result->exitCode;
 }

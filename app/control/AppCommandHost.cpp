@@ -67,6 +67,11 @@ void AppCommandHost::launchMissing(const core::Workspace& workspace, std::int64_
         done(std::nullopt);
 }
 
+void AppCommandHost::whenStoreWritable(std::function<void()> change)
+{
+    model_.whenWritable(std::move(change));
+}
+
 void AppCommandHost::changed(const cli::CommandEffect& effect)
 {
     model_.commandFinished(effect.storeChanged, effect.statusTexts);

@@ -26,6 +26,7 @@ public:
     // which also goes to `done`.
     void launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,
                        LaunchDone done) override;
+    void whenStoreWritable(std::function<void()> change) override;
     void changed(const cli::CommandEffect& effect) override;
     std::optional<platform::WindowSystem> unsupportedDesktop() override { return unsupported_; }
     void setUnsupportedDesktop(platform::WindowSystem system) { unsupported_ = system; }

@@ -132,6 +132,31 @@ bool ControlServer::listen(const std::filesystem::path& socket)
     return server_->listen(path_);
 }
 
+void ControlServer::keepListening()
+{
+    if (path_.isEmpty() || server_->isListening() || relistenQueued_)
+        return;
+    relistenQueued_ = true;
+    QTimer::singleShot(relistenDelayMs, this, [this] {
+        relistenQueued_ = false;
+        if (server_->isListening())
+            return;
+        // Still the instance lock's holder: the place is ours to take again.
+        QLocalServer::removeServer(path_);
+        if (!server_->listen(path_))
+            keepListening();
+    });
+}
+
+void ControlServer::drop(QLocalSocket* socket)
+{
+    pending_.remove(socket);
+    arrival_.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
+    keepListening();
+}
+
 void ControlServer::acceptPending()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -140,19 +165,20 @@ void ControlServer::acceptPending()
             socket->deleteLater();
             continue;
         }
+        if (arrival_.size() >= maxPendingRequests)
+            drop(arrival_.front()); // the oldest, most likely stalled
         pending_.insert(socket, {});
+        arrival_.append(socket);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             pending_.remove(socket);
+            arrival_.removeOne(socket);
             socket->deleteLater();
         });
-        QTimer::singleShot(requestTimeoutMs, socket, [this, socket] {
-            pending_.remove(socket);
-            socket->abort();
-            socket->deleteLater();
-        });
+        QTimer::singleShot(requestTimeoutMs, socket, [this, socket] { drop(socket); });
         readRequest(socket);
     }
+    keepListening();
 }
 
 void ControlServer::readRequest(QLocalSocket* socket)
@@ -163,16 +189,15 @@ void ControlServer::readRequest(QLocalSocket* socket)
     entry->append(socket->readAll());
     const qsizetype end = entry->indexOf('\n');
     if (end < 0) {
-        if (static_cast<std::size_t>(entry->size()) > cli::ControlProtocol::maxRequestBytes) {
-            pending_.erase(entry);
-            socket->abort();
-            socket->deleteLater();
-        }
+        if (static_cast<std::size_t>(entry->size()) > cli::ControlProtocol::maxRequestBytes)
+            drop(socket);
         return;
     }
     const QByteArray line = entry->left(end);
     pending_.erase(entry);
+    arrival_.removeOne(socket);
     answer(socket, line);
+    keepListening();
 }
 
 void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
@@ -191,7 +216,12 @@ void ControlServer::answer(QLocalSocket* socket, const QByteArray& line)
                 ::close(fd);
             return;
         }
-        (new ReplyWriter(fd, cli::ControlProtocol::encodeReply(result), self))->pump();
+        self->writers_.removeAll(nullptr);
+        if (self->writers_.size() >= maxPendingReplies)
+            delete self->writers_.takeFirst().data(); // the oldest client that does not read
+        auto* writer = new ReplyWriter(fd, cli::ControlProtocol::encodeReply(result), self);
+        self->writers_.append(writer);
+        writer->pump();
     };
 
     const auto args = static_cast<std::size_t>(line.size()) <= cli::ControlProtocol::maxRequestBytes

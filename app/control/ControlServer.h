@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
@@ -39,6 +41,13 @@ public:
     static constexpr int requestTimeoutMs = 10000;
     // A client that reads nothing of its answer for this long is dropped.
     static constexpr int stallTimeoutMs = 5000;
+    // Connections still sending their request, and answers still being written, kept at most;
+    // beyond, the oldest is dropped, so that stalled clients cannot use up the application's
+    // file descriptors (which would leave it unable to accept anyone, or to open its files).
+    static constexpr int maxPendingRequests = 64;
+    static constexpr int maxPendingReplies = 64;
+    // How soon a listener that failed is tried again.
+    static constexpr int relistenDelayMs = 1000;
 
     ControlServer(cli::CommandHost& host, std::function<std::string()> statusLine, QObject* parent = nullptr);
     ~ControlServer() override;
@@ -56,12 +65,21 @@ private:
     void acceptPending();
     void readRequest(QLocalSocket* socket);
     void answer(QLocalSocket* socket, const QByteArray& line);
+    void drop(QLocalSocket* socket);
+    // Listens again when the listener has closed (Qt closes it when an accept fails, such as when
+    // the descriptors ran out); checked whenever a client makes itself heard.
+    void keepListening();
 
     cli::CommandHost& host_;
     std::function<std::string()> statusLine_;
     QLocalServer* server_;
     QString path_;
     QHash<QLocalSocket*, QByteArray> pending_;
+    // The connections of `pending_` in the order they came.
+    QList<QLocalSocket*> arrival_;
+    // Answers being written, oldest first.
+    QList<QPointer<QObject>> writers_;
+    bool relistenQueued_ = false;
 };
 
 } // namespace vantrel::app

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::app {
 
@@ -13,6 +14,11 @@ namespace vantrel::app {
 // instance, for as long as it runs; the lock is atomic, so two launches at the same moment cannot
 // both win, and the lock dies with its process, so a crash leaves nothing that blocks the next
 // launch. Only the holder may replace the socket file.
+//
+// The instance also takes the lock of its display in every other folder a launch could choose
+// (with and without XDG_RUNTIME_DIR), so that launches from different environments find each
+// other. Without a private folder for the lock there is no instance: the application does not
+// start rather than run beside another.
 class SingleInstance {
 public:
     enum class State {
@@ -35,6 +41,7 @@ private:
     std::filesystem::path socketPath_;
     std::string problem_;
     std::optional<core::FileLock> lock_;
+    std::vector<core::FileLock> otherLocks_;
 };
 
 } // namespace vantrel::app

@@ -61,6 +61,9 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
     // 4. Store (reads the file once), display monitor, hot keys.
     store_ = std::make_unique<core::WorkspaceStore>(platform.workspaceFile);
+    // Nothing on the event loop waits for the lock: the change queue waits on later turns.
+    store_->setLockPatience(std::chrono::milliseconds(0));
+    changes_ = std::make_unique<core::StoreChangeQueue>(*store_, queue_);
     monitor_ = std::make_unique<core::DisplayMonitor>(platform.displays, queue_, displayDebounce);
     hotKeys_ = std::make_unique<core::HotKeyManager>(platform.keyGrabs, queue_);
 
@@ -94,6 +97,11 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
     // 9. Display changes.
     std::weak_ptr<AppModel*> weak = self_;
+    changes_->onWaitingChanged = [weak](bool waiting) {
+        if (const auto model = weak.lock(); model && waiting)
+            (*model)->setStatus(QCoreApplication::translate(
+                "AppModel", "ほかのプログラムが配置ファイルを使用中です。空くのを待っています…"));
+    };
     monitor_->onChange = [weak](core::DisplayEvent, const std::vector<core::DisplayInfo>& now) {
         if (const auto model = weak.lock())
             (*model)->displaysChanged(now);
@@ -136,6 +144,8 @@ AppModel::~AppModel()
         hotKeys_->onTrigger = nullptr;
     if (updates_)
         updates_->onChange = nullptr;
+    // Changes still waiting for the lock are dropped with the model.
+    changes_.reset();
     // The controller refers to the store and the hot keys: it goes first.
     controller_.reset();
 }
@@ -190,6 +200,26 @@ std::optional<std::vector<core::OnScreenWindow>> AppModel::onScreenWindows() con
     if (!onScreen_)
         return std::nullopt;
     return onScreen_();
+}
+
+void AppModel::reportNameTooLong()
+{
+    setStatus(QCoreApplication::translate("AppModel", "名前が長すぎます（%1文字まで）")
+                  .arg(static_cast<qulonglong>(core::WorkspaceStore::maxNameLength)));
+}
+
+bool AppModel::whenWritable(std::function<void()> change)
+{
+    return changes_->run([this, change = std::move(change)] {
+        change();
+        // A broken file found in place was kept beside it: the user hears where, over what the
+        // change itself said.
+        if (const auto& aside = store_->lastSetAside()) {
+            unreadableWarned_ = false;
+            setStatus(QCoreApplication::translate("AppModel", "配置ファイルを読み込めなかったため、%1 として保管しました")
+                          .arg(QString::fromStdString(aside->string())));
+        }
+    });
 }
 
 void AppModel::closeMenu()
@@ -351,15 +381,17 @@ void AppModel::reportRefusedShortcuts()
 
 void AppModel::deleteWorkspace(const core::Workspace& workspace)
 {
-    deletion_->remember(workspace);
-    // Whatever the status line said (often the saved or applied note of this very layout) is
-    // stale now; only what the delete itself reports may follow, beside the offer to undo it.
-    setStatus(QString());
-    controller_->deleteWorkspace(workspace.name);
-    reloadWorkspaces();
-    reportRefusedShortcuts();
-    if (reportUnwritten())
-        deletion_->dismiss(); // nothing was deleted
+    whenWritable([this, workspace] {
+        deletion_->remember(workspace);
+        // Whatever the status line said (often the saved or applied note of this very layout) is
+        // stale now; only what the delete itself reports may follow, beside the offer to undo it.
+        setStatus(QString());
+        controller_->deleteWorkspace(workspace.name);
+        reloadWorkspaces();
+        reportRefusedShortcuts();
+        if (reportUnwritten())
+            deletion_->dismiss(); // nothing was deleted
+    });
 }
 
 void AppModel::menuDidClose()
@@ -394,6 +426,19 @@ void AppModel::followStore()
     // Compared with the list shown rather than trusting reload() alone: a change of the panel
     // that wrote nothing (a refused rename) may already have read the other writer's file.
     store_->reload();
+    // A hand edit that does not read as a layout list: the panel keeps the last good list, and
+    // says so until the file reads again.
+    const QString unreadable = QCoreApplication::translate(
+        "AppModel", "配置ファイル %1 を読み込めません。直るまでは前の一覧のままです")
+                                   .arg(QString::fromStdString(store_->file().string()));
+    if (store_->fileUnreadable() && !unreadableWarned_) {
+        unreadableWarned_ = true;
+        setStatus(unreadable);
+    } else if (!store_->fileUnreadable() && unreadableWarned_) {
+        unreadableWarned_ = false;
+        if (status_ == unreadable)
+            setStatus(QString());
+    }
     if (store_->workspaces() == workspaces_)
         return;
     controller_->refreshHotKeys();
@@ -415,7 +460,14 @@ std::optional<core::Workspace> AppModel::find(const QString& name) const
 
 bool AppModel::requestSave(const QString& name)
 {
-    return report(controller_->requestSave(name.toStdString()));
+    if (!core::WorkspaceStore::nameFits(name.toStdString())) {
+        reportNameTooLong();
+        return false;
+    }
+    // Waiting for the lock keeps the name in the field; the status line tells the outcome.
+    const auto clear = std::make_shared<bool>(false);
+    const bool now = whenWritable([this, clear, n = name.toStdString()] { *clear = report(controller_->requestSave(n)); });
+    return now && *clear;
 }
 
 void AppModel::apply(const QString& name)
@@ -432,14 +484,19 @@ void AppModel::applyLaunching(const QString& name)
 
 void AppModel::setLaunchMissingApps(const QString& name, bool on)
 {
-    if (const auto workspace = find(name); workspace && store_->setLaunchMissingApps(on, workspace->name))
-        reloadWorkspaces();
+    if (const auto workspace = find(name)) {
+        whenWritable([this, on, stored = workspace->name] {
+            if (store_->setLaunchMissingApps(on, stored))
+                reloadWorkspaces();
+            reportUnwritten();
+        });
+    }
 }
 
 void AppModel::overwrite(const QString& name)
 {
     if (const auto workspace = find(name))
-        report(controller_->save(workspace->name));
+        whenWritable([this, stored = workspace->name] { report(controller_->save(stored)); });
 }
 
 void AppModel::deleteWorkspace(const QString& name)

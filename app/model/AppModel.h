@@ -12,6 +12,7 @@
 #include "core/records/Workspace.h"
 #include "core/shortcuts/HotKeyManager.h"
 #include "core/shortcuts/KeyGrabSystem.h"
+#include "core/store/StoreChangeQueue.h"
 #include "core/store/WorkspaceStore.h"
 #include "core/updates/UpdateSettings.h"
 #include "core/windows/DesktopFilter.h"
@@ -128,6 +129,11 @@ public:
     LaunchServices& launchServices() { return launch_; }
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows() const;
 
+    // Runs `change` of the store once its lock is held, without blocking the event loop while
+    // another program holds it (the status line says so meanwhile); true when it ran before
+    // returning. Every change of the panel and of the command line goes through here.
+    bool whenWritable(std::function<void()> change);
+
     // Closes the menu panel; does nothing until the panel installs its own.
     void closeMenu();
     void setCloseMenu(std::function<void()> close);
@@ -171,6 +177,8 @@ public:
     // change could not be written.
     void reloadWorkspaces();
     bool reportUnwritten();
+    // The status line says that a name is longer than the store takes.
+    void reportNameTooLong();
     void setStatus(const QString& text);
     void setStatus(const std::string& text) { setStatus(QString::fromStdString(text)); }
 
@@ -237,6 +245,7 @@ private:
     core::OnScreenProvider onScreen_;
     std::unique_ptr<core::OnboardingFlow> onboarding_;
     std::unique_ptr<core::WorkspaceStore> store_;
+    std::unique_ptr<core::StoreChangeQueue> changes_;
     std::unique_ptr<core::DisplayMonitor> monitor_;
     std::unique_ptr<core::HotKeyManager> hotKeys_;
     std::unique_ptr<core::UpdateSettings> updates_;
@@ -248,6 +257,8 @@ private:
     OverwriteQuestion* overwriteQuestion_ = nullptr;
     PermissionStatus* permission_ = nullptr;
     int displayRevision_ = 0;
+    // The status line says the workspace file cannot be read.
+    bool unreadableWarned_ = false;
     std::unique_ptr<core::WorkspaceController> controller_;
     std::unique_ptr<core::LaunchingApply> launching_;
 

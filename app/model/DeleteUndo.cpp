@@ -55,12 +55,18 @@ bool DeleteUndo::undo()
         return false;
     core::Workspace workspace = std::move(*deleted_);
     dismiss();
-    if (!model_.controller().restoreWorkspace(std::move(workspace), index_))
-        return false;
-    // The same refresh as after a change made from the command line.
-    model_.commandFinished(true, {});
-    model_.reportRefusedShortcuts();
-    return true;
+    const auto restored = std::make_shared<bool>(false);
+    const bool now = model_.whenWritable([this, restored, workspace = std::move(workspace), index = index_]() mutable {
+        if (!model_.controller().restoreWorkspace(std::move(workspace), index)) {
+            model_.reportUnwritten();
+            return;
+        }
+        // The same refresh as after a change made from the command line.
+        model_.commandFinished(true, {});
+        model_.reportRefusedShortcuts();
+        *restored = true;
+    });
+    return now && *restored;
 }
 
 void DeleteUndo::dismiss()

@@ -22,8 +22,10 @@ bool OverwriteQuestion::confirm()
 {
     if (!name_)
         return false;
-    const std::string name = *name_;
-    return model_.report(model_.controller().save(name));
+    const auto done = std::make_shared<bool>(false);
+    const bool now = model_.whenWritable(
+        [this, done, name = *name_] { *done = model_.report(model_.controller().save(name)); });
+    return now && *done;
 }
 
 QVariant OverwriteQuestion::nameValue() const

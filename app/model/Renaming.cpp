@@ -50,8 +50,14 @@ void Renaming::rename(const core::Workspace& workspace, const std::string& newNa
     case Result::nameTaken:
         model_.setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translateText));
         break;
-    case Result::unchanged:
     case Result::invalidName:
+        if (!core::text::trimmed(newName).empty()) {
+            model_.reportNameTooLong(); // the field stays open for a shorter one
+            break;
+        }
+        close();
+        break;
+    case Result::unchanged:
     case Result::notFound:
         close();
         break;
@@ -61,7 +67,7 @@ void Renaming::rename(const core::Workspace& workspace, const std::string& newNa
 void Renaming::rename(const QString& name, const QString& newName)
 {
     if (const auto workspace = model_.find(name))
-        rename(*workspace, newName.toStdString());
+        model_.whenWritable([this, workspace = *workspace, n = newName.toStdString()] { rename(workspace, n); });
     else
         close();
 }

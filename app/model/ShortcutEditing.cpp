@@ -37,6 +37,13 @@ void ShortcutEditing::setTakenBy(const QString& name)
 
 bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
 {
+    const auto assigned = std::make_shared<bool>(false);
+    const bool now = model_.whenWritable([this, assigned, combo, workspace] { *assigned = assignNow(combo, workspace); });
+    return now && *assigned;
+}
+
+bool ShortcutEditing::assignNow(std::optional<core::KeyCombo> combo, const core::Workspace& workspace)
+{
     setTakenBy(QString());
     const core::HotKeyOutcome outcome = model_.controller().assignHotKey(combo, workspace.name);
     const auto changed = [&] {

@@ -26,6 +26,12 @@ public:
     // Null `combo` clears the shortcut. True when it was assigned (or cleared) and written.
     bool assign(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
     Q_INVOKABLE bool assign(const QString& name, int keyCode, int modifiers);
+
+private:
+    // `assign` once the store's lock is held.
+    bool assignNow(std::optional<core::KeyCombo> combo, const core::Workspace& workspace);
+
+public:
     Q_INVOKABLE bool clear(const QString& name);
 
     QString takenBy() const { return takenBy_; }

@@ -68,7 +68,7 @@ Json toJson(const WindowEntry& window)
             {"title", wellFormed(window.title)}};
 }
 
-Json toJson(const Workspace& workspace)
+Json toJson(const Workspace& workspace, const ShortcutText& shortcutText)
 {
     Json signature = Json::array();
     for (const auto& id : workspace.displaySignature)
@@ -81,6 +81,8 @@ Json toJson(const Workspace& workspace)
                    {"windows", std::move(windows)}};
     if (workspace.hotKey)
         object["hotKey"] = {{"keyCode", workspace.hotKey->keyCode}, {"modifiers", workspace.hotKey->modifiers}};
+    if (workspace.hotKey && shortcutText)
+        object["hotKey"]["text"] = wellFormed(shortcutText(*workspace.hotKey));
     // Written only when on, so that files of layouts without it keep their bytes.
     if (workspace.launchMissingApps)
         object["launchMissingApps"] = true;
@@ -400,7 +402,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> encode(const std::vector<Workspace>& workspaces)
+std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText)
 {
     Json list = Json::array();
     for (const auto& workspace : workspaces) {
@@ -408,7 +410,7 @@ std::optional<std::string> encode(const std::vector<Workspace>& workspaces)
             if (!isFinite(window.relativeFrame))
                 return std::nullopt; // JSON has no form for it
         }
-        list.push_back(toJson(workspace));
+        list.push_back(toJson(workspace, shortcutText));
     }
     std::string text;
     write(text, list, true);

@@ -4,6 +4,7 @@
 #include "core/records/DisplayInfo.h"
 #include "core/records/Workspace.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,13 @@
 // boolean.
 namespace vantrel::core::WorkspaceJson {
 
+// For listings: the shortcut as people read it ("Ctrl+Alt+1"), written as `text` beside the codes
+// of a `hotKey` object. The file holds the codes alone, and a reader ignores the member.
+using ShortcutText = std::function<std::string(const KeyCombo&)>;
+
 // The file's text, or nothing when a coordinate is not finite (JSON has no form for it).
 // Byte sequences that are not valid UTF-8 are written as U+FFFD so that the file stays readable.
-std::optional<std::string> encode(const std::vector<Workspace>& workspaces);
+std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText = nullptr);
 
 // The workspaces of a file's text, in file order, or nothing when the text is unreadable.
 std::optional<std::vector<Workspace>> decode(std::string_view text);

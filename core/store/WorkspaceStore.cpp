@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cctype>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
+#include <ctime>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,19 +38,25 @@ fs::path homeFolder()
 }
 
 // The whole content of `file`, or nothing when it cannot be read. `error` tells why (ENOENT or
-// ENOTDIR when there is no such file).
+// ENOTDIR when there is no such file, EISDIR for a folder, WorkspaceStore::notRegularFile for
+// anything else that is not a regular file).
 std::optional<std::string> readFile(const fs::path& file, int& error)
 {
     error = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading would wait for a writer forever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        error = errno;
+        error = errno == ENXIO ? WorkspaceStore::notRegularFile : errno; // ENXIO: a socket
         return std::nullopt;
     }
     std::string content;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        content.reserve(static_cast<std::size_t>(status.st_size));
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = status.st_mode == 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : WorkspaceStore::notRegularFile;
+        ::close(fd);
+        return std::nullopt;
+    }
+    content.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
@@ -165,6 +175,24 @@ int writeAtomically(const fs::path& target, std::string_view bytes, mode_t mode)
     return 0;
 }
 
+// Where a write to `file` goes: the file a chain of symbolic links at `file` ends in (a dotfile
+// manager keeps the file as a link, and the link stays one), else `file` itself. The last link's
+// target need not exist.
+fs::path linkTarget(const fs::path& file)
+{
+    fs::path path = file;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return path;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 // The mode of the new file: private to the user, or as strict as the user made the old one.
 mode_t privateMode(const fs::path& target)
 {
@@ -213,6 +241,30 @@ bool WorkspaceStore::createPrivateFolders(const fs::path& folder)
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+std::string WorkspaceStore::describeReadError(const fs::path& file, int error)
+{
+    if (error == 0)
+        return "is not a valid layout list";
+    if (error == EISDIR)
+        return "is a directory";
+    if (error == notRegularFile) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            if (S_ISFIFO(status.st_mode))
+                return "is a FIFO (named pipe), not a regular file";
+            if (S_ISSOCK(status.st_mode))
+                return "is a socket, not a regular file";
+            if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+                return "is a device, not a regular file";
+        }
+        return "is not a regular file";
+    }
+    std::string reason = std::strerror(error);
+    if (!reason.empty())
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return "cannot be read: " + reason;
+}
+
 fs::path WorkspaceStore::lockFileFor(const fs::path& file)
 {
     return file.parent_path() / ("." + file.filename().string() + ".lock");
@@ -229,6 +281,9 @@ void WorkspaceStore::load()
         workspaces_ = std::move(*decoded);
     } else if (!isMissing(error)) {
         loadFailed_ = true;
+        loadErrno_ = error;
+        // Set aside before a write; a file that cannot be read at all is not replaced either,
+        // since reading it again under the lock fails first.
         unreadableInPlace_ = true;
     }
     // Temporary files of writers that were killed; only when no writer is at work right now.
@@ -275,15 +330,79 @@ bool WorkspaceStore::reload()
     return readAgain(nullptr) == ReadResult::changed;
 }
 
+bool WorkspaceStore::modifiedWithin(std::chrono::milliseconds period) const
+{
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) != 0)
+        return false;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - status.st_mtim.tv_sec)
+        + std::chrono::nanoseconds(now.tv_nsec - status.st_mtim.tv_nsec);
+    // A modification time ahead of the clock (another machine's, on a network folder) tells nothing.
+    return age >= std::chrono::nanoseconds(0) && age < period;
+}
+
+bool WorkspaceStore::handEditUnderWay() const
+{
+    if (!modifiedWithin(quietPeriod))
+        return false;
+    int error = 0;
+    const auto text = readFile(file_, error);
+    if (!text || (text == knownText_ && !unreadableInPlace_))
+        return false;
+    return !WorkspaceJson::decode(*text);
+}
+
+void WorkspaceStore::settleUnreadable()
+{
+    // An editor that truncates the file and writes it in place leaves it unreadable for a moment:
+    // read again until it has been quiet for `quietPeriod` before taking it for broken, at most as
+    // long as a change may wait for the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::min(lockPatience_, settlePatience);
+    while (unreadableInPlace_ && modifiedWithin(quietPeriod) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        readAgain(nullptr);
+    }
+}
+
+bool WorkspaceStore::keepUnreadableAside()
+{
+    if (!moveUnreadableAside())
+        return false;
+    // Read again where it now stands: an edit that was completed between the reading and the
+    // move is a valid list after all, and goes back in place as the list to change.
+    int error = 0;
+    auto text = readFile(*lastSetAside_, error);
+    auto decoded = text ? WorkspaceJson::decode(*text) : std::nullopt;
+    if (decoded && ::renameat2(AT_FDCWD, lastSetAside_->c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE) == 0) {
+        lastSetAside_.reset();
+        workspaces_ = std::move(*decoded);
+        knownText_ = std::move(text);
+    }
+    return true;
+}
+
+void WorkspaceStore::putUnreadableBack()
+{
+    // Nothing replaced it: the file stays where the user expects it, as it was.
+    if (lastSetAside_
+        && ::renameat2(AT_FDCWD, lastSetAside_->c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE) == 0) {
+        lastSetAside_.reset();
+        unreadableInPlace_ = true;
+    }
+}
+
 template <class Change>
 void WorkspaceStore::commit(Change&& change)
 {
     lastWriteError_ = WriteError::none;
     lastWriteErrno_ = 0;
+    lastSetAside_.reset();
     FileLock::Failure failure {};
     int error = 0;
-    auto lock = FileLock::acquire(lockFileFor(file_), lockPatience_, &failure, &error);
-    if (!lock) {
+    auto lock = heldLock_ ? std::nullopt : FileLock::acquire(lockFileFor(file_), lockPatience_, &failure, &error);
+    if (!lock && !heldLock_) {
         lastWriteError_ = failure == FileLock::Failure::busy ? WriteError::busy : WriteError::locking;
         lastWriteErrno_ = error;
     } else {
@@ -291,7 +410,15 @@ void WorkspaceStore::commit(Change&& change)
         if (readAgain(&error) == ReadResult::failed) {
             lastWriteError_ = WriteError::reading;
             lastWriteErrno_ = error;
+        } else {
+            settleUnreadable();
         }
+    }
+    // Set aside before the change, so that the change is made to a complete edit that turns up.
+    if (lastWriteError_ == WriteError::none && unreadableInPlace_ && !keepUnreadableAside()) {
+        // Never replace a file whose content could not be kept.
+        lastWriteError_ = WriteError::keepingUnreadable;
+        lastWriteErrno_ = errno;
     }
 
     // The change runs even when nothing can be written, so that the caller learns its result.
@@ -300,10 +427,12 @@ void WorkspaceStore::commit(Change&& change)
         // Nothing to write: whatever kept the lock from us did not matter.
         lastWriteError_ = WriteError::none;
         lastWriteErrno_ = 0;
+        putUnreadableBack();
         return;
     }
     if (lastWriteError_ == WriteError::none && write())
         return;
+    putUnreadableBack();
     workspaces_ = std::move(before);
 }
 
@@ -314,13 +443,8 @@ bool WorkspaceStore::write()
         lastWriteError_ = WriteError::encoding;
         return false;
     }
-    if (unreadableInPlace_ && !moveUnreadableAside()) {
-        // Never replace a file whose content could not be kept.
-        lastWriteError_ = WriteError::keepingUnreadable;
-        lastWriteErrno_ = errno;
-        return false;
-    }
-    if (const int failed = writeAtomically(file_, *text, privateMode(file_)); failed != 0) {
+    const fs::path target = linkTarget(file_);
+    if (const int failed = writeAtomically(target, *text, privateMode(target)); failed != 0) {
         lastWriteError_ = WriteError::writing;
         lastWriteErrno_ = failed;
         return false;
@@ -344,6 +468,8 @@ bool WorkspaceStore::moveUnreadableAside()
         }
         if (result == 0 || errno == ENOENT) { // ENOENT: the file is already gone, nothing to keep
             unreadableInPlace_ = false;
+            if (result == 0)
+                lastSetAside_ = aside;
             return true;
         }
         if (errno != EEXIST)
@@ -374,9 +500,23 @@ std::vector<Workspace>::iterator WorkspaceStore::findExact(std::string_view name
                         [&](const Workspace& w) { return text::canonicallyEqual(w.name, name); });
 }
 
+bool WorkspaceStore::nameFits(std::string_view name)
+{
+    // Bytes first: a name of many megabytes is not decoded to be counted.
+    const std::string trimmedName = text::trimmed(name);
+    return trimmedName.size() <= maxNameLength || (trimmedName.size() <= 4 * maxNameLength
+                                                   && text::characterCount(trimmedName) <= maxNameLength);
+}
+
 void WorkspaceStore::save(Workspace workspace)
 {
     workspace.name = text::trimmed(workspace.name);
+    if (!nameFits(workspace.name) && !existingName(workspace.name)) {
+        lastWriteError_ = WriteError::nameTooLong;
+        lastWriteErrno_ = 0;
+        lastSetAside_.reset();
+        return;
+    }
     commit([&] {
         const auto stored = std::find_if(workspaces_.begin(), workspaces_.end(), [&](const Workspace& w) {
             return text::equalIgnoringCase(w.name, workspace.name);
@@ -406,7 +546,7 @@ std::optional<std::string> WorkspaceStore::existingName(std::string_view name) c
 WorkspaceStore::RenameResult WorkspaceStore::rename(std::string_view oldName, std::string_view newName)
 {
     std::string name = text::trimmed(newName);
-    if (name.empty())
+    if (name.empty() || !nameFits(name))
         return RenameResult::invalidName;
     RenameResult result = RenameResult::renamed;
     commit([&] {

@@ -2,6 +2,7 @@
 
 #include "core/records/Workspace.h"
 #include "core/shortcuts/HotKeyRegistering.h"
+#include "core/store/FileLock.h"
 #include "core/shortcuts/KeyCombo.h"
 
 #include <chrono>
@@ -32,7 +33,9 @@ namespace vantrel::core {
 // once it is complete and flushed. The file is private to the user (0600, or stricter as the
 // user set it); temporary files that a killed writer left behind are removed under the lock. A
 // file that could not be read is moved aside to `<file>.unreadable` (or `.unreadable-2`, …)
-// before a write replaces it.
+// before a write replaces it, once it has been quiet for a moment (an editor may still be
+// writing it) and `lastSetAside()` tells where. A symbolic link at the place stays one: the
+// write goes to the file it names, in that file's folder.
 class WorkspaceStore {
 public:
     enum class RenameResult { renamed, unchanged, invalidName, nameTaken, notFound };
@@ -46,7 +49,14 @@ public:
         encoding,          // a coordinate is not finite: JSON has no form for it
         keepingUnreadable, // an unreadable file stands there and could not be moved aside (errno)
         writing,           // the new file could not be written (errno)
+        nameTooLong,       // save: the name is longer than maxNameLength
     };
+
+    // The longest name a layout may be given, in characters: one limit for the panel, the command
+    // line and the control socket alike.
+    static constexpr std::size_t maxNameLength = 256;
+    // True when the trimmed `name` is not longer than `maxNameLength`.
+    static bool nameFits(std::string_view name);
 
     // How long a change waits for another writer's lock, unless set otherwise.
     static constexpr std::chrono::milliseconds defaultLockPatience{5000};
@@ -76,6 +86,31 @@ public:
     // True when the file existed at start but could not be read or decoded; the store then
     // started empty.
     bool loadFailed() const { return loadFailed_; }
+    // Why it could not be read: an errno value (EACCES, EISDIR …) or `notRegularFile`; 0 when it
+    // was read but is not a valid layout list.
+    int loadErrno() const { return loadErrno_; }
+
+    // The error of a file that is there but not a regular file (a FIFO, a socket, a device): it is
+    // never opened for reading in a way that could block, and never replaced.
+    static constexpr int notRegularFile = -1;
+
+    // What stands at `file` and keeps it from being read, in a few words ("permission denied",
+    // "is a directory", "is a FIFO, not a regular file" …), for an error of `loadErrno()` or
+    // `lastWriteErrno()`; "is not a valid layout list" for 0.
+    static std::string describeReadError(const std::filesystem::path& file, int error);
+
+    // Where the last change kept the unreadable file it found in place ("<file>.unreadable" …)
+    // before writing the list; nothing when it set nothing aside.
+    const std::optional<std::filesystem::path>& lastSetAside() const { return lastSetAside_; }
+
+    // True while the file at the place is unreadable after a read, as it stands now (the user
+    // fixes it or another writer replaces it).
+    bool fileUnreadable() const { return unreadableInPlace_; }
+
+    // An unreadable file at the place, modified within `quietPeriod`: most likely an editor still
+    // writing it. A change waits until it is quiet before taking it for broken and setting it aside.
+    static constexpr std::chrono::milliseconds quietPeriod{300};
+    bool handEditUnderWay() const;
 
     // Reads the file again if another writer changed it: true when the list changed. A file that
     // is now unreadable leaves the list as it is (and is moved aside before the next write); a
@@ -89,14 +124,28 @@ public:
 
     void setLockPatience(std::chrono::milliseconds patience) { lockPatience_ = patience; }
 
+    // Runs `changes` with the store's lock already held by `lock` (taken by a caller that waited
+    // for it without blocking, see StoreChangeQueue): the changes in it take no lock of their own.
+    template <class Changes>
+    void withLock(FileLock lock, Changes&& changes)
+    {
+        struct Release {
+            std::optional<FileLock>& held;
+            ~Release() { held.reset(); }
+        } release{heldLock_};
+        heldLock_.emplace(std::move(lock));
+        changes();
+    }
+
     // Inserts the layout under its trimmed name, or overwrites the one with the same name
     // ignoring case in its place (keeping the stored name, and the stored shortcut unless
-    // `workspace` brings one).
+    // `workspace` brings one). A new name longer than `maxNameLength` is refused (`nameTooLong`).
     void save(Workspace workspace);
 
     // The stored name that equals the trimmed `name` ignoring case.
     std::optional<std::string> existingName(std::string_view name) const;
 
+    // `invalidName` when the trimmed new name is empty or longer than `maxNameLength`.
     RenameResult rename(std::string_view oldName, std::string_view newName);
 
     // Removes every layout named exactly `name`; writes the file even when none was.
@@ -136,6 +185,12 @@ private:
     void commit(Change&& change);
     bool write();
     bool moveUnreadableAside();
+    bool keepUnreadableAside();
+    void putUnreadableBack();
+    void settleUnreadable();
+    bool modifiedWithin(std::chrono::milliseconds period) const;
+    // The longest a change waits for an unreadable file to become quiet.
+    static constexpr std::chrono::milliseconds settlePatience{2000};
     void removeLeftovers() const;
     std::vector<Workspace>::iterator findExact(std::string_view name);
 
@@ -144,11 +199,14 @@ private:
     // The bytes the list was last read from or written as; nothing when there was no file.
     std::optional<std::string> knownText_;
     bool loadFailed_ = false;
+    int loadErrno_ = 0;
+    std::optional<std::filesystem::path> lastSetAside_;
     // The unreadable file still stands at `file_` and must be kept before it is replaced.
     bool unreadableInPlace_ = false;
     WriteError lastWriteError_ = WriteError::none;
     int lastWriteErrno_ = 0;
     std::chrono::milliseconds lockPatience_ = defaultLockPatience;
+    std::optional<FileLock> heldLock_;
 };
 
 } // namespace vantrel::core

@@ -84,6 +84,12 @@ std::string trimmed(std::string_view s, TrimSet set)
     return std::string(s.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
 }
 
+std::size_t characterCount(std::string_view s)
+{
+    return static_cast<std::size_t>(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size()))).countChar32());
+}
+
 std::string canonicalForm(std::string_view s)
 {
     if (isAscii(s))

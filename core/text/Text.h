@@ -37,4 +37,7 @@ inline bool standardLess(std::string_view a, std::string_view b)
 // Canonical composition (NFC) of `s`; equal results mean canonically equivalent texts.
 std::string canonicalForm(std::string_view s);
 
+// The number of characters (code points) of `s`; a malformed byte counts as one.
+std::size_t characterCount(std::string_view s);
+
 } // namespace vantrel::core::text

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>AppModel</name>
+    <message>
+        <source>ほかのプログラムが配置ファイルを使用中です。空くのを待っています…</source>
+        <translation>Another program is using the layout file; waiting for it…</translation>
+    </message>
+    <message>
+        <source>名前が長すぎます（%1文字まで）</source>
+        <translation>The name is too long (at most %1 characters)</translation>
+    </message>
+    <message>
+        <source>配置ファイルを読み込めなかったため、%1 として保管しました</source>
+        <translation>The layout file could not be read; it was kept as %1</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1 を読み込めません。直るまでは前の一覧のままです</source>
+        <translation>The layout file %1 cannot be read; the list stays as it was until the file is fixed</translation>
+    </message>
+</context>
+<context>
     <name>ApplyPill</name>
     <message>
         <source>適用</source>
@@ -378,15 +397,6 @@
     </message>
 </context>
 <context>
-    <name>StartupOptions</name>
-    <message>
-        <source>Layout Vantrel: ウィンドウの配置を保存して、ワンクリックで元に戻すトレイアプリです。
-すでに起動しているときは、そのパネルを開きます。コマンドラインからは vantrelctl を使います。</source>
-        <translation>Layout Vantrel: a tray application that saves your window layout and restores it in one click.
-When it is already running, its panel opens. From the command line, use vantrelctl.</translation>
-    </message>
-</context>
-<context>
     <name>TrayPanel</name>
     <message>
         <source>パネルを開く</source>
@@ -637,8 +647,8 @@ When it is already running, its panel opens. From the command line, use vantrelc
         <translation>another instance is starting but does not answer</translation>
     </message>
     <message>
-        <source>コマンドライン用のソケットを用意できません（%1）</source>
-        <translation>cannot set up the command-line socket (%1)</translation>
+        <source>起動できません。インスタンスのロックを安全な場所に置けません（%1）</source>
+        <translation>not started: the instance lock has no safe place (%1)</translation>
     </message>
 </context>
 <context>

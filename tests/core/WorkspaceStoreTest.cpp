@@ -17,6 +17,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -329,10 +331,18 @@ TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 
     WorkspaceStore store(file_);
     EXPECT_TRUE(store.loadFailed());
+    EXPECT_EQ(store.loadErrno(), 0) << "read, but not a layout list";
     EXPECT_TRUE(store.workspaces().empty());
     EXPECT_EQ(contentOf(file_), damaged) << "loading never changes the file";
 
+    // A change that writes nothing leaves the file where it is.
+    EXPECT_EQ(store.rename("missing", "x"), RenameResult::notFound);
+    EXPECT_EQ(contentOf(file_), damaged);
+    EXPECT_FALSE(store.lastSetAside());
+
     store.save(layout("new"));
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
+    EXPECT_EQ(store.lastSetAside(), folder_ / "workspaces.json.unreadable-2");
 
     EXPECT_EQ(contentOf(folder_ / "workspaces.json.unreadable"), "older");
     EXPECT_EQ(contentOf(folder_ / "workspaces.json.unreadable-2"), damaged);
@@ -342,6 +352,39 @@ TEST_F(WorkspaceStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
     EXPECT_EQ(folderEntries(),
               (std::vector<std::string>{".workspaces.json.lock", "workspaces.json", "workspaces.json.unreadable",
                                         "workspaces.json.unreadable-2"}));
+}
+
+// An editor that truncates the file and writes it in place, racing a change of the store: the
+// complete edit is never set aside, and the change is made to it.
+TEST_F(WorkspaceStoreTest, HandEditBeingWrittenIsWaitedForAndNeverSetAside)
+{
+    WorkspaceStore store(file_);
+    store.save(layout("A"));
+    const std::string edit = *WorkspaceJson::encode({layout("A"), layout("Hand")});
+    int halfWritten[2];
+    ASSERT_EQ(::pipe(halfWritten), 0);
+    std::thread editor([&] {
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_TRUNC);
+        const std::size_t half = edit.size() / 2;
+        EXPECT_EQ(::write(fd, edit.data(), half), static_cast<ssize_t>(half));
+        const char signal = 1;
+        EXPECT_EQ(::write(halfWritten[1], &signal, 1), 1);
+        // The editor's own pace between its writes, shorter than the quiet period.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(fd, edit.data() + half, edit.size() - half), static_cast<ssize_t>(edit.size() - half));
+        ::close(fd);
+    });
+    char signal = 0;
+    ASSERT_EQ(::read(halfWritten[0], &signal, 1), 1);
+    store.save(layout("B"));
+    editor.join();
+    ::close(halfWritten[0]);
+    ::close(halfWritten[1]);
+
+    EXPECT_EQ(store.lastWriteError(), WorkspaceStore::WriteError::none);
+    EXPECT_FALSE(store.lastSetAside());
+    EXPECT_EQ(names(reloaded()), (std::vector<std::string>{"A", "Hand", "B"}));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
 }
 
 TEST_F(WorkspaceStoreTest, ChangeThatCannotBeWrittenIsUndoneAndReported)

@@ -164,8 +164,9 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         {{"rename", "Desk", "  "}, 4, "", "new name is empty"},
         {{"delete", "Nope"}, 4, "", "no layout is named"},
         {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
-        {{"rename", "Desk", "other"}, 5, "その名前はすでに使われています\n", "already named"},
-        {{"shortcut", "Desk", "cmd+1"}, 5, "Super+1 は「Other」のショートカットです\n", "shortcut of \u201COther\u201D"},
+        // An error is said once, on stderr; the panel's text of it is not printed beside it.
+        {{"rename", "Desk", "other"}, 5, "", "already named"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "", "shortcut of \u201COther\u201D"},
         {{"shortcut", "Desk", "shift+a"}, 2, "", "Shift+A would take the key away from typing"},
         {{"shortcut", "Desk", "a"}, 2, "", "not a key combination"},
         {{"shortcut", "Desk", "shift+f12"}, 0, "", ""},
@@ -283,8 +284,9 @@ TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
         SCOPED_TRACE(args.front());
         const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 6);
-        EXPECT_EQ(result.out, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n");
+        EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("EWMH"), std::string::npos);
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "said once: " << result.err;
     }
     ASSERT_EQ(host_.store().workspaces().size(), 1u);
     // Store-only commands still work.
@@ -311,7 +313,9 @@ TEST_F(CommandLineTest, ShortcutHeldByAnotherProgramIsStoredButExitsFive)
     host_.grabs.refuse(cmdShift1);
     const CommandResult result = host_.run({"shortcut", "Desk", "cmd+shift+1"});
     EXPECT_EQ(result.exitCode, 5);
-    EXPECT_EQ(result.out, "ショートカット登録失敗: Desk\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(host_.effects.back().statusTexts, std::vector<std::string>{"ショートカット登録失敗: Desk"})
+        << "the panel still hears it";
     EXPECT_NE(result.err.find("another program holds"), std::string::npos);
     EXPECT_EQ(host_.store().workspaces().at(0).hotKey, cmdShift1);
 
@@ -415,7 +419,14 @@ TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
     saveTwoLayouts();
     const CommandResult list = host_.run({"list", "--json"});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.out, readFile(file_));
+    // The file's form, each shortcut with its text beside the codes.
+    auto listed = nlohmann::json::parse(list.out);
+    EXPECT_EQ(listed[0]["hotKey"]["text"], "Shift+Super+1");
+    EXPECT_EQ(listed[1]["hotKey"]["text"], "Super+1");
+    listed[0]["hotKey"].erase("text");
+    listed[1]["hotKey"].erase("text");
+    EXPECT_EQ(listed, nlohmann::json::parse(readFile(file_)));
+    EXPECT_EQ(core::WorkspaceJson::decode(list.out), core::WorkspaceJson::decode(readFile(file_)));
     EXPECT_EQ(host_.run({"list"}).out, "Desk\t2\tShift+Super+1\nOther\t2\tSuper+1\n");
 
     const auto windows = nlohmann::json::parse(host_.run({"windows", "--json"}).out);
@@ -437,9 +448,9 @@ TEST_F(CommandLineTest, JsonListingsReadLikeTheWorkspaceFile)
     EXPECT_EQ(preview[0]["windows"].size(), 2u);
     EXPECT_EQ(preview[0]["windows"][0]["normalizedFrame"][0][0], 100.0 / 1280);
     EXPECT_EQ(host_.run({"preview", "Desk"}).out,
-              "SIDE\t1.25\tmain\tSide\n"
-              "  0.078,0.098 0.625x0.586\tEditor\tnotes.txt\n"
-              "  0.531,0.195 0.469x0.391\tTerminal\tshell\n"
+              "SIDE\taspect ratio 1.25\tmain\tSide\n"
+              "  x 0.078 y 0.098 width 0.625 height 0.586\tEditor\tnotes.txt\n"
+              "  x 0.531 y 0.195 width 0.469 height 0.391\tTerminal\tshell\n"
               "MAIN\tnot connected\n");
     EXPECT_EQ(preview[1], nlohmann::json::parse(R"({"aspectRatio":1.6,"isConnected":false,
                                                     "isMain":false,"name":"","uuid":"MAIN",
@@ -457,7 +468,9 @@ TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
         const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("cannot be read"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(file_.string() + " is not a valid layout list; it was left as it is."),
+                  std::string::npos)
+            << result.err;
         EXPECT_EQ(readFile(file_), broken);
     }
     EXPECT_TRUE(host_.effects.empty());
@@ -504,8 +517,38 @@ TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
         EXPECT_NE(result.err.find("another program kept the workspace file"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("disk"), std::string::npos) << result.err;
         EXPECT_EQ(readFile(file_), before);
-        EXPECT_EQ(host_.run({"list", "--json"}).out, before);
+        EXPECT_EQ(core::WorkspaceJson::decode(host_.run({"list", "--json"}).out), core::WorkspaceJson::decode(before));
     }
+}
+
+// One limit for names wherever they come from, counted in characters, so that every saved name
+// can also be renamed and deleted through the running application.
+TEST_F(CommandLineTest, NamesLongerThanTheLimitAreRefusedEverywhere)
+{
+    std::string longest;
+    for (std::size_t i = 0; i < core::WorkspaceStore::maxNameLength; ++i)
+        longest += "配"; // three bytes each
+    const std::string tooLong = longest + "x";
+    const std::string huge(70 * 1024, 'n');
+
+    ASSERT_EQ(host_.run({"save", longest}).exitCode, 0);
+    ASSERT_EQ(host_.run({"save", "Desk"}).exitCode, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"save", tooLong}, {"save", huge},
+                                                 {"rename", "Desk", tooLong}, {"rename", "Desk", huge}}) {
+        SCOPED_TRACE(args.front() + " " + std::to_string(args.back().size()));
+        const CommandResult result = host_.run(args);
+        EXPECT_EQ(result.exitCode, 4);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("is longer than 256 characters"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(host_.run({"list"}).out, TerminalText::escaped(longest) + "\t2\t-\nDesk\t2\t-\n");
+    // What was saved can be renamed and deleted; the store refuses a long name from any caller.
+    EXPECT_EQ(host_.run({"rename", longest, "Short"}).exitCode, 0);
+    core::Workspace overlong;
+    overlong.name = tooLong;
+    host_.store().save(overlong);
+    EXPECT_EQ(host_.store().lastWriteError(), core::WorkspaceStore::WriteError::nameTooLong);
+    EXPECT_EQ(host_.store().workspaces().size(), 2u);
 }
 
 // Window titles are whatever an X client sets; names are whatever a script saved.

@@ -228,6 +228,29 @@ TEST(StoreSharing, SimultaneousLaunchesLeaveOneInstance)
 #endif
 }
 
+// A launch from another environment (a terminal without XDG_RUNTIME_DIR, a cron job) looks for
+// the instance lock in another folder: it still finds the running instance's and does not start.
+TEST(StoreSharing, LaunchesFromDifferentEnvironmentsLeaveOneInstance)
+{
+#ifndef LAYOUT_VANTREL_PATH
+    GTEST_SKIP() << "the tray application is not built";
+#else
+    Fixture fixture("vantrel-environments");
+    const auto first = fixture.launch("first.log");
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return fixture.answers(); }, std::chrono::seconds(20)));
+
+    ChildProcess second({LAYOUT_VANTREL_PATH}, withVariables(fixture.environment, {{"XDG_RUNTIME_DIR", ""}}),
+                              (fixture.home / "second.log").string());
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !second.running(); },
+                                          std::chrono::seconds(30)))
+        << "a second instance runs on the display";
+    EXPECT_NE(readFile(fixture.home / "second.log").find("layout-vantrel: "), std::string::npos)
+        << "it ended without saying why";
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(fixture.answers());
+#endif
+}
+
 // A copy that moved itself starts the moved copy and then ends; the moved copy waits for it
 // instead of handing its start to the copy that is going away.
 TEST(StoreSharing, ACopyStartedToReplaceTheRunningOneTakesOver)

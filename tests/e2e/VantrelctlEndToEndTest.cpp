@@ -8,10 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -312,17 +318,16 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
         {{"save", "DESK"}, {}, 3, ""},
         {{"apply", "Nope"}, {}, 4, ""},
         {{"rename", "Desk", "  "}, {}, 4, ""},
-        {{"rename", "Desk", "OTHER"}, {}, 5, "その名前はすでに使われています\n"},
-        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, "Ctrl+Alt+Left は「Other」のショートカットです\n"},
+        // An error is said once, on stderr: no status text beside it on stdout.
+        {{"rename", "Desk", "OTHER"}, {}, 5, ""},
+        {{"shortcut", "Desk", "alt+ctrl+left"}, {}, 5, ""},
+        {{"windows"}, {{"DISPLAY", ":4242"}}, 6, ""},
+        {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, ""},
         // The status texts follow the user's languages.
-        {{"shortcut", "Desk", "alt+ctrl+left"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}, 5,
-         "Ctrl+Alt+Left is the shortcut of “Other”\n"},
-        {{"rename", "Desk", "OTHER"}, {{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en:ja"}}, 5,
-         "That name is already in use\n"},
-        {{"rename", "Desk", "OTHER"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, 5,
-         "その名前はすでに使われています\n"},
-        {{"windows"}, {{"DISPLAY", ":4242"}}, 6, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n"},
-        {{"apply", "Desk"}, {{"DISPLAY", ""}}, 6, "EWMHに対応したウィンドウマネージャー（X11）が必要です\n"},
+        {{"rename", "Desk", "Desk2"}, {{"LANG", "ja_JP.UTF-8"}, {"LANGUAGE", "en:ja"}}, 0,
+         "Renamed \u201CDesk\u201D to \u201CDesk2\u201D\n"},
+        {{"rename", "Desk2", "Desk"}, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "ja:en"}}, 0,
+         "「Desk2」を「Desk」に変更しました\n"},
         {{"list"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
         {{"list", "--json"}, {{"XDG_DATA_HOME", broken.string()}}, 1, ""},
     };
@@ -372,7 +377,7 @@ TEST_F(VantrelctlEndToEnd, ShortcutHeldByAnotherClientIsReported)
 
     const auto refused = ctl({"shortcut", "Desk", "cmd+shift+1"});
     EXPECT_EQ(refused.exitCode, 5) << describe(refused);
-    EXPECT_EQ(refused.out, "ショートカット登録失敗: Desk\n");
+    EXPECT_EQ(refused.out, "") << "said once, on stderr";
     EXPECT_NE(refused.err.find("another program holds"), std::string::npos);
 
     const auto saved = ctl({"save", "Desk", "--overwrite"});
@@ -404,6 +409,170 @@ TEST_F(VantrelctlEndToEnd, TitlesReachTheTerminalEscaped)
     const auto preview = ctl({"preview", "Desk"});
     EXPECT_EQ(preview.out.find('\x1b'), std::string::npos) << preview.out;
     EXPECT_NE(preview.out.find("notes\\e]0;owned"), std::string::npos) << preview.out;
+}
+
+// Output that does not arrive is an error, not a success: a backup cut short by a full disk must
+// not pass for a whole one.
+TEST_F(VantrelctlEndToEnd, LostOutputExitsNonZero)
+{
+    window({.wmClass = "Editor", .pid = 4701, .title = "doc", .frame = {100, 100, 500, 400}});
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+    const std::map<std::string, std::string> variables{
+        {"HOME", home_.string()},
+        {"XDG_DATA_HOME", (home_ / "data").string()},
+        {"XDG_CONFIG_HOME", (home_ / "config").string()},
+        {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+        {"LANG", "C.UTF-8"},
+        {"LANGUAGE", ""},
+        {"VANTRELCTL", VANTRELCTL_PATH},
+    };
+    struct Case {
+        std::string command;
+        int exitCode;
+        std::string err; // contained; empty: stderr must be empty
+    };
+    const Case cases[] = {
+        {"\"$VANTRELCTL\" list --json > /dev/full", 1, "the output could not be written (No space left on device)"},
+        {"\"$VANTRELCTL\" windows > /dev/full", 1, "the output could not be written (No space left on device)"},
+        {"\"$VANTRELCTL\" windows >&-", 1, "the output could not be written (standard output is closed)"},
+        {"\"$VANTRELCTL\" list >&-", 1, "the output could not be written (standard output is closed)"},
+        // Nothing to print, nothing lost; and an error keeps its own status.
+        {"\"$VANTRELCTL\" shortcut Desk --clear >&-", 0, ""},
+        {"\"$VANTRELCTL\" apply Nope > /dev/full", 4, "no layout is named"},
+        {"\"$VANTRELCTL\" list --json > /dev/null", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto result = runProcess({"sh", "-c", c.command}, withVariables(desktop->environment(), variables));
+        EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        if (c.err.empty())
+            EXPECT_EQ(result.err, "");
+        else
+            EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    }
+    EXPECT_NE(readFile(storeFile()).find("\"Desk\""), std::string::npos) << "closed output wrote into the file";
+}
+
+// Whatever stands at the workspace file's place, vantrelctl neither hangs nor replaces it, and says
+// what it is.
+TEST_F(VantrelctlEndToEnd, WorkspaceFileThatIsNoRegularFileIsNamedAndLeftAlone)
+{
+    const fs::path file = storeFile();
+    fs::create_directories(file.parent_path());
+    // A bounded run: a FIFO opened the ordinary way would wait for a writer forever.
+    const auto bounded = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"timeout", "20"});
+        args.insert(args.begin() + 2, VANTRELCTL_PATH);
+        std::map<std::string, std::string> variables{
+            {"HOME", home_.string()},         {"XDG_DATA_HOME", (home_ / "data").string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()}, {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+            {"LANG", "C.UTF-8"},              {"LANGUAGE", ""},
+        };
+        return runProcess(args, withVariables(desktop->environment(), variables));
+    };
+    const auto socketAt = [](const fs::path& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        return fd;
+    };
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+        std::string said;
+    };
+    int socketFd = -1;
+    const std::vector<Case> cases{
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO (named pipe), not a regular file"},
+        {"folder", [&] { fs::create_directory(file); }, "is a directory"},
+        {"socket", [&] { socketFd = socketAt(file); }, "is a socket, not a regular file"},
+    };
+    window({.wmClass = "Editor", .pid = 4501, .title = "doc", .frame = {100, 100, 500, 400}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto type = fs::symlink_status(file).type();
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"save", "Desk"}}) {
+            SCOPED_TRACE(args.front());
+            const auto result = bounded(args);
+            EXPECT_EQ(result.exitCode, 1) << describe(result);
+            EXPECT_EQ(result.out, "");
+            EXPECT_NE(result.err.find(file.string() + " " + c.said), std::string::npos) << result.err;
+            EXPECT_EQ(fs::symlink_status(file).type(), type) << "replaced";
+        }
+        if (socketFd >= 0)
+            ::close(socketFd);
+        fs::remove(file);
+    }
+}
+
+// A file the user may not read: named as such, never set aside or replaced. Run as another user
+// when the tests run as root, who may read anything.
+TEST_F(VantrelctlEndToEnd, WorkspaceFileWithoutPermissionIsNamedAndLeftAlone)
+{
+    const fs::path file = storeFile();
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[]\n";
+    fs::permissions(file, fs::perms::none);
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0) {
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const auto& entry : fs::recursive_directory_iterator(home_))
+            ::chown(entry.path().c_str(), 65534, 65534);
+        ::chown(home_.c_str(), 65534, 65534);
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"delete", "Desk"}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> command = prefix;
+        command.push_back(VANTRELCTL_PATH);
+        command.insert(command.end(), args.begin(), args.end());
+        const auto result = runProcess(command, withVariables(desktop->environment(), {
+            {"HOME", home_.string()}, {"XDG_DATA_HOME", (home_ / "data").string()},
+            {"XDG_CONFIG_HOME", (home_ / "config").string()}, {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+            {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}}));
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_NE(result.err.find(file.string() + " cannot be read: permission denied"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("not a valid layout list"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::none);
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(readFile(file), "[]\n");
+    EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
+}
+
+// A dotfile manager keeps the file as a link into its own folder: every write goes through the link
+// to the file it names, and the link stays.
+TEST_F(VantrelctlEndToEnd, SymlinkedWorkspaceFileStaysALink)
+{
+    const fs::path file = storeFile();
+    fs::create_directories(file.parent_path());
+    fs::create_directories(home_ / "dotfiles");
+    std::ofstream(home_ / "dotfiles" / "workspaces.json") << "[]\n";
+    fs::permissions(home_ / "dotfiles" / "workspaces.json", fs::perms(0600), fs::perm_options::replace);
+    fs::create_symlink("../../dotfiles/workspaces.json", file);
+
+    window({.wmClass = "Editor", .pid = 4601, .title = "doc", .frame = {100, 100, 500, 400}});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"save", "Desk"}, {"rename", "Desk", "Work"}, {"shortcut", "Work", "ctrl+alt+3"}}) {
+        SCOPED_TRACE(args.front());
+        const auto result = ctl(args);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+        EXPECT_EQ(fs::read_symlink(file), "../../dotfiles/workspaces.json");
+    }
+    const std::string text = readFile(home_ / "dotfiles" / "workspaces.json");
+    EXPECT_NE(text.find("\"Work\""), std::string::npos) << text;
+    EXPECT_EQ(fs::status(home_ / "dotfiles" / "workspaces.json").permissions(), fs::perms(0600));
+    // Nothing left behind in either folder.
+    std::vector<std::string> entries;
+    for (const fs::path& folder : {file.parent_path(), home_ / "dotfiles"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".workspaces.json.lock", "workspaces.json", "workspaces.json"}));
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -101,10 +103,16 @@ TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
     const ProcessResult appVersion = runProcess({installation_.app, "--version"}, plain_);
     EXPECT_EQ(appVersion.exitCode, 0) << appVersion.err;
     EXPECT_EQ(appVersion.out, "layout-vantrel " VANTREL_VERSION "\n");
-    const ProcessResult appHelp = runProcess({installation_.app, "--help"}, plain_);
-    EXPECT_EQ(appHelp.exitCode, 0) << appHelp.err;
-    EXPECT_NE(appHelp.out.find("--version"), std::string::npos) << appHelp.out;
-    EXPECT_NE(appHelp.out.find("vantrelctl"), std::string::npos) << appHelp.out;
+    // Help in one language, English, whatever the locale (Qt's own lines are English).
+    for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const ProcessResult appHelp = runProcess({installation_.app, "--help"}, withVariables(plain_, {{"LANG", lang}}));
+        EXPECT_EQ(appHelp.exitCode, 0) << appHelp.err;
+        EXPECT_NE(appHelp.out.find("--version"), std::string::npos) << appHelp.out;
+        EXPECT_NE(appHelp.out.find("vantrelctl"), std::string::npos) << appHelp.out;
+        EXPECT_TRUE(std::all_of(appHelp.out.begin(), appHelp.out.end(), [](char c) { return (c & 0x80) == 0; }))
+            << appHelp.out;
+    }
 
     const ProcessResult ctlVersion = runProcess({installation_.ctl, "--version"}, plain_);
     EXPECT_EQ(ctlVersion.exitCode, 0) << ctlVersion.err;
@@ -114,9 +122,12 @@ TEST_F(DesktopIntegration, BothProgramsAnswerVersionAndHelpWithoutADisplay)
     EXPECT_NE(ctlHelp.out.find("--version"), std::string::npos) << ctlHelp.out;
 
     // vantrelctl finds the module of its English texts where it is installed.
-    const ProcessResult english = runProcess({installation_.ctl, "windows"}, withVariables(plain_, {{"LANGUAGE", "en"}}));
-    EXPECT_EQ(english.exitCode, 6);
-    EXPECT_EQ(english.out, "A window manager that supports EWMH (X11) is needed\n") << english.err;
+    fs::create_directories(*home_ / "data/Vantrel");
+    std::ofstream(*home_ / "data/Vantrel/workspaces.json") << R"([{"displaySignature":[],"name":"Desk","windows":[]}])";
+    const ProcessResult english =
+        runProcess({installation_.ctl, "rename", "Desk", "Work"}, withVariables(plain_, {{"LANGUAGE", "en"}}));
+    EXPECT_EQ(english.exitCode, 0) << english.err;
+    EXPECT_EQ(english.out, "Renamed \u201CDesk\u201D to \u201CWork\u201D\n") << english.err;
 }
 
 // A first run: the introduction opens; closing it completes onboarding and writes the start at

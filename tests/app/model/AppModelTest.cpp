@@ -11,6 +11,12 @@
 #include "tests/app/support/ModelSamples.h"
 
 #include <QSignalSpy>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <QTest>
 
 Q_DECLARE_METATYPE(vantrel::core::PermissionState)
@@ -46,6 +52,7 @@ private slots:
     void menuDidCloseClosesPanelsOnly();
     void commandFromCommandLineRefreshesListAndStatus();
     void changeThatCannotBeWrittenIsNotListed();
+    void brokenHandEditIsToldAndKeptAside();
     void listAndShortcutsFollowAnotherWriter();
 };
 
@@ -432,14 +439,50 @@ void AppModelTest::changeThatCannotBeWrittenIsNotListed()
                                               std::chrono::milliseconds(0));
     QVERIFY(held);
 
-    QVERIFY(!model.requestSave(QStringLiteral("New"))); // the name stays for another try
+    // The changes wait for the lock without blocking; the name stays for another try.
+    QVERIFY(!model.requestSave(QStringLiteral("New")));
+    QCOMPARE(model.status(), QStringLiteral("ほかのプログラムが配置ファイルを使用中です。空くのを待っています…"));
+    model.renaming().rename(QStringLiteral("Desk"), QStringLiteral("Work"));
+    QVERIFY(!model.shortcutEditing().assign(QStringLiteral("Desk"), cmdShift1.keyCode, cmdShift1.modifiers));
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+
+    // The lock stays taken past the patience: every one of them is refused, and said so.
+    f.queue.advance(std::chrono::duration<double>(core::WorkspaceStore::defaultLockPatience).count() + 0.1);
     QCOMPARE(model.status(), QStringLiteral("ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした"));
     QCOMPARE(model.workspaces().size(), std::size_t(1));
-    model.renaming().rename(QStringLiteral("Desk"), QStringLiteral("Work"));
     QCOMPARE(model.workspaces().front().name, std::string("Desk"));
-    QVERIFY(!model.shortcutEditing().assign(QStringLiteral("Desk"), cmdShift1.keyCode, cmdShift1.modifiers));
     QVERIFY(!model.workspaces().front().hotKey);
     QVERIFY(f.keyGrabs.live().empty());
+}
+
+void AppModelTest::brokenHandEditIsToldAndKeptAside()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    const std::string file = f.workspaceFile().string();
+    const auto editByHand = [&] { std::ofstream(f.workspaceFile(), std::ios::binary) << "[{\"name\": \"Desk\""; };
+    editByHand(); // broken
+
+    model.followStore();
+    QCOMPARE(model.status(), QStringLiteral("配置ファイル %1 を読み込めません。直るまでは前の一覧のままです")
+                                 .arg(QString::fromStdString(file)));
+    QCOMPARE(model.workspaces().size(), std::size_t(1)); // the last good list
+
+    // Written a moment ago: maybe an editor at work, so the save waits for it to be quiet.
+    editByHand(); // a moment ago, however slowly the test runs
+    QVERIFY(!model.requestSave(QStringLiteral("New")));
+    editByHand();
+    f.queue.advance(0.1);
+    QCOMPARE(model.workspaces().size(), std::size_t(1));
+    const timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), longAgo, 0), 0);
+    f.queue.advance(0.1);
+    QCOMPARE(model.workspaces().size(), std::size_t(2));
+    QCOMPARE(model.status(), QStringLiteral("配置ファイルを読み込めなかったため、%1 として保管しました")
+                                 .arg(QString::fromStdString(file + ".unreadable")));
+    QVERIFY(std::filesystem::exists(file + ".unreadable"));
 }
 
 void AppModelTest::listAndShortcutsFollowAnotherWriter()

@@ -9,7 +9,7 @@
 #include "app/install/ReplacingCopy.h"
 #include "app/model/AppModel.h"
 #include "app/model/StoreFollower.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
@@ -61,7 +61,7 @@ int main(int argc, char* argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
     // English for users whose languages prefer it; Japanese otherwise.
-    app::installTranslation(application);
+    translation::installTranslation(application);
 
     app::SettingsDefaults defaults;
     // The onboarding and update windows build their own QML engine when first needed.

@@ -9,7 +9,7 @@
 class QCoreApplication;
 class QTranslator;
 
-namespace vantrel::app {
+namespace vantrel::translation {
 
 // Looks up a fixed text of the interface in the installed translations; the key is the Japanese
 // text itself, which is what shows when there is no translation. Fits core::OutcomeText::Translate.
@@ -21,4 +21,4 @@ std::string translateText(std::string_view japanese);
 QTranslator* installTranslation(QCoreApplication& application,
                                 const QStringList& uiLanguages = QLocale::system().uiLanguages());
 
-} // namespace vantrel::app
+} // namespace vantrel::translation

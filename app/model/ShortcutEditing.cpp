@@ -2,7 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Renaming.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "core/common/Overloaded.h"
 #include "core/engine/OutcomeText.h"
 
@@ -40,7 +40,7 @@ bool ShortcutEditing::assign(std::optional<core::KeyCombo> combo, const core::Wo
     };
     return std::visit(core::Overloaded{
                           [&](const core::HotKeyOutcome::Conflict& conflict) {
-                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, translateText));
+                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, translation::translateText));
                               return false;
                           },
                           [&](const core::HotKeyOutcome::Assigned&) { return changed(); },

@@ -36,6 +36,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,8 @@ int main(int argc, char* argv[])
         app::registerUpdatesQml(engine);
     });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
+    // The closed panel's scene is most of the memory; it goes after this many seconds.
+    tray.setReleaseDelay(std::chrono::seconds(std::max(1, defaults.intValue("panelReleaseSeconds", int(app::TrayPanel::defaultReleaseDelay.count())))));
     // A bundle carries its icons; a system install has them in the system's theme.
     if (const QString hicolor = app::AppBundle::current().iconThemeFolder(); !hicolor.isEmpty())
         tray.setIconThemePath(QFileInfo(hicolor).path());

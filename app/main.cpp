@@ -10,7 +10,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/PermissionStatus.h"
 #include "app/model/StoreFollower.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/KGlobalAccelKeyGrabs.h"
 #include "app/platform/QtMainQueue.h"
@@ -44,6 +44,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ int main(int argc, char* argv[])
     font.setFamilies({QStringLiteral("Noto Sans CJK JP")});
     QApplication::setFont(font);
     // English for users whose languages prefer it; Japanese otherwise.
-    app::installTranslation(application);
+    translation::installTranslation(application);
 
     app::SettingsDefaults defaults;
     // The onboarding and update windows build their own QML engine when first needed.
@@ -194,7 +195,7 @@ int main(int argc, char* argv[])
         keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
     } else {
         std::fprintf(stderr, "layout-vantrel: %s\n",
-                     platform::UnsupportedDesktop::statusText(windowSystem, &app::translateText).c_str());
+                     platform::UnsupportedDesktop::statusText(windowSystem, &translation::translateText).c_str());
         backend = std::make_unique<platform::NoWindowBackend>();
         systemDisplays = std::make_unique<platform::NoDisplays>();
         keyGrabs = std::make_unique<platform::NoKeyGrabs>();
@@ -244,6 +245,8 @@ int main(int argc, char* argv[])
         app::registerUpdatesQml(engine);
     });
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
+    // The closed panel's scene is most of the memory; it goes after this many seconds.
+    tray.setReleaseDelay(std::chrono::seconds(std::max(1, defaults.intValue("panelReleaseSeconds", int(app::TrayPanel::defaultReleaseDelay.count())))));
     // A bundle carries its icons; a system install has them in the system's theme.
     if (const QString hicolor = app::AppBundle::current().iconThemeFolder(); !hicolor.isEmpty())
         tray.setIconThemePath(QFileInfo(hicolor).path());

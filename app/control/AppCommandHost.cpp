@@ -1,7 +1,7 @@
 #include "app/control/AppCommandHost.h"
 
 #include "app/model/AppModel.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 
 namespace vantrel::app {
 
@@ -55,7 +55,7 @@ bool AppCommandHost::autoApplyEnabled() const
 
 core::OutcomeText::Translate AppCommandHost::translator() const
 {
-    return translateText;
+    return translation::translateText;
 }
 
 void AppCommandHost::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce, core::DesktopScope scope,

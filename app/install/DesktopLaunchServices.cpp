@@ -1,6 +1,5 @@
 #include "app/install/DesktopLaunchServices.h"
 
-#include "app/install/FileManager.h"
 #include "app/install/MoveToApplications.h"
 #include "app/install/SystemInstall.h"
 #include "app/install/SystemInstallFileSystem.h"
@@ -52,7 +51,6 @@ public:
     core::PermissionState permission() const override { return model_.permission().state(); }
     void requestPermission() override { model_.permission().request(); }
     void grant(const core::PermissionRow& row) override { model_.permission().grant(row); }
-    void revealApp() override { model_.revealAppInFileManager(); }
 
 private:
     AppModel& model_;
@@ -148,11 +146,6 @@ void DesktopLaunchServices::showOnboarding(AppModel& model, core::OnboardingFlow
         onboardingHostModel_ = std::ref(model);
     }
     onboardingWindow_->show(*onboardingHost_, flow);
-}
-
-void DesktopLaunchServices::revealApp()
-{
-    FileManager().showItem(bundle_.bundlePath().value_or(bundle_.executablePath()));
 }
 
 void DesktopLaunchServices::openUrl(const char* url)

@@ -41,7 +41,6 @@ public:
     bool offerMoveIfNeeded() override;
     void startUpdater() override;
     void showOnboarding(AppModel& model, core::OnboardingFlow& flow) override;
-    void revealApp() override;
     void openUrl(const char* url) override;
     Autostart* autostart() override { return autostart_.get(); }
 

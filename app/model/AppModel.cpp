@@ -8,7 +8,7 @@
 #include "app/model/Renaming.h"
 #include "app/model/ShortcutEditing.h"
 #include "app/model/ShortcutRecording.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
 #include "app/platform/Autostart.h"
 #include "core/common/Overloaded.h"
@@ -191,7 +191,7 @@ bool AppModel::reportUnwritten()
         return false;
     setStatus(core::OutcomeText::fixed(error == core::WorkspaceStore::WriteError::busy ? core::OutcomeText::fileBusy
                                                                                         : core::OutcomeText::notWritten,
-                                       translateText));
+                                       translation::translateText));
     return true;
 }
 
@@ -303,11 +303,11 @@ bool AppModel::launchMissing(const core::Workspace& workspace, std::int64_t move
         workspace, movedAtOnce,
         [weak](const core::LaunchProgress& progress) {
             if (const auto model = weak.lock())
-                (*model)->setStatus(core::OutcomeText::forLaunchProgress(progress, translateText));
+                (*model)->setStatus(core::OutcomeText::forLaunchProgress(progress, translation::translateText));
         },
         [weak, finished = std::move(finished)](const core::LaunchOutcome& outcome) {
             if (const auto model = weak.lock())
-                (*model)->setStatus(core::OutcomeText::forLaunch(outcome, translateText));
+                (*model)->setStatus(core::OutcomeText::forLaunch(outcome, translation::translateText));
             if (finished)
                 finished(outcome);
         },
@@ -327,13 +327,13 @@ bool AppModel::report(const core::SaveOutcome& outcome)
                 overwriteQuestion_->cancel();
                 if (reportUnwritten())
                     return false; // the name stays in the field for another try
-                if (const auto text = core::OutcomeText::forSave(outcome, translateText))
+                if (const auto text = core::OutcomeText::forSave(outcome, translation::translateText))
                     setStatus(*text);
                 reportRefusedShortcuts();
                 return true;
             },
             [&](const core::SaveOutcome::NeedsPermission&) {
-                if (const auto text = core::OutcomeText::forSave(outcome, translateText))
+                if (const auto text = core::OutcomeText::forSave(outcome, translation::translateText))
                     setStatus(*text);
                 else
                     setStatus(QString());
@@ -351,7 +351,7 @@ bool AppModel::report(const core::SaveOutcome& outcome)
 void AppModel::report(const core::ApplyOutcome& outcome)
 {
     permission_->setState(controller_->permission());
-    setStatus(core::OutcomeText::forApply(outcome, translateText));
+    setStatus(core::OutcomeText::forApply(outcome, translation::translateText));
 }
 
 core::WorkspaceController::ApplyDone AppModel::reportLater(std::optional<core::Workspace> thenLaunch)
@@ -373,7 +373,7 @@ core::WorkspaceController::ApplyDone AppModel::reportLater(std::optional<core::W
 
 void AppModel::reportRefusedShortcuts()
 {
-    if (const auto text = core::OutcomeText::refusedShortcuts(controller_->refusedShortcuts(), translateText))
+    if (const auto text = core::OutcomeText::refusedShortcuts(controller_->refusedShortcuts(), translation::translateText))
         setStatus(*text);
 }
 
@@ -400,11 +400,6 @@ void AppModel::menuDidClose()
     preview_->close();
     renaming_->close();
     shortcutEditing_->close();
-}
-
-void AppModel::revealAppInFileManager()
-{
-    launch_.revealApp();
 }
 
 void AppModel::commandFinished(bool storeChanged, const std::vector<std::string>& statusTexts)

@@ -195,7 +195,6 @@ public:
     Q_INVOKABLE void deleteWorkspace(const QString& name);
     // Closes the per-layout panels and the overwrite question.
     Q_INVOKABLE void menuDidClose();
-    Q_INVOKABLE void revealAppInFileManager();
     // "はじめに（使い方）を見る".
     Q_INVOKABLE void showIntroduction();
     Q_INVOKABLE void requestClose() { closeMenu(); }

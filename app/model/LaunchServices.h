@@ -29,9 +29,6 @@ public:
     // Opens the onboarding window for `model`, driven by `flow`.
     virtual void showOnboarding(AppModel& model, core::OnboardingFlow& flow) = 0;
 
-    // Shows the application's own folder selected in the file manager.
-    virtual void revealApp() = 0;
-
     // Opens an address (a help page, a settings page) with the desktop's default handler.
     virtual void openUrl(const char* url) = 0;
 

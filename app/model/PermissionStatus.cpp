@@ -2,7 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/LaunchServices.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "platform/common/UnsupportedDesktop.h"
 
 #include <QPointer>
@@ -52,7 +52,7 @@ QString PermissionStatus::unsupportedDesktopText() const
 {
     if (!unsupported_)
         return {};
-    return QString::fromStdString(platform::UnsupportedDesktop::statusText(*unsupported_, &translateText));
+    return QString::fromStdString(platform::UnsupportedDesktop::statusText(*unsupported_, &translation::translateText));
 }
 
 void PermissionStatus::schedulePoll()

@@ -3,7 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/ShortcutEditing.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "core/engine/OutcomeText.h"
 #include "core/text/Text.h"
 
@@ -43,12 +43,12 @@ void Renaming::rename(const core::Workspace& workspace, const std::string& newNa
             preview.setWorkspace(renamed);
         }
         model_.reportRefusedShortcuts();
-        model_.setStatus(core::OutcomeText::renamed(workspace.name, trimmed, translateText));
+        model_.setStatus(core::OutcomeText::renamed(workspace.name, trimmed, translation::translateText));
         close();
         break;
     }
     case Result::nameTaken:
-        model_.setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translateText));
+        model_.setStatus(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translation::translateText));
         break;
     case Result::invalidName:
         if (!core::text::trimmed(newName).empty()) {

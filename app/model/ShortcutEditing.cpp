@@ -2,7 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Renaming.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "core/common/Overloaded.h"
 #include "core/engine/OutcomeText.h"
 
@@ -57,14 +57,14 @@ bool ShortcutEditing::assignNow(std::optional<core::KeyCombo> combo, const core:
     return std::visit(core::Overloaded{
                           [&](const core::HotKeyOutcome::Conflict& conflict) {
                               setTakenBy(QString::fromStdString(conflict.holder));
-                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, conflict.holder, translateText));
+                              model_.setStatus(core::OutcomeText::conflict(conflict.combo, conflict.holder, translation::translateText));
                               return false;
                           },
                           [&](const core::HotKeyOutcome::Assigned&) { return changed(); },
                           [&](const core::HotKeyOutcome::Cleared&) { return changed(); },
                           [&](const core::HotKeyOutcome::NotFound&) { return false; },
                           [&](const core::HotKeyOutcome::TakesOverTyping& typing) {
-                              model_.setStatus(core::OutcomeText::takesOverTyping(typing.combo, translateText));
+                              model_.setStatus(core::OutcomeText::takesOverTyping(typing.combo, translation::translateText));
                               return false;
                           },
                       },

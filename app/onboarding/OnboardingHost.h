@@ -8,7 +8,7 @@
 namespace vantrel::app {
 
 // What the onboarding window needs from the application model: the permission as last checked
-// (announced by permissionChanged), asking for it, granting a row and revealing the application.
+// (announced by permissionChanged), asking for it and granting a row.
 class OnboardingHost : public QObject {
     Q_OBJECT
 
@@ -20,8 +20,6 @@ public:
     virtual void requestPermission() = 0;
     // Asks for a missing permission and opens its settings page.
     virtual void grant(const core::PermissionRow& row) = 0;
-    // Shows the application selected in the file manager.
-    virtual void revealApp() = 0;
 
 signals:
     void permissionChanged();

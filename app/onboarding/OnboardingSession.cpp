@@ -112,12 +112,6 @@ void OnboardingSession::grant(int index)
         host_->grant(rows[static_cast<std::size_t>(index)]);
 }
 
-void OnboardingSession::revealApp()
-{
-    if (host_)
-        host_->revealApp();
-}
-
 void OnboardingSession::tutorialNext()
 {
     tutorial_.next();

@@ -64,7 +64,6 @@ public:
     Q_INVOKABLE void back();
     // The action of permission row `index`.
     Q_INVOKABLE void grant(int index);
-    Q_INVOKABLE void revealApp();
     // The tutorial bubble's buttons: "次へ", "戻る" (on the first target it leaves the tutorial
     // backwards, to the permission page) and "はじめる" (completes onboarding and closes).
     Q_INVOKABLE void tutorialNext();

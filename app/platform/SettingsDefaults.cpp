@@ -33,6 +33,13 @@ bool SettingsDefaults::boolValue(const std::string& key) const
     return settings_->value(QString::fromStdString(key), false).toBool();
 }
 
+int SettingsDefaults::intValue(const std::string& key, int fallback) const
+{
+    bool ok = false;
+    const int value = settings_->value(QString::fromStdString(key)).toInt(&ok);
+    return ok ? value : fallback;
+}
+
 void SettingsDefaults::setBoolValue(const std::string& key, bool value)
 {
     settings_->setValue(QString::fromStdString(key), value);

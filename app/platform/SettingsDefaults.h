@@ -18,6 +18,8 @@ public:
 
     bool boolValue(const std::string& key) const override;
     void setBoolValue(const std::string& key, bool value) override;
+    // A whole number of the same file, `fallback` when missing or not a number.
+    int intValue(const std::string& key, int fallback) const;
 
     QString fileName() const { return settings_->fileName(); }
 

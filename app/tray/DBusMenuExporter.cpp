@@ -1,67 +1,72 @@
 #include "app/tray/DBusMenuExporter.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QActionGroup>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 
-namespace {
+// The protocol's structures, in a named namespace: QtDBus finds the argument types of a slot by
+// the names its declaration spells, which must be the names they are registered under. A type of
+// an anonymous namespace or an alias never matches, and the slot is then not exported at all.
+namespace vantrel::app::dbusmenu {
 
 // One entry and its children: (ia{sv}av), the children each in a variant.
-struct DBusMenuLayout {
+struct Layout {
     int id = 0;
     QVariantMap properties;
-    QList<DBusMenuLayout> children;
+    QList<Layout> children;
 };
 
 // An entry's properties: (ia{sv}).
-struct DBusMenuItem {
+struct ItemProperties {
     int id = 0;
     QVariantMap properties;
 };
-using DBusMenuItemList = QList<DBusMenuItem>;
 
 // Names of properties that went away: (ias).
-struct DBusMenuItemKeys {
+struct RemovedProperties {
     int id = 0;
     QStringList names;
 };
-using DBusMenuItemKeysList = QList<DBusMenuItemKeys>;
 
 // One event of EventGroup: (isvu).
-struct DBusMenuEvent {
+struct Event {
     int id = 0;
     QString eventId;
     QDBusVariant data;
     uint timestamp = 0;
 };
-using DBusMenuEventList = QList<DBusMenuEvent>;
 
-} // namespace
+} // namespace vantrel::app::dbusmenu
 
-Q_DECLARE_METATYPE(DBusMenuLayout)
-Q_DECLARE_METATYPE(DBusMenuItem)
-Q_DECLARE_METATYPE(DBusMenuItemKeys)
-Q_DECLARE_METATYPE(DBusMenuEvent)
+Q_DECLARE_METATYPE(vantrel::app::dbusmenu::Layout)
+Q_DECLARE_METATYPE(vantrel::app::dbusmenu::ItemProperties)
+Q_DECLARE_METATYPE(vantrel::app::dbusmenu::RemovedProperties)
+Q_DECLARE_METATYPE(vantrel::app::dbusmenu::Event)
 
-namespace {
+namespace vantrel::app::dbusmenu {
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& layout)
+QDBusArgument& operator<<(QDBusArgument& argument, const Layout& layout)
 {
     argument.beginStructure();
     argument << layout.id << layout.properties;
     argument.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const DBusMenuLayout& child : layout.children)
+    for (const Layout& child : layout.children)
         argument << QDBusVariant(QVariant::fromValue(child));
     argument.endArray();
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& layout)
+const QDBusArgument& operator>>(const QDBusArgument& argument, Layout& layout)
 {
     argument.beginStructure();
     argument >> layout.id >> layout.properties;
@@ -69,14 +74,14 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& l
     while (!argument.atEnd()) {
         QDBusVariant child;
         argument >> child;
-        layout.children.append(qdbus_cast<DBusMenuLayout>(child.variant()));
+        layout.children.append(qdbus_cast<Layout>(child.variant()));
     }
     argument.endArray();
     argument.endStructure();
     return argument;
 }
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item)
+QDBusArgument& operator<<(QDBusArgument& argument, const ItemProperties& item)
 {
     argument.beginStructure();
     argument << item.id << item.properties;
@@ -84,7 +89,7 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItem& item)
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& item)
+const QDBusArgument& operator>>(const QDBusArgument& argument, ItemProperties& item)
 {
     argument.beginStructure();
     argument >> item.id >> item.properties;
@@ -92,23 +97,23 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& ite
     return argument;
 }
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemKeys& keys)
+QDBusArgument& operator<<(QDBusArgument& argument, const RemovedProperties& removed)
 {
     argument.beginStructure();
-    argument << keys.id << keys.names;
+    argument << removed.id << removed.names;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys& keys)
+const QDBusArgument& operator>>(const QDBusArgument& argument, RemovedProperties& removed)
 {
     argument.beginStructure();
-    argument >> keys.id >> keys.names;
+    argument >> removed.id >> removed.names;
     argument.endStructure();
     return argument;
 }
 
-QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event)
+QDBusArgument& operator<<(QDBusArgument& argument, const Event& event)
 {
     argument.beginStructure();
     argument << event.id << event.eventId << event.data << event.timestamp;
@@ -116,13 +121,17 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event)
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event)
+const QDBusArgument& operator>>(const QDBusArgument& argument, Event& event)
 {
     argument.beginStructure();
     argument >> event.id >> event.eventId >> event.data >> event.timestamp;
     argument.endStructure();
     return argument;
 }
+
+} // namespace vantrel::app::dbusmenu
+
+namespace {
 
 // The root is 0; the menu's actions are 1, 2, … in their order.
 constexpr int rootId = 0;
@@ -131,9 +140,12 @@ constexpr int rootId = 0;
 
 namespace vantrel::app {
 
-// com.canonical.dbusmenu over the exporter's menu. The layout never changes while it is shown, so
-// the revision stays 1 and no update signal is sent.
-class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
+// com.canonical.dbusmenu over the exporter's menu: the methods hosts call (libdbusmenu, which
+// Xfce's panel uses, sends clicks with EventGroup and asks with AboutToShowGroup before showing),
+// the properties they read, and the signals that tell them the menu changed. QtDBus looks the
+// argument types of the slots and signals up by the names written here: they are written in full,
+// as registered, without aliases.
+class DBusMenuAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -145,28 +157,38 @@ public:
         : QDBusAbstractAdaptor(exporter)
         , exporter_(exporter)
     {
+        // Entries added, removed or changed: the host reads the menu again.
+        if (exporter_->menu_)
+            exporter_->menu_->installEventFilter(this);
     }
 
     uint version() const { return 3; }
-    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString textDirection() const
+    {
+        return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    }
     QString status() const { return QStringLiteral("normal"); }
     QStringList iconThemePath() const { return {}; }
 
 public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayout& layout)
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                   vantrel::app::dbusmenu::Layout& layout)
     {
-        layout = DBusMenuLayout{parentId, propertiesOf(parentId, propertyNames), {}};
+        if (!known(parentId))
+            return revision_;
+        layout = dbusmenu::Layout{parentId, propertiesOf(parentId, propertyNames), {}};
         if (parentId == rootId && recursionDepth != 0) {
             const auto entries = actions();
             for (int i = 0; i < entries.size(); ++i)
                 layout.children.append({i + 1, propertiesOf(i + 1, propertyNames), {}});
         }
-        return 1;
+        return revision_;
     }
 
-    DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
+    QList<vantrel::app::dbusmenu::ItemProperties> GetGroupProperties(const QList<int>& ids,
+                                                                     const QStringList& propertyNames)
     {
-        DBusMenuItemList items;
+        QList<dbusmenu::ItemProperties> items;
         for (const int id : ids)
             if (id == rootId || action(id))
                 items.append({id, propertiesOf(id, propertyNames)});
@@ -175,21 +197,40 @@ public slots:
 
     QDBusVariant GetProperty(int id, const QString& name)
     {
-        return QDBusVariant(propertiesOf(id, {name}).value(name));
+        if (!known(id))
+            return {};
+        const QVariantMap properties = propertiesOf(id, {name});
+        if (!properties.contains(name)) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no property %1 on entry %2").arg(name).arg(id));
+            return {};
+        }
+        return QDBusVariant(properties.value(name));
     }
 
-    void Event(int id, const QString& eventId, const QDBusVariant&, uint) { handle(id, eventId); }
+    void Event(int id, const QString& eventId, const QDBusVariant&, uint)
+    {
+        if (known(id))
+            handle(id, eventId);
+    }
 
-    QList<int> EventGroup(const DBusMenuEventList& events)
+    // The ids of events whose entry is not in the menu; an error when none was.
+    QList<int> EventGroup(const QList<vantrel::app::dbusmenu::Event>& events)
     {
         QList<int> unknown;
-        for (const DBusMenuEvent& event : events)
+        for (const dbusmenu::Event& event : events)
             if (!handle(event.id, event.eventId))
                 unknown.append(event.id);
+        if (!events.isEmpty() && unknown.size() == events.size())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("none of the entries is in the menu"));
         return unknown;
     }
 
-    bool AboutToShow(int) { return false; }
+    // Nothing is built when shown: no update is ever needed.
+    bool AboutToShow(int id)
+    {
+        known(id);
+        return false;
+    }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
     {
@@ -200,9 +241,31 @@ public slots:
     }
 
 signals:
-    void ItemsPropertiesUpdated(const DBusMenuItemList& updated, const DBusMenuItemKeysList& removed);
+    void ItemsPropertiesUpdated(const QList<vantrel::app::dbusmenu::ItemProperties>& updatedProps,
+                                const QList<vantrel::app::dbusmenu::RemovedProperties>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == exporter_->menu_) {
+            switch (event->type()) {
+            case QEvent::ActionAdded:
+            case QEvent::ActionRemoved:
+                // The ids are places in the menu: they all may have moved.
+                emit LayoutUpdated(++revision_, rootId);
+                break;
+            case QEvent::ActionChanged:
+                if (const int id = idOf(static_cast<QActionEvent*>(event)->action()))
+                    emit ItemsPropertiesUpdated({{id, propertiesOf(id, {})}}, {});
+                break;
+            default:
+                break;
+            }
+        }
+        return QDBusAbstractAdaptor::eventFilter(watched, event);
+    }
 
 private:
     QList<QAction*> actions() const
@@ -216,7 +279,24 @@ private:
         return id >= 1 && id <= entries.size() ? entries.at(id - 1) : nullptr;
     }
 
-    // The properties the protocol names, all of them when `names` is empty.
+    int idOf(const QAction* entry) const
+    {
+        const qsizetype index = actions().indexOf(entry);
+        return index < 0 ? 0 : int(index) + 1;
+    }
+
+    // True for the root and the menu's entries; otherwise answers the call with an error.
+    bool known(int id)
+    {
+        if (id == rootId || action(id))
+            return true;
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no entry %1 in the menu").arg(id));
+        return false;
+    }
+
+    // The properties the protocol names, all of them when `names` is empty. Defaults (an enabled,
+    // visible, standard entry) are sent too: some hosts do not assume them.
     QVariantMap propertiesOf(int id, const QStringList& names) const
     {
         QVariantMap properties;
@@ -226,10 +306,17 @@ private:
             if (entry->isSeparator()) {
                 properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
             } else {
+                properties.insert(QStringLiteral("type"), QStringLiteral("standard"));
                 // An underscore marks the access key in this protocol, "&" in Qt's.
                 QString label = entry->text();
                 label.replace(QLatin1Char('_'), QLatin1String("__")).replace(QLatin1Char('&'), QLatin1Char('_'));
                 properties.insert(QStringLiteral("label"), label);
+                if (entry->isCheckable()) {
+                    properties.insert(QStringLiteral("toggle-type"),
+                                      entry->actionGroup() && entry->actionGroup()->isExclusive()
+                                          ? QStringLiteral("radio") : QStringLiteral("checkmark"));
+                    properties.insert(QStringLiteral("toggle-state"), entry->isChecked() ? 1 : 0);
+                }
             }
             properties.insert(QStringLiteral("enabled"), entry->isEnabled());
             properties.insert(QStringLiteral("visible"), entry->isVisible());
@@ -243,6 +330,8 @@ private:
         return asked;
     }
 
+    // False when `id` is not in the menu. Only "clicked" acts; "hovered", "opened" and "closed"
+    // are taken and ignored.
     bool handle(int id, const QString& eventId)
     {
         QAction* entry = action(id);
@@ -255,19 +344,21 @@ private:
     }
 
     DBusMenuExporter* exporter_;
+    // Counts the layouts sent; a new one each time the menu's entries change.
+    uint revision_ = 1;
 };
 
 DBusMenuExporter::DBusMenuExporter(QMenu& menu, QObject* parent)
     : QObject(parent)
     , menu_(&menu)
 {
-    qDBusRegisterMetaType<DBusMenuLayout>();
-    qDBusRegisterMetaType<DBusMenuItem>();
-    qDBusRegisterMetaType<DBusMenuItemList>();
-    qDBusRegisterMetaType<DBusMenuItemKeys>();
-    qDBusRegisterMetaType<DBusMenuItemKeysList>();
-    qDBusRegisterMetaType<DBusMenuEvent>();
-    qDBusRegisterMetaType<DBusMenuEventList>();
+    qDBusRegisterMetaType<dbusmenu::Layout>();
+    qDBusRegisterMetaType<dbusmenu::ItemProperties>();
+    qDBusRegisterMetaType<QList<dbusmenu::ItemProperties>>();
+    qDBusRegisterMetaType<dbusmenu::RemovedProperties>();
+    qDBusRegisterMetaType<QList<dbusmenu::RemovedProperties>>();
+    qDBusRegisterMetaType<dbusmenu::Event>();
+    qDBusRegisterMetaType<QList<dbusmenu::Event>>();
     new DBusMenuAdaptor(this);
 }
 

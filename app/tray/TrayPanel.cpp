@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace vantrel::app {
 
 namespace {
@@ -95,6 +97,41 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
     });
     // A new colour scheme redraws the icon in the new text colour.
     qGuiApp->installEventFilter(this);
+    releaseTimer_.setSingleShot(true);
+    releaseTimer_.setInterval(defaultReleaseDelay);
+    connect(&releaseTimer_, &QTimer::timeout, this, &TrayPanel::releasePanel);
+    // The event loop has ended when the rest is taken down: what the user sees goes now.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TrayPanel::removeIcon);
+}
+
+void TrayPanel::setReleaseDelay(std::chrono::milliseconds delay)
+{
+    releaseTimer_.setInterval(delay);
+}
+
+void TrayPanel::removeIcon()
+{
+    iconWanted_ = false;
+    iconColourRetry_.stop();
+    releaseTimer_.stop();
+    if (view_)
+        view_->hide();
+    // The watcher drops the item when its name goes; the XEmbed icon's window is destroyed.
+    notifierItem_.reset();
+    tray_.reset();
+    watcherWatch_.reset();
+}
+
+void TrayPanel::releasePanel()
+{
+    if (!view_ || view_->isVisible())
+        return;
+    if (QQuickItem* root = view_->rootObject())
+        keptNewName_ = root->property("newName").toString();
+    view_.reset();
+    engine_.reset();
+    // The freed scene goes back to the system rather than stay in the heap's free lists.
+    ::malloc_trim(0);
 }
 
 void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
@@ -269,6 +306,15 @@ void TrayPanel::ensurePanel()
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     view_->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model_)}});
     view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/App/qml/panel/PanelRoot.qml")));
+    if (QQuickItem* root = view_->rootObject())
+        root->setProperty("newName", keptNewName_);
+    // Closed, the scene waits for the release delay; opened again, it stays.
+    connect(view_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            releaseTimer_.stop();
+        else
+            releaseTimer_.start();
+    });
 
     // Only a transition is reported: a panel that was never active is not closed by this.
     connect(view_.get(), &QWindow::activeChanged, this, [this] {

@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +26,10 @@ class StatusNotifierItem;
 
 // The tray icon ("Layout Vantrel") and the panel it opens: a frameless window next to the icon,
 // kept inside the screen's available area, hidden when it loses the focus or on Escape. The
-// panel is built the first time it opens and then kept, so what was typed stays. A small menu
-// (パネルを開く, 終了) answers the right click.
+// panel is built when it opens; once it has stayed closed for the release delay its scene and
+// QML engine go (most of the application's memory) and the next opening builds them again,
+// keeping the text typed into the name field. A small menu (パネルを開く, 終了) answers the right
+// click. When the application quits, the icon goes first.
 //
 // Where a StatusNotifierItem host shows the session's items, the icon is our own item on the
 // session bus, which learns where the icon was clicked; otherwise it is Qt's tray icon, embedded
@@ -46,8 +49,11 @@ public:
     void setIconThemePath(const QString& path);
     void showIcon();
     bool isPanelVisible() const;
-    // The panel's window; null before it was first opened.
+    // The panel's window; null before it was first opened and once its scene was released.
     QQuickView* panelWindow() const { return view_.get(); }
+    // How long the closed panel keeps its scene.
+    static constexpr std::chrono::seconds defaultReleaseDelay{30};
+    void setReleaseDelay(std::chrono::milliseconds delay);
 
 public slots:
     void showPanel();
@@ -66,6 +72,9 @@ private slots:
 
 private:
     void ensurePanel();
+    void releasePanel();
+    // The icon leaves the tray at once, before the rest of the application is taken down.
+    void removeIcon();
     void place();
     void updateIcon();
     void showFallbackIcon();
@@ -89,6 +98,9 @@ private:
     bool iconWanted_ = false;
     QMenu menu_;
     std::unique_ptr<QQuickView> view_;
+    // Releases the closed panel's scene; the name field's text waits here for the next one.
+    QTimer releaseTimer_;
+    QString keptNewName_;
     // Where the last click on the icon was, for trays that do not tell where the icon is
     // (StatusNotifierItem hosts pass it with the click): the next panel opens there, also when
     // a second launch asks for it.

@@ -1,6 +1,6 @@
 // vantrelctl's English catalogue: Qt's application object and translator, set up on the first
 // text.
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "cli/modules/ModuleInterface.h"
 
 #include <QCoreApplication>
@@ -23,9 +23,9 @@ extern "C" __attribute__((visibility("default"))) const char* vantrel_translate(
 {
     if (!application) {
         application = std::make_unique<QCoreApplication>(argc, argv);
-        vantrel::app::installTranslation(*application);
+        vantrel::translation::installTranslation(*application);
     }
-    latest = vantrel::app::translateText(japanese, count);
+    latest = vantrel::translation::translateText(japanese, count);
     return latest.c_str();
 }
 

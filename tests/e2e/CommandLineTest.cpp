@@ -210,13 +210,14 @@ TEST_F(CommandLineTest, ApplyThatCouldNotPlaceEveryWindowExitsNonZero)
 
     const CommandResult notPlaced = host_.run({"apply", "Desk"});
     EXPECT_EQ(notPlaced.exitCode, ExitCode::notPlaced);
-    EXPECT_EQ(notPlaced.out, "Desk: 1ウィンドウを移動（1ウィンドウは配置済み）、1ウィンドウは配置できませんでした\n");
+    // Said once, on stderr, like every failure.
+    EXPECT_EQ(notPlaced.out, "");
     EXPECT_NE(notPlaced.err.find("1 window of \u201CDesk\u201D could not be placed"), std::string::npos) << notPlaced.err;
 
     host_.backend.loseWindowSystem();
     const CommandResult lost = host_.run({"apply", "Desk"});
     EXPECT_EQ(lost.exitCode, ExitCode::noWindowSystem);
-    EXPECT_EQ(lost.out, "Desk: 適用中にディスプレイとの接続が切れました\n");
+    EXPECT_EQ(lost.out, "");
     EXPECT_NE(lost.err.find("connection to the X display was lost"), std::string::npos) << lost.err;
 }
 

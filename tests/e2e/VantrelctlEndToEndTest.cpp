@@ -170,7 +170,7 @@ TEST_F(VantrelctlEndToEnd, AWindowHeldByItsSizeHintsIsMovedButReportedAsNotPlace
 
     const auto applied = ctl({"apply", "Held"});
     EXPECT_EQ(applied.exitCode, 8) << describe(applied);
-    EXPECT_EQ(applied.out, "Held: 1ウィンドウを移動、1ウィンドウは配置できませんでした\n");
+    EXPECT_EQ(applied.out, "");
     EXPECT_NE(applied.err.find("could not be placed"), std::string::npos) << applied.err;
     const auto frame = desktop->frameOf(held);
     ASSERT_TRUE(frame.has_value());

@@ -2,7 +2,7 @@ pragma Singleton
 import QtQuick
 
 // Colours and text styles of the panel. Colours come from the desktop's palette, so light and
-// dark desktops both read; orange, green and blue are the named signal colours.
+// dark desktops both read; orange and green are the named signal colours.
 QtObject {
     id: theme
 
@@ -14,9 +14,11 @@ QtObject {
     readonly property color accent: palette.highlight
     readonly property color onAccent: palette.highlightedText
     readonly property color background: palette.window
-    readonly property color orange: "#ff9500"
-    readonly property color green: "#34c759"
-    readonly property color blue: "#007aff"
+    // The signal colours are used for text as well, so each has a shade for light and one for
+    // dark backgrounds that keeps 4.5:1 against the window colour.
+    readonly property bool dark: background.hslLightness < 0.5
+    readonly property color orange: dark ? "#ff9f0a" : "#a04f00"
+    readonly property color green: dark ? "#30d158" : "#1e7b34"
 
     // The light fill of the panel's inner cards: the primary colour at 7 %.
     readonly property color cardFill: Qt.rgba(primary.r, primary.g, primary.b, 0.07)

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -94,6 +95,36 @@ signals:
     void StatusNotifierHostRegistered();
     void StatusNotifierHostUnregistered();
 };
+
+// One event of dbusmenu's EventGroup, (isvu), as a host writes it.
+struct MenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const MenuEvent& event)
+{
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MenuEvent& event)
+{
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace vantrel::testing
+
+Q_DECLARE_METATYPE(vantrel::testing::MenuEvent)
+
+namespace vantrel::testing {
 
 namespace {
 
@@ -270,14 +301,32 @@ protected:
         return entries;
     }
 
-    // A click on an entry of the exported menu, as a host sends it.
-    void menuEvent(const QString& path, int id)
+    // A call of the exported menu's interface; its reply, or an error.
+    QDBusMessage callMenu(const QString& path, const QString& method, const QVariantList& arguments)
     {
-        QDBusMessage event = QDBusMessage::createMethodCall(watcher_.items.front().service, path,
-                                                            QStringLiteral("com.canonical.dbusmenu"),
-                                                            QStringLiteral("Event"));
-        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        bus_->asyncCall(event);
+        QDBusMessage call = QDBusMessage::createMethodCall(watcher_.items.front().service, path,
+                                                           QStringLiteral("com.canonical.dbusmenu"), method);
+        call.setArguments(arguments);
+        QDBusPendingCall pending = bus_->asyncCall(call);
+        pumpUntil([&] { return pending.isFinished(); });
+        return pending.reply();
+    }
+
+    // A click on an entry of the exported menu, as a host sends it: alone (Event), or in a group
+    // as libdbusmenu sends it (EventGroup), here beside a click on an entry that is not there.
+    // The group's answer: the ids the menu did not know.
+    QList<int> menuClick(const QString& path, int id, bool grouped)
+    {
+        if (!grouped) {
+            callMenu(path, QStringLiteral("Event"),
+                     {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+            return {};
+        }
+        const QList<MenuEvent> events{{id, QStringLiteral("clicked"), QDBusVariant(0), 0u},
+                                      {9999, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+        const QDBusMessage reply = callMenu(path, QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return qdbus_cast<QList<int>>(reply.arguments().value(0));
     }
 
     // All properties of the item, after every call sent before.
@@ -372,19 +421,25 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     ASSERT_TRUE(pumpUntil([&] { return !menu().has_value(); }, 5s));
 
     // The same menu through the menu protocol, as Xfce's panel shows it: its entries, and a click
-    // on each as the host sends it.
+    // on each as hosts send it.
     const std::vector<MenuEntry> entries = menuLayout(menuPath);
     std::vector<std::string> labels;
     for (const MenuEntry& entry : entries)
         labels.push_back(entry.separator ? "-" : entry.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"パネルを開く", "-", "終了"}));
     ASSERT_EQ(entries.size(), 3u);
-    menuEvent(menuPath, entries[0].id);
+    // Before showing it, the host asks whether the menu wants updating; an id it does not hold
+    // comes back as an error.
+    const QDBusMessage aboutToShow =
+        callMenu(menuPath, QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{0, 9999})});
+    ASSERT_EQ(aboutToShow.type(), QDBusMessage::ReplyMessage) << aboutToShow.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(aboutToShow.arguments().value(1)), QList<int>{9999});
+    EXPECT_EQ(menuClick(menuPath, entries[0].id, true), QList<int>{9999});
     ASSERT_TRUE(pumpUntil([&] { return (shown = panel()).has_value(); })) << "パネルを開く opened no panel";
     EXPECT_NEAR(shown->x, 1500, 2);
     run({"xdotool", "key", "Escape"});
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
-    menuEvent(menuPath, entries[2].id);
+    menuClick(menuPath, entries[2].id, false);
     EXPECT_TRUE(pumpUntil([&] { return !app_->running(); })) << "終了 did not end the application";
 }
 
@@ -450,6 +505,8 @@ int main(int argc, char** argv)
 {
     // The watcher lives on Qt's event loop.
     QCoreApplication application(argc, argv);
+    qDBusRegisterMetaType<vantrel::testing::MenuEvent>();
+    qDBusRegisterMetaType<QList<vantrel::testing::MenuEvent>>();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

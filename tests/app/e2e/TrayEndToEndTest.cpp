@@ -156,6 +156,60 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     EXPECT_TRUE(app_->running());
 }
 
+// A panel closed for the release delay gives its scene back (its window goes); the next click
+// builds it again with the name field's text kept. The icon leaves the tray when the application
+// quits.
+TEST_F(TrayEndToEnd, ReleasedPanelKeepsTheTypedNameAndQuitTakesTheIcon)
+{
+    std::ofstream(*home_ / "config/Vantrel/Vantrel.conf", std::ios::app) << "panelReleaseSeconds=1\n";
+    tray_ = std::make_unique<ChildProcess>(std::vector<std::string>{"trayer", "--edge", "top", "--align", "right",
+                                                            "--widthtype", "request", "--height", "24",
+                                                            "--SetDockType", "true"},
+                                   environment_, (*home_ / "trayer.log").string());
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                          (*home_ / "app.log").string());
+    std::optional<Geometry> icon;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (icon = trayIcon()).has_value(); }, std::chrono::seconds(20)))
+        << "no tray icon";
+    const auto click = [&] {
+        if (const auto current = trayIcon())
+            icon = current;
+        run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
+             std::to_string(icon->y + icon->height / 2), "click", "1"});
+    };
+    // Any window of the panel's width, shown or not.
+    const auto panelWindowExists = [&] {
+        const ProcessResult ids = run({"xdotool", "search", "--class", "layout-vantrel"});
+        std::istringstream lines(ids.out);
+        std::string id;
+        while (std::getline(lines, id))
+            if (run({"xdotool", "getwindowgeometry", "--shell", id}).out.find("WIDTH=280\n") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    click();
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    run({"xdotool", "type", "--delay", "30", "Kee"});
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panelWindowExists(); }, std::chrono::seconds(10)))
+        << "the closed panel kept its window";
+
+    click();
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+    run({"xdotool", "type", "--delay", "30", "p"});
+    run({"xdotool", "key", "Return"});
+    const fs::path file = *home_ / "data/Vantrel/workspaces.json";
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return readFile(file).find("\"Keep\"") != std::string::npos; },
+                                          std::chrono::seconds(10)))
+        << "the text typed before the release was lost: " << readFile(file);
+
+    run({"xdotool", "key", "ctrl+q"});
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app_->running(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(trayIcon().has_value());
+}
+
 // The pixels of the root window in `area` as 0xRRGGBB, read from the server of `display`.
 std::vector<std::uint32_t> screenPixels(const std::string& display, const Geometry& area)
 {

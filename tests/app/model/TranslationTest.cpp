@@ -1,4 +1,4 @@
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 
 #include "app/model/ShortcutEditing.h"
 #include "app/views/AppQml.h"
@@ -68,7 +68,7 @@ void TranslationTest::coreTextsSwitchToEnglishAndBack()
     const core::ApplyOutcome lost{core::ApplyOutcome::WindowSystemLost{"Desk", 0}};
     const core::ApplyOutcome refused{core::ApplyOutcome::NeedsPermission{core::PermissionState::needsAccessibility}};
     const KeyCombo shiftSuper1{18, KeyCombo::cmd | KeyCombo::shift};
-    const auto translate = app::translateText;
+    const auto translate = translation::translateText;
 
     QCOMPARE(Text::forSave(saved, translate).value_or(""), std::string("Desk: 5ウィンドウを保存"));
 
@@ -141,12 +141,12 @@ void TranslationTest::panelSwitchesToEnglishAndBack()
 void TranslationTest::classTextsFollowTheUserLanguages()
 {
     // Japanese first: nothing is installed and the texts stay as written.
-    QVERIFY(!app::installTranslation(*QCoreApplication::instance(), {"ja-JP", "en-US"}));
+    QVERIFY(!translation::installTranslation(*QCoreApplication::instance(), {"ja-JP", "en-US"}));
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("終了"));
 
     // English first: the texts of namespaced classes (tr() asks with the qualified class name)
     // and of the QML files are English.
-    QTranslator* english = app::installTranslation(*QCoreApplication::instance(), {"en-GB", "ja"});
+    QTranslator* english = translation::installTranslation(*QCoreApplication::instance(), {"en-GB", "ja"});
     QVERIFY(english);
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "終了"), QStringLiteral("Quit"));
     QCOMPARE(QCoreApplication::translate("vantrel::app::TrayPanel", "パネルを開く"), QStringLiteral("Open Panel"));

@@ -21,7 +21,6 @@ public:
     core::PermissionState permission() const override { return state; }
     void requestPermission() override { ++permissionRequests; }
     void grant(const core::PermissionRow& row) override { granted.push_back(row); }
-    void revealApp() override { ++reveals; }
 
     void setPermission(core::PermissionState next)
     {
@@ -31,7 +30,6 @@ public:
 
     core::PermissionState state = core::PermissionState::needsAccessibility;
     int permissionRequests = 0;
-    int reveals = 0;
     std::vector<core::PermissionRow> granted;
 };
 

@@ -4,7 +4,7 @@
 //     onboarding_screenshots <folder> <suffix>
 #include "FakeOnboardingHost.h"
 
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "app/onboarding/OnboardingSession.h"
 #include "app/onboarding/OnboardingWindowController.h"
 #include "app/updates/UpdaterBridge.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP")));
     // In the user's language, as the application shows them.
-    installTranslation(application);
+    translation::installTranslation(application);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s <folder> [<suffix>]\n", argv[0]);
         return 2;

@@ -51,7 +51,6 @@ public:
     }
     Q_INVOKABLE int permissionRequests(QObject* session) { return parts(session).host.permissionRequests; }
     Q_INVOKABLE int grants(QObject* session) { return int(parts(session).host.granted.size()); }
-    Q_INVOKABLE int reveals(QObject* session) { return parts(session).host.reveals; }
     Q_INVOKABLE bool completed(QObject* session) { return parts(session).flow.isCompleted(); }
 
 private:

@@ -9,7 +9,7 @@
 #include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
 #include "app/model/ShortcutEditing.h"
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 #include "app/tray/MenuBarIcon.h"
 #include "app/views/AppQml.h"
 #include "tests/app/support/ModelFixture.h"
@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
     const std::vector<core::Workspace> three{layout("仕事（デュアル）", shiftCmd1), layout("Desk"), layout("プレゼン")};
 
     const bool scale2 = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("--scale2");
-    const bool english = app::installTranslation(application) != nullptr;
+    const bool english = translation::installTranslation(application) != nullptr;
     const char* const rowMenuShot = !scale2 ? "" : english ? "panel-1366x768-scale2-en-row-menu.png"
                                                            : "panel-1366x768-scale2-row-menu.png";
     const auto openPreview = [](ModelFixture& f, QQuickItem&) {

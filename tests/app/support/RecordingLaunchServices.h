@@ -35,7 +35,6 @@ public:
     }
     void startUpdater() override { calls.push_back("startUpdater"); }
     void showOnboarding(AppModel&, core::OnboardingFlow&) override { calls.push_back("showOnboarding"); }
-    void revealApp() override { calls.push_back("revealApp"); }
     void openUrl(const char* url) override { calls.push_back(std::string("openUrl ") + url); }
     Autostart* autostart() override { return autostartSwitch; }
 

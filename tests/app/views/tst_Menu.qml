@@ -413,6 +413,23 @@ TestCase {
         menu.close()
     }
 
+    // WCAG's contrast ratio of two colours.
+    function contrast(a, b) {
+        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        const [light, darker] = [luminance(a), luminance(b)].sort((x, y) => y - x)
+        return (light + 0.05) / (darker + 0.05)
+    }
+
+    // The signal colours are used for warnings and notes in text: they keep 4.5:1 on the panel.
+    function test_signalColoursReadAsText() {
+        const window = openPanel(["Desk"])
+        for (const name of ["orange", "green", "primary"]) {
+            const ratio = contrast(Theme[name], Theme.background)
+            verify(ratio >= 4.5, name + " is " + ratio.toFixed(2) + ":1 on the panel")
+        }
+    }
+
     // Each panel's Return belongs to the panel that has the focus: a rename confirmed with Return
     // while the overwrite question is open renames, and never overwrites the questioned layout.
     function test_returnInAnotherPanelLeavesTheOverwriteQuestionAlone() {

@@ -1,4 +1,4 @@
-#include "app/model/Translation.h"
+#include "translation/Translation.h"
 
 #include "core/text/InterfaceLanguage.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vantrel::app {
+namespace vantrel::translation {
 
 namespace {
 
@@ -84,4 +84,4 @@ QTranslator* installTranslation(QCoreApplication& application, const QStringList
     return english;
 }
 
-} // namespace vantrel::app
+} // namespace vantrel::translation

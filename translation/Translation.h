@@ -9,7 +9,7 @@
 class QCoreApplication;
 class QTranslator;
 
-namespace vantrel::app {
+namespace vantrel::translation {
 
 // Looks up a fixed text of the interface in the installed translations; the key is the Japanese
 // text itself, which is what shows when there is no translation. With `count` >= 0, the plural
@@ -22,4 +22,4 @@ std::string translateText(std::string_view japanese, int count = -1);
 QTranslator* installTranslation(QCoreApplication& application,
                                 const QStringList& uiLanguages = QLocale::system().uiLanguages());
 
-} // namespace vantrel::app
+} // namespace vantrel::translation

@@ -1,0 +1,218 @@
+// The tray application under Xfce's panel (xfce4-panel with its status tray plugin), the
+// StatusNotifierItem host most users of a plain X11 desktop meet: the real layout-vantrel under
+// Xvfb + Openbox with a private session bus, driven by mouse and keyboard through the panel. The
+// panel shows the icon, opens our panel on a click and draws the menu we export on a right click;
+// choosing its entries reaches us the way that host sends them (com.canonical.dbusmenu's
+// AboutToShowGroup and EventGroup, through libdbusmenu).
+#include "tests/e2e/PrivateHome.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/VirtualDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One panel along the top of the screen: an expanding separator, then the status tray at the right
+// end, so that the only icon in it sits in the panel's last square.
+constexpr const char* panelChannel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray">
+      <property name="icon-size" type="uint" value="22"/>
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+)";
+
+class XfcePanelEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        desktop_ = std::make_unique<VirtualDesktop>();
+        home_.emplace("vantrel-xfce");
+        home_->skipFirstRun();
+        const fs::path channels = *home_ / "config/xfce4/xfconf/xfce-perchannel-xml";
+        fs::create_directories(channels);
+        std::ofstream(channels / "xfce4-panel.xml") << panelChannel;
+
+        const std::string socket = (*home_ / "bus").string();
+        environment_ = withVariables(home_->environment(desktop_->environment()),
+                                    {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket}, {"LANG", "C.UTF-8"}});
+        busDaemon_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:path=" + socket},
+            environment_, (*home_ / "dbus.log").string());
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return hasOwner("org.freedesktop.DBus"); }, 10s))
+            << readFile(*home_ / "dbus.log");
+        // The panel's settings come from xfconfd, which the bus starts on the panel's first call.
+        panel_ = std::make_unique<ChildProcess>(std::vector<std::string>{"xfce4-panel", "--disable-wm-check"},
+                                                environment_, (*home_ / "panel.log").string());
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return hasOwner("org.kde.StatusNotifierWatcher"); }, 30s))
+            << "the panel's tray did not start\n" << readFile(*home_ / "panel.log");
+        // The pointer away from the panel.
+        run({"xdotool", "mousemove", "600", "600"});
+    }
+
+    void TearDown() override
+    {
+        app_.reset();
+        panel_.reset();
+        busDaemon_.reset();
+        desktop_.reset();
+        if (HasFailure())
+            std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\npanel output:\n"
+                      << readFile(*home_ / "panel.log") << "\n";
+        home_.reset();
+    }
+
+    ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, environment_); }
+
+    bool hasOwner(const std::string& name)
+    {
+        const ProcessResult answer = run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                          "string:" + name});
+        return answer.exitCode == 0 && answer.out.find("boolean true") != std::string::npos;
+    }
+
+    // The items the panel's watcher knows, as it prints them.
+    std::string registeredItems()
+    {
+        return run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                    "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                    "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems"})
+            .out;
+    }
+
+    std::optional<WindowGeometry> xfcePanel()
+    {
+        for (const WindowGeometry& g : visibleWindowsOfClass("xfce4-panel", environment_))
+            if (g.width >= 1000 && g.height >= 20 && g.height <= 60)
+                return g;
+        return std::nullopt;
+    }
+
+    // The menu the tray plugin pops up; the plugin runs in the panel's plugin process.
+    std::optional<WindowGeometry> hostMenu()
+    {
+        for (const WindowGeometry& g : visibleWindowsOfClass("wrapper-2.0", environment_))
+            if (g.width > 40 && g.height > 30 && g.height < 400)
+                return g;
+        return std::nullopt;
+    }
+
+    std::optional<WindowGeometry> ourPanel()
+    {
+        for (const WindowGeometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
+            if (g.width == 280 && g.height > 100)
+                return g;
+        return std::nullopt;
+    }
+
+    void clickIcon(int button)
+    {
+        run({"xdotool", "mousemove", std::to_string(icon_.first), std::to_string(icon_.second), "click",
+             std::to_string(button)});
+    }
+
+    // Opens the icon's menu by a right click and chooses its entry `downs` steps from the top.
+    // Until the panel has drawn the icon a click meets nothing: the first menu may take a few.
+    void chooseFromMenu(int downs)
+    {
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
+            clickIcon(3);
+            return VirtualDesktop::waitUntil([&] { return hostMenu().has_value(); }, 3s);
+        }, 30s)) << "the panel showed no menu for the icon";
+        for (int i = 0; i < downs; ++i)
+            run({"xdotool", "key", "Down"});
+        run({"xdotool", "key", "Return"});
+        EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !hostMenu().has_value(); }, 5s));
+    }
+
+    std::unique_ptr<VirtualDesktop> desktop_;
+    std::optional<PrivateHome> home_;
+    std::vector<std::string> environment_;
+    std::unique_ptr<ChildProcess> busDaemon_;
+    std::unique_ptr<ChildProcess> panel_;
+    std::unique_ptr<ChildProcess> app_;
+    // The middle of the icon in the panel.
+    std::pair<int, int> icon_;
+};
+
+// The icon shows in Xfce's panel (not in its XEmbed tray); the right click's menu holds our entries,
+// and choosing パネルを開く opens our panel below the icon, as a click on the icon does; 終了 ends the
+// application and takes the icon away.
+TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
+{
+    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                          (*home_ / "app.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil(
+        [&] { return registeredItems().find("StatusNotifierItem-") != std::string::npos; }, 20s))
+        << "the item did not register with the panel";
+    const std::optional<WindowGeometry> bar = xfcePanel();
+    ASSERT_TRUE(bar.has_value()) << "no panel window";
+    // The tray is the panel's last square; its only icon fills it.
+    icon_ = {bar->x + bar->width - bar->height / 2, bar->y + bar->height / 2};
+    EXPECT_FALSE(trayIconAmong(visibleWindowsOfClass("layout-vantrel", environment_)).has_value())
+        << "an XEmbed icon beside the item";
+
+    // パネルを開く, the first entry.
+    chooseFromMenu(1);
+    std::optional<WindowGeometry> shown;
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (shown = ourPanel()).has_value(); }, 10s))
+        << "choosing パネルを開く in the panel's menu opened no panel";
+    EXPECT_GE(shown->y, bar->y + bar->height - 1);
+    EXPECT_GE(shown->x + shown->width, icon_.first - 2);
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !ourPanel().has_value(); }, 5s));
+
+    // A click on the icon opens it too.
+    clickIcon(1);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return ourPanel().has_value(); }, 10s))
+        << "a click on the icon opened no panel";
+    run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !ourPanel().has_value(); }, 5s));
+
+    // 終了, below the separator (the menu passes over it).
+    chooseFromMenu(2);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app_->running(); }, 10s))
+        << "choosing 終了 in the panel's menu did not end the application";
+    EXPECT_TRUE(VirtualDesktop::waitUntil(
+        [&] { return registeredItems().find("StatusNotifierItem-") == std::string::npos; }, 10s))
+        << "the icon stayed in the panel";
+}
+
+} // namespace
+} // namespace vantrel::testing

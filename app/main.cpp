@@ -24,6 +24,7 @@
 #include "core/store/WorkspaceStore.h"
 #include "platform/common/NoWindowSystem.h"
 #include "platform/common/Session.h"
+#include "platform/sway/SwayKeyGrabs.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
@@ -222,7 +223,12 @@ int main(int argc, char* argv[])
             connection.reset();
         if (connection)
             pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
-        keyGrabs = std::make_unique<platform::NoKeyGrabs>();
+        // Shortcuts as runtime bindings of sway; their presses come as events on their own
+        // connection.
+        auto swayGrabs = std::make_unique<sway::SwayKeyGrabs>();
+        if (swayGrabs->fd() >= 0)
+            outputsPump = std::make_unique<app::FdEventPump>(swayGrabs->fd(), [g = swayGrabs.get()] { g->dispatch(); });
+        keyGrabs = std::move(swayGrabs);
     } else {
         std::fprintf(stderr, "layout-vantrel: %s\n",
                      platform::UnsupportedDesktop::statusText(windowSystem, &app::translateText).c_str());

@@ -125,6 +125,8 @@ void SwaySession::start()
         // sway tells Xwayland's display to programs it starts; windows titled "Float …" float.
         file << "xwayland enable\n"
              << "focus_follows_mouse no\n"
+             << "set $mod Mod4\n"
+             << "bindsym $mod+Return nop a-user-binding\n"
              << "for_window [title=\"^Float \"] floating enable\n"
              << "exec sh -c 'printf %s \"$DISPLAY\" > " << (runtime_ / "display.tmp").string() << " && mv "
              << (runtime_ / "display.tmp").string() << " " << announced.string() << "'\n";
@@ -183,6 +185,11 @@ void SwaySession::openWindow(Kind kind, const std::string& title)
     const auto environment = withVariables(environment_, {{"GDK_BACKEND", kind == Kind::waylandGtk ? "wayland" : "x11"}});
     windows_.push_back(std::make_unique<ChildProcess>(
         asUser({"/usr/bin/python3", VANTREL_GTK_WINDOW, title, "420", "300"}), environment, log));
+}
+
+ProcessResult SwaySession::runAsUser(const std::vector<std::string>& argv) const
+{
+    return runProcess(asUser(argv), environment_);
 }
 
 ProcessResult SwaySession::swaymsg(const std::vector<std::string>& arguments) const

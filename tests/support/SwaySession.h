@@ -16,7 +16,7 @@ namespace vantrel::testing {
 // of both kinds on request; windows titled "Float …" open floating. sway refuses to run as root:
 // under root, sway and its clients run as an unprivileged user (found, or created as a system
 // user), in a runtime folder that belongs to that user. Everything is removed at the end; every
-// wait is bounded polling.
+// wait is bounded polling. The config binds Super+Return itself, as a user's config would.
 //
 //   SwaySession session;                    // throws std::runtime_error when it cannot start
 //   session.enter();                        // this process talks to it (SWAYSOCK, WAYLAND_DISPLAY…)
@@ -45,6 +45,8 @@ public:
 
     // `swaymsg` with the given arguments against this sway (as the test's own user).
     ProcessResult swaymsg(const std::vector<std::string>& arguments) const;
+    // A program of the session run to its end as the session's user (wtype, …).
+    ProcessResult runAsUser(const std::vector<std::string>& argv) const;
 
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
     const std::string& socket() const { return socket_; }

@@ -70,8 +70,9 @@ TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
         ASSERT_NE(it, after.windows.end());
         EXPECT_EQ(it->output, window.output);
         EXPECT_EQ(it->floating, window.floating);
-        if (window.floating)
+        if (window.floating) {
             EXPECT_EQ(it->frame, window.frame);
+        }
     }
     const auto again = vantrelctl({"apply", "Desk"});
     EXPECT_NE(again.out.find("Desk: 0"), std::string::npos) << again.out;

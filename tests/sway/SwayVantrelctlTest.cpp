@@ -96,8 +96,9 @@ TEST_F(SwayVantrelctlTest, SavesAndAppliesFloatingAndTiledWindows)
         EXPECT_EQ(now->output, window.output);
         EXPECT_EQ(now->floating, window.floating);
         EXPECT_FALSE(now->fullscreen);
-        if (window.floating)
+        if (window.floating) {
             EXPECT_EQ(now->frame, window.frame);
+        }
     }
     // Everything in place: a second apply moves nothing.
     const auto again = vantrelctl({"apply", "Desk"});

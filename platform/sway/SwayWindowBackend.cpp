@@ -59,9 +59,15 @@ struct SwayWindowBackend::Run {
     std::vector<platform::FrameSettling::Window> floating;
     std::vector<Tiled> tiled;
     std::optional<platform::FrameSettling> settling;
+    std::map<std::string, std::string> commands; // the placing commands of each floating window
+    std::map<std::string, core::Rect> frames;    // each floating window's latest frame
+    bool retried = false;
+    bool released = false;
     std::int64_t tiledMoved = 0;
     bool tiledChecked = false;
     core::MovesDone done;
+
+    std::int64_t moved() const;
 };
 
 SwayWindowBackend::SwayWindowBackend(SwayIpc& ipc, core::MainQueue* queue)
@@ -212,7 +218,9 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         if (!carriedOut(ipc_.command(commands), commands))
             continue;
         run->floating.push_back({std::to_string(window->conId), window->frame, rounded});
+        run->commands[std::to_string(window->conId)] = commands;
     }
+    run->released = released;
     run->settling.emplace(run->floating, Clock::now(), released);
     return run;
 }
@@ -259,8 +267,46 @@ bool SwayWindowBackend::observe(Run& run)
     for (const std::string& id : settling.pending(now)) {
         const SwayWindow* window = tree ? tree->find(std::stoll(id)) : nullptr;
         settling.observe(id, window ? std::optional<core::Rect>(window->frame) : std::nullopt, now);
+        if (window)
+            run.frames[id] = window->frame;
+        else
+            run.frames.erase(id);
     }
-    return !tree || settling.finished(now);
+    if (!tree)
+        return true;
+    if (!settling.finished(now))
+        return false;
+    if (run.retried)
+        return true;
+    // A client's late commit of an earlier size (one it was asked for just before) wins over a
+    // floating resize in sway: such a window is asked once more.
+    run.retried = true;
+    std::vector<platform::FrameSettling::Window> again;
+    for (const platform::FrameSettling::Window& window : run.floating) {
+        const auto frame = run.frames.find(window.id);
+        if (frame == run.frames.end() || platform::FrameSettling::atTarget(frame->second, window.target))
+            continue;
+        const std::string& commands = run.commands[window.id];
+        if (carriedOut(ipc_.command(commands), commands))
+            again.push_back(window);
+    }
+    if (again.empty())
+        return true;
+    run.settling.emplace(std::move(again), now, run.released);
+    return false;
+}
+
+std::int64_t SwayWindowBackend::Run::moved() const
+{
+    // Windows whose frame really changed and stand at their target.
+    std::int64_t count = tiledMoved;
+    for (const platform::FrameSettling::Window& window : floating) {
+        const auto frame = frames.find(window.id);
+        if (frame != frames.end() && !(frame->second == window.before)
+            && platform::FrameSettling::atTarget(frame->second, window.target))
+            ++count;
+    }
+    return count;
 }
 
 std::int64_t SwayWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
@@ -270,7 +316,7 @@ std::int64_t SwayWindowBackend::setFrames(const std::vector<core::WindowMove>& m
         return 0;
     while (!observe(*run))
         std::this_thread::sleep_for(pollInterval);
-    return run->settling->moved() + run->tiledMoved;
+    return run->moved();
 }
 
 void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
@@ -293,7 +339,7 @@ void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
 void SwayWindowBackend::poll(const std::shared_ptr<Run>& run)
 {
     if (observe(*run))
-        return run->done(run->settling->moved() + run->tiledMoved);
+        return run->done(run->moved());
     queue_->postAfter(std::chrono::duration<double>(pollInterval).count(),
                       [this, run, alive = std::weak_ptr<bool>(alive_)] {
                           if (alive.lock())

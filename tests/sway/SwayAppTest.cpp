@@ -1,5 +1,6 @@
-// The tray application on a real headless sway: moves that settle from its event loop, and
-// vantrelctl handing commands to it over the control socket of the Wayland session.
+// The tray application on a real headless sway: moves that settle from its event loop,
+// vantrelctl handing commands to it over the control socket of the Wayland session, and a
+// layout's shortcut typed on the keyboard.
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 #include "tests/e2e/PrivateHome.h"
@@ -76,6 +77,26 @@ TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
     }
     const auto again = vantrelctl({"apply", "Desk"});
     EXPECT_NE(again.out.find("Desk: 0"), std::string::npos) << again.out;
+
+    // The layout's shortcut, typed on the keyboard: the application applies it.
+    const auto assigned = vantrelctl({"shortcut", "Desk", "super+1"});
+    ASSERT_EQ(assigned.exitCode, 0) << assigned.err << assigned.out;
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Float Wayland\"] move absolute position 900 400")));
+    const auto floating = std::find_if(before.windows.begin(), before.windows.end(),
+                                       [](const SwayWindow& w) { return w.title == "Float Wayland"; });
+    ASSERT_NE(floating, before.windows.end());
+    const auto typed = session.runAsUser({"wtype", "-M", "logo", "1", "-m", "logo"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    deadline = Clock::now() + std::chrono::seconds(10);
+    auto frameNow = [&] {
+        const SwayTree now = SwayTree::read(ipc).value_or(SwayTree{});
+        const auto it = std::find_if(now.windows.begin(), now.windows.end(),
+                                     [](const SwayWindow& w) { return w.title == "Float Wayland"; });
+        return it == now.windows.end() ? core::Rect{} : it->frame;
+    };
+    while (frameNow() != floating->frame && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(frameNow(), floating->frame) << testing::readFile(home.path() / "app.log");
     EXPECT_TRUE(app.running());
 }
 

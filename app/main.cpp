@@ -27,6 +27,7 @@
 #include "platform/sway/SwayKeyGrabs.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
+#include "platform/sway/SwayWindowWatch.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
@@ -142,6 +143,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<app::FdEventPump> pump;
     std::unique_ptr<app::FdEventPump> outputsPump;
     std::unique_ptr<core::WindowWatch> windowWatch;
+    std::unique_ptr<app::FdEventPump> windowsPump; // goes before the watch it reads for
     if (windowSystem == platform::WindowSystem::x11) {
         connection = std::make_unique<x11::Connection>();
         if (!connection->isOpen()) {
@@ -217,6 +219,11 @@ int main(int argc, char* argv[])
         });
         QObject::connect(qApp, &QGuiApplication::screenRemoved, changed);
         systemDisplays = std::move(outputs);
+        // Launched applications' windows are placed as sway reports them, with no polling.
+        auto swayWatch = std::make_unique<sway::SwayWindowWatch>();
+        if (swayWatch->fd() >= 0)
+            windowsPump = std::make_unique<app::FdEventPump>(swayWatch->fd(), [w = swayWatch.get()] { w->dispatch(); });
+        windowWatch = std::move(swayWatch);
         // Xwayland serves the startup notification of launched applications.
         connection = std::make_unique<x11::Connection>();
         if (!connection->isOpen())

@@ -10,12 +10,15 @@
 #include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
+#include "platform/sway/SwayWindowWatch.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
 #include "platform/x11/X11WindowWatch.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -359,14 +362,22 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
         return done(outcome);
     }
     if (Impl::SwaySystem* s = d_->swaySystem()) {
-        // sway's tree is looked at again on a short timer while applications start.
+        // Started applications' windows are looked at when sway reports a window event.
         LauncherOnFirstStart launcher(*s->xwayland);
+        sway::SwayWindowWatch watch;
         core::LaunchingApply launching(
             s->backend, launcher, s->queue, [scope] { return scope; }, [this] { return displays(); },
             [this] { return onScreenWindows(); });
+        launching.watchWindowsWith(&watch);
         std::optional<core::LaunchOutcome> outcome;
         launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
-        s->queue.runUntil([&] { return outcome.has_value(); });
+        s->queue.runUntil([&] { return outcome.has_value(); },
+                          [&watch](WaitingQueue::Clock::time_point until) {
+                              const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - WaitingQueue::Clock::now());
+                              pollfd p{watch.fd(), POLLIN, 0};
+                              if (::poll(&p, 1, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))) > 0)
+                                  watch.dispatch();
+                          });
         return done(outcome);
     }
     if (!x)

@@ -4,6 +4,7 @@
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayTree.h"
 #include "platform/sway/SwayWindowBackend.h"
+#include "platform/sway/SwayWindowWatch.h"
 #include "tests/support/SwaySession.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,24 @@ TEST_F(SwayBackendTest, OutputsAreDisplaysAndFollowACreatedOne)
     EXPECT_EQ(displays[2].uuid, "display-HEADLESS-3");
     // Taking an output away cannot be tested here: headless sway 1.7 with the pixman renderer
     // fails to commit any output change ("output … disable" answers success but changes nothing).
+}
+
+TEST_F(SwayBackendTest, TheWatchReportsWindowsThatChange)
+{
+    SwayWindowWatch watch(session_->socket());
+    ASSERT_GE(watch.fd(), 0);
+    int changes = 0;
+    watch.start([&] { ++changes; });
+    // A window sent to another workspace (sway reports no event for a floating window moved on
+    // its workspace).
+    ASSERT_EQ(session_->swaymsg({"[title=\"^Float Xwayland\"] move container to workspace 8"}).exitCode, 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (changes == 0 && Clock::now() < deadline) {
+        watch.dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GT(changes, 0);
+    watch.stop();
 }
 
 TEST(SwayIpcTest, RefusalsAndAVanishedSocketAreToldPlainly)

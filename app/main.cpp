@@ -24,6 +24,10 @@
 #include "core/store/WorkspaceStore.h"
 #include "platform/common/NoWindowSystem.h"
 #include "platform/common/Session.h"
+#include "platform/sway/SwayKeyGrabs.h"
+#include "platform/sway/SwayOutputs.h"
+#include "platform/sway/SwayWindowBackend.h"
+#include "platform/sway/SwayWindowWatch.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
@@ -38,6 +42,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QScreen>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -133,6 +138,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<kwin::ScriptChannel> kwinChannel;
     std::unique_ptr<app::FdEventPump> kwinPump;
     kwin::KWinWindowBackend* kwinBackend = nullptr;
+    std::unique_ptr<sway::SwayIpc> swayIpc;
+    sway::SwayWindowBackend* swayBackend = nullptr;
     std::unique_ptr<core::WindowBackend> backend;
     std::unique_ptr<core::DisplaySource> systemDisplays;
     std::unique_ptr<core::KeyGrabSystem> keyGrabs;
@@ -140,6 +147,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<app::FdEventPump> pump;
     std::unique_ptr<app::FdEventPump> outputsPump;
     std::unique_ptr<core::WindowWatch> windowWatch;
+    std::unique_ptr<app::FdEventPump> windowsPump; // goes before the watch it reads for
     if (windowSystem == platform::WindowSystem::x11) {
         connection = std::make_unique<x11::Connection>();
         if (!connection->isOpen()) {
@@ -193,6 +201,45 @@ int main(int argc, char* argv[])
             pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
         // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
         keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
+    } else if (windowSystem == platform::WindowSystem::sway) {
+        // sway over its IPC socket; every exchange is bounded, and moves settle from the queue.
+        swayIpc = std::make_unique<sway::SwayIpc>();
+        if (!swayIpc->open())
+            std::fprintf(stderr, "layout-vantrel: %s\n", swayIpc->problem().c_str());
+        auto swayWindows = std::make_unique<sway::SwayWindowBackend>(*swayIpc, &queue);
+        swayBackend = swayWindows.get();
+        backend = std::move(swayWindows);
+        // sway sends no event when outputs change; Qt sees them (through Wayland or Xwayland).
+        auto outputs = std::make_unique<sway::SwayOutputs>(*swayIpc);
+        const auto changed = [o = outputs.get()] { o->changed(); };
+        const auto follow = [changed](QScreen* screen) {
+            QObject::connect(screen, &QScreen::geometryChanged, changed);
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            follow(screen);
+        QObject::connect(qApp, &QGuiApplication::screenAdded, [changed, follow](QScreen* screen) {
+            follow(screen);
+            changed();
+        });
+        QObject::connect(qApp, &QGuiApplication::screenRemoved, changed);
+        systemDisplays = std::move(outputs);
+        // Launched applications' windows are placed as sway reports them, with no polling.
+        auto swayWatch = std::make_unique<sway::SwayWindowWatch>();
+        if (swayWatch->fd() >= 0)
+            windowsPump = std::make_unique<app::FdEventPump>(swayWatch->fd(), [w = swayWatch.get()] { w->dispatch(); });
+        windowWatch = std::move(swayWatch);
+        // Xwayland serves the startup notification of launched applications.
+        connection = std::make_unique<x11::Connection>();
+        if (!connection->isOpen())
+            connection.reset();
+        if (connection)
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        // Shortcuts as runtime bindings of sway; their presses come as events on their own
+        // connection.
+        auto swayGrabs = std::make_unique<sway::SwayKeyGrabs>();
+        if (swayGrabs->fd() >= 0)
+            outputsPump = std::make_unique<app::FdEventPump>(swayGrabs->fd(), [g = swayGrabs.get()] { g->dispatch(); });
+        keyGrabs = std::move(swayGrabs);
     } else {
         std::fprintf(stderr, "layout-vantrel: %s\n",
                      platform::UnsupportedDesktop::statusText(windowSystem, &translation::translateText).c_str());
@@ -215,7 +262,12 @@ int main(int argc, char* argv[])
         *backend,
         displays,
         *keyGrabs,
-        [&desktop, kwinBackend]() -> std::optional<std::vector<core::OnScreenWindow>> {
+        [&desktop, kwinBackend, swayBackend]() -> std::optional<std::vector<core::OnScreenWindow>> {
+            if (swayBackend) {
+                if (auto onScreen = swayBackend->takeOnScreenOfLatestListing())
+                    return onScreen;
+                return swayBackend->onScreenWindows();
+            }
             if (kwinBackend) {
                 // A save or an apply asks right after its listing, which read them already.
                 if (auto onScreen = kwinBackend->takeOnScreenOfLatestListing())

@@ -404,7 +404,7 @@ void reportNeedsWindowSystem(Reply& reply, PermissionState state, CommandHost& h
     if (state == PermissionState::needsAccessibility)
         reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
     if (const auto problem = host.windowSystemProblem()) {
-        reply.err("cannot read or move windows on KDE Plasma's Wayland session: " + *problem + ".")
+        reply.err("cannot read or move windows on the Wayland session: " + *problem + ".")
             .exit(ExitCode::noWindowSystem);
         return;
     }

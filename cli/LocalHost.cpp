@@ -8,12 +8,17 @@
 #include "platform/common/NoWindowSystem.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
+#include "platform/sway/SwayOutputs.h"
+#include "platform/sway/SwayWindowBackend.h"
+#include "platform/sway/SwayWindowWatch.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CurrentDesktop.h"
 #include "platform/x11/RandrDisplaySource.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11WindowBackend.h"
 #include "platform/x11/X11WindowWatch.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +93,9 @@ struct LocalHost::Impl {
     // KDE Plasma's Wayland side, opened on first need instead of the X side on such a session.
     struct KWinSystem;
     KWinSystem* kwinSystem();
+    // sway's side, over its IPC socket, instead of the X side on such a session.
+    struct SwaySystem;
+    SwaySystem* swaySystem();
 
     Locations locations;
     std::unique_ptr<core::WorkspaceStore> store;
@@ -98,6 +106,7 @@ struct LocalHost::Impl {
     std::string kwinProblem;
     std::unique_ptr<WindowSystem> windowSystem;
     std::unique_ptr<KWinSystem> kwin;
+    std::unique_ptr<SwaySystem> sway;
     platform::NoWindowBackend noWindows;
     NoKeyGrabs noKeyGrabs;
     std::unique_ptr<core::WorkspaceController> controller;
@@ -176,6 +185,30 @@ struct LocalHost::Impl::KWinSystem {
     core::DisplaySource* displays = nullptr;
 };
 
+// The Wayland side on sway: the IPC socket for windows and outputs; Xwayland for starting
+// applications with startup notification.
+struct LocalHost::Impl::SwaySystem {
+    SwaySystem()
+        : backend(ipc)
+        , outputs(ipc)
+    {
+        ipc.open(); // when it fails, the connection tells why (windowSystemProblem)
+        xwayland = std::make_unique<x11::Connection>();
+    }
+
+    sway::SwayIpc ipc;
+    sway::SwayWindowBackend backend;
+    sway::SwayOutputs outputs;
+    std::unique_ptr<x11::Connection> xwayland;
+    WaitingQueue queue;
+};
+
+LocalHost::Impl::SwaySystem* LocalHost::Impl::swaySystem()
+{
+    openWindowSystem();
+    return sway.get();
+}
+
 // Defined where the X side is complete. The controller goes first, then the X side, whose
 // shortcut manager releases its grabs while the connection is still open.
 LocalHost::~LocalHost() = default;
@@ -201,6 +234,10 @@ LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
                 kwinProblem = "the KWin script of this installation is missing";
             return nullptr;
         }
+        if (system == platform::WindowSystem::sway) {
+            sway = std::make_unique<SwaySystem>();
+            return nullptr;
+        }
         if (system != platform::WindowSystem::x11) {
             unsupported = system;
             return nullptr;
@@ -217,8 +254,10 @@ core::WorkspaceController& LocalHost::controller()
     if (!d_->controller) {
         Impl::WindowSystem* x = d_->openWindowSystem();
         Impl::KWinSystem* k = d_->kwinSystem();
+        Impl::SwaySystem* s = d_->swaySystem();
         core::WindowBackend& backend = x ? *x->backend
             : k                          ? static_cast<core::WindowBackend&>(k->backend)
+            : s                          ? static_cast<core::WindowBackend&>(s->backend)
                                          : static_cast<core::WindowBackend&>(d_->noWindows);
         core::HotKeyRegistering& hotKeys =
             x ? static_cast<core::HotKeyRegistering&>(x->hotKeys) : d_->noKeyGrabs;
@@ -241,6 +280,11 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
             return onScreen;
         return k->backend.onScreenWindows();
     }
+    if (Impl::SwaySystem* s = d_->swaySystem()) {
+        if (auto onScreen = s->backend.takeOnScreenOfLatestListing())
+            return onScreen;
+        return s->backend.onScreenWindows();
+    }
     if (!x)
         return std::nullopt;
     if (auto onScreen = x->backend->takeOnScreenOfLatestListing())
@@ -253,6 +297,8 @@ std::vector<core::LiveWindow> LocalHost::liveWindows()
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem())
         return k->backend.liveWindows();
+    if (Impl::SwaySystem* s = d_->swaySystem())
+        return s->backend.liveWindows();
     return x ? x->backend->liveWindows() : std::vector<core::LiveWindow>{};
 }
 
@@ -261,6 +307,8 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem())
         return k->backend.onScreenWindows();
+    if (Impl::SwaySystem* s = d_->swaySystem())
+        return s->backend.onScreenWindows();
     return x ? x->desktop.onScreenWindows() : std::nullopt;
 }
 
@@ -269,6 +317,12 @@ CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem()) {
         auto snapshot = k->backend.snapshot();
+        if (!snapshot)
+            return {};
+        return {std::move(snapshot->windows), std::move(snapshot->onScreen)};
+    }
+    if (Impl::SwaySystem* s = d_->swaySystem()) {
+        auto snapshot = s->backend.snapshot();
         if (!snapshot)
             return {};
         return {std::move(snapshot->windows), std::move(snapshot->onScreen)};
@@ -284,6 +338,8 @@ std::vector<core::DisplayInfo> LocalHost::displays()
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem())
         return k->displays ? k->displays->currentDisplays() : std::vector<core::DisplayInfo>{};
+    if (Impl::SwaySystem* s = d_->swaySystem())
+        return s->outputs.currentDisplays();
     return x ? x->displays.currentDisplays() : std::vector<core::DisplayInfo>{};
 }
 
@@ -303,6 +359,25 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
         launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
         k->queue.runUntil([&] { return outcome.has_value(); },
                           [k](WaitingQueue::Clock::time_point until) { k->channel.waitAndDispatch(until); });
+        return done(outcome);
+    }
+    if (Impl::SwaySystem* s = d_->swaySystem()) {
+        // Started applications' windows are looked at when sway reports a window event.
+        LauncherOnFirstStart launcher(*s->xwayland);
+        sway::SwayWindowWatch watch;
+        core::LaunchingApply launching(
+            s->backend, launcher, s->queue, [scope] { return scope; }, [this] { return displays(); },
+            [this] { return onScreenWindows(); });
+        launching.watchWindowsWith(&watch);
+        std::optional<core::LaunchOutcome> outcome;
+        launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
+        s->queue.runUntil([&] { return outcome.has_value(); },
+                          [&watch](WaitingQueue::Clock::time_point until) {
+                              const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - WaitingQueue::Clock::now());
+                              pollfd p{watch.fd(), POLLIN, 0};
+                              if (::poll(&p, 1, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 1000))) > 0)
+                                  watch.dispatch();
+                          });
         return done(outcome);
     }
     if (!x)
@@ -338,6 +413,8 @@ std::optional<std::string> LocalHost::windowSystemProblem()
     d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem(); k && !k->channel.isOpen())
         return k->channel.problem().empty() ? std::string("KWin's scripting did not answer") : k->channel.problem();
+    if (Impl::SwaySystem* s = d_->swaySystem(); s && !s->ipc.isOpen() && !s->ipc.open())
+        return s->ipc.problem();
     if (!d_->kwinProblem.empty())
         return d_->kwinProblem;
     return std::nullopt;

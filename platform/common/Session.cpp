@@ -71,7 +71,7 @@ WindowSystem currentWindowSystem()
 
 bool isSupported(WindowSystem system)
 {
-    return system == WindowSystem::x11 || system == WindowSystem::kwin;
+    return system == WindowSystem::x11 || system == WindowSystem::kwin || system == WindowSystem::sway;
 }
 
 std::string_view desktopName(WindowSystem system)

@@ -138,16 +138,16 @@ TEST_F(KWinVantrelctlTest, ListsKWinsOutputs)
     EXPECT_NE(result.out.find("display-Virtual-1\t1024,0 1024x768\t-\tVirtual-1"), std::string::npos) << result.out;
 }
 
-TEST_F(KWinVantrelctlTest, AnUnsupportedWaylandDesktopIsSaidPlainly)
+TEST_F(KWinVantrelctlTest, ASwaySessionWithoutItsSocketIsSaidPlainly)
 {
-    // The same session seen as sway's: no listing of the Xwayland windows, exit status 7.
+    // The same session seen as sway's, whose socket is gone: a clear error, exit status 6, and
+    // never a listing of the Xwayland windows alone.
     auto environment = testing::withVariables(home_.environment(session_->environment()),
                                               {{"SWAYSOCK", "/nonexistent/sway.sock"}});
     const auto result = testing::runProcess({VANTRELCTL_PATH, "windows"}, environment);
-    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(result.exitCode, 6);
     EXPECT_EQ(result.out.find("Terminal"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("sway"), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find("sway"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("cannot connect to sway at /nonexistent/sway.sock"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -1,0 +1,350 @@
+#include "platform/sway/SwayWindowBackend.h"
+
+#include "platform/common/DesktopEntries.h"
+#include "platform/common/FrameSettling.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace vantrel::sway {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the tree is read back while the frames settle.
+constexpr std::chrono::milliseconds pollInterval{20};
+// How long a window leaving fullscreen may take to ask for its former size, and how long its
+// frame must rest to count as done with it.
+constexpr std::chrono::milliseconds releaseWait{600};
+constexpr std::chrono::milliseconds releaseRest{80};
+
+std::string criteria(std::int64_t conId)
+{
+    return "[con_id=" + std::to_string(conId) + "] ";
+}
+
+// Reports a command sway refused; true when it was carried out.
+bool carriedOut(const std::optional<SwayIpc::Json>& reply, const std::string& command)
+{
+    std::string error;
+    if (reply && commandSucceeded(*reply, &error))
+        return true;
+    std::fprintf(stderr, "layout-vantrel: sway refused \"%s\": %s\n", command.c_str(),
+                 reply ? error.c_str() : "no answer");
+    return false;
+}
+
+} // namespace
+
+std::vector<core::OnScreenWindow> onScreenOf(const SwayTree& tree)
+{
+    std::vector<core::OnScreenWindow> onScreen;
+    for (const SwayWindow& window : tree.windows) {
+        if (window.visible && window.pid > 0)
+            onScreen.push_back({window.pid, window.frame});
+    }
+    return onScreen;
+}
+
+struct SwayWindowBackend::Run {
+    struct Tiled {
+        std::int64_t conId = 0;
+        std::string fromOutput;
+        bool wasVisible = false;
+        std::string toOutput;
+    };
+    std::vector<platform::FrameSettling::Window> floating;
+    std::vector<Tiled> tiled;
+    std::optional<platform::FrameSettling> settling;
+    std::map<std::string, std::string> commands; // the placing commands of each floating window
+    std::map<std::string, core::Rect> frames;    // each floating window's latest frame
+    bool retried = false;
+    bool released = false;
+    std::int64_t tiledMoved = 0;
+    bool tiledChecked = false;
+    core::MovesDone done;
+
+    std::int64_t moved() const;
+};
+
+SwayWindowBackend::SwayWindowBackend(SwayIpc& ipc, core::MainQueue* queue)
+    : ipc_(ipc)
+    , queue_(queue)
+{
+}
+
+SwayWindowBackend::~SwayWindowBackend()
+{
+    *alive_ = false;
+}
+
+core::PermissionState SwayWindowBackend::permission(bool)
+{
+    // Nothing to grant on sway: the socket is there or it is not. Connecting never waits.
+    return ipc_.open() ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
+}
+
+std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+{
+    windows_.clear();
+    onScreenOfListing_.reset();
+    auto tree = SwayTree::read(ipc_);
+    if (!tree) // the connection broke (sway restarted?): once more on a fresh one
+        tree = SwayTree::read(ipc_);
+    if (!tree)
+        return std::nullopt;
+
+    // Applications in the order of their first window; each keeps its windows in tree order.
+    struct Application {
+        std::string idPrefix;
+        std::vector<const SwayWindow*> windows;
+    };
+    std::vector<Application> applications;
+    std::map<std::string, std::size_t> byKey;
+    const int ownPid = static_cast<int>(::getpid());
+    for (const SwayWindow& window : tree->windows) {
+        if (window.scratchpad || window.pid == ownPid || window.appId.empty())
+            continue;
+        const std::string prefix = window.pid > 0 ? std::to_string(window.pid) : "con" + std::to_string(window.conId);
+        const auto [it, added] = byKey.emplace(prefix, applications.size());
+        if (added)
+            applications.push_back({prefix, {}});
+        applications[it->second].windows.push_back(&window);
+    }
+
+    Snapshot snapshot;
+    snapshot.onScreen = onScreenOf(*tree);
+    for (const Application& application : applications) {
+        for (std::size_t position = 0; position < application.windows.size(); ++position) {
+            const SwayWindow& w = *application.windows[position];
+            if (onlyBundleIDs && !onlyBundleIDs->count(w.appId))
+                continue;
+            std::string id = application.idPrefix + ":" + std::to_string(position);
+            windows_[id] = w.conId;
+            // A name may cost a reading of every desktop entry; an apply has no use for it.
+            std::string name;
+            if (!onlyBundleIDs)
+                name = platform::DesktopEntries::applicationName(w.appId).value_or(w.windowClass.empty() ? w.appId : w.windowClass);
+            snapshot.windows.push_back({std::move(id), w.appId, std::move(name), w.title, w.frame});
+        }
+    }
+    onScreenOfListing_ = snapshot.onScreen;
+    return snapshot;
+}
+
+std::vector<core::LiveWindow> SwayWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+{
+    if (onlyBundleIDs && onlyBundleIDs->empty()) {
+        windows_.clear();
+        onScreenOfListing_.reset();
+        return {};
+    }
+    auto snapshot = read(onlyBundleIDs);
+    return snapshot ? std::move(snapshot->windows) : std::vector<core::LiveWindow>{};
+}
+
+std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::snapshot()
+{
+    return read(std::nullopt);
+}
+
+std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::onScreenWindows()
+{
+    const auto tree = SwayTree::read(ipc_);
+    if (!tree)
+        return std::nullopt;
+    return onScreenOf(*tree);
+}
+
+std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::takeOnScreenOfLatestListing()
+{
+    return std::exchange(onScreenOfListing_, std::nullopt);
+}
+
+std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
+{
+    onScreenOfListing_.reset(); // windows are about to move
+    const auto tree = SwayTree::read(ipc_);
+    if (!tree)
+        return nullptr;
+    auto run = std::make_shared<Run>();
+    bool released = false;
+    for (const core::WindowMove& move : moves) {
+        const core::Rect& f = move.frame;
+        // A target that is not a number cannot be asked for; such a pair is not counted.
+        if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.width) || !std::isfinite(f.height))
+            continue;
+        const auto listed = windows_.find(move.window.id);
+        if (listed == windows_.end())
+            continue;
+        const SwayWindow* window = tree->find(listed->second);
+        if (!window)
+            continue; // closed since the listing
+        const std::string select = criteria(window->conId);
+        const SwayOutput* target = tree->outputAt(f.x + f.width / 2, f.y + f.height / 2);
+        if (!window->floating) {
+            // Its place in the tiling is sway's; only its output (and so its workspace) is ours.
+            if (!target || target->currentWorkspace.empty() || (target->name == window->output && window->visible))
+                continue;
+            // To the output's shown workspace by name: sway 1.7 floats a tiled window that a
+            // criteria-selected "move container to output" moves.
+            const std::string command = select + "move container to workspace " + commandArgument(target->currentWorkspace);
+            if (carriedOut(ipc_.command(command), command))
+                run->tiled.push_back({window->conId, window->output, window->visible, target->name});
+            continue;
+        }
+        if (window->fullscreen) {
+            // A client leaving fullscreen asks for its former size on its own (Xwayland clients a
+            // few milliseconds later): the new frame is asked for once it has done so.
+            const std::string release = select + "fullscreen disable";
+            if (!carriedOut(ipc_.command(release), release))
+                continue;
+            waitUntilRested(window->conId);
+        }
+        // The criteria select the window for every command of the comma-separated list.
+        std::string commands = select;
+        // A window of a hidden workspace comes to the shown one of its target's output first.
+        if (!window->visible && target && !target->currentWorkspace.empty())
+            commands += "move container to workspace " + commandArgument(target->currentWorkspace) + ", ";
+        released = released || window->fullscreen || !window->visible;
+        // sway places whole pixels.
+        const core::Rect rounded{std::round(f.x), std::round(f.y), std::round(f.width), std::round(f.height)};
+        commands += "resize set width " + std::to_string(static_cast<long long>(rounded.width)) + " px height "
+            + std::to_string(static_cast<long long>(rounded.height)) + " px, move absolute position "
+            + std::to_string(static_cast<long long>(rounded.x)) + " " + std::to_string(static_cast<long long>(rounded.y));
+        if (!carriedOut(ipc_.command(commands), commands))
+            continue;
+        run->floating.push_back({std::to_string(window->conId), window->frame, rounded});
+        run->commands[std::to_string(window->conId)] = commands;
+    }
+    run->released = released;
+    run->settling.emplace(run->floating, Clock::now(), released);
+    return run;
+}
+
+void SwayWindowBackend::waitUntilRested(std::int64_t conId)
+{
+    const auto deadline = Clock::now() + releaseWait;
+    std::optional<core::Rect> last;
+    auto restedSince = Clock::now();
+    while (Clock::now() < deadline) {
+        const auto tree = SwayTree::read(ipc_);
+        const SwayWindow* window = tree ? tree->find(conId) : nullptr;
+        if (!window)
+            return;
+        if (!last || !(window->frame == *last)) {
+            last = window->frame;
+            restedSince = Clock::now();
+        } else if (Clock::now() - restedSince >= releaseRest) {
+            return;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+}
+
+bool SwayWindowBackend::observe(Run& run)
+{
+    const auto tree = SwayTree::read(ipc_);
+    const auto now = Clock::now();
+    if (!run.tiledChecked) {
+        // sway carries out a move to another output before it answers: one reading tells.
+        run.tiledChecked = true;
+        for (const Run::Tiled& t : run.tiled) {
+            const SwayWindow* window = tree ? tree->find(t.conId) : nullptr;
+            if (window && window->floating) {
+                // Never float a window that was tiled.
+                const std::string command = criteria(t.conId) + "floating disable";
+                carriedOut(ipc_.command(command), command);
+            }
+            if (window && window->output == t.toOutput && window->visible && (window->output != t.fromOutput || !t.wasVisible))
+                ++run.tiledMoved;
+        }
+    }
+    platform::FrameSettling& settling = *run.settling;
+    for (const std::string& id : settling.pending(now)) {
+        const SwayWindow* window = tree ? tree->find(std::stoll(id)) : nullptr;
+        settling.observe(id, window ? std::optional<core::Rect>(window->frame) : std::nullopt, now);
+        if (window)
+            run.frames[id] = window->frame;
+        else
+            run.frames.erase(id);
+    }
+    if (!tree)
+        return true;
+    if (!settling.finished(now))
+        return false;
+    if (run.retried)
+        return true;
+    // A client's late commit of an earlier size (one it was asked for just before) wins over a
+    // floating resize in sway: such a window is asked once more.
+    run.retried = true;
+    std::vector<platform::FrameSettling::Window> again;
+    for (const platform::FrameSettling::Window& window : run.floating) {
+        const auto frame = run.frames.find(window.id);
+        if (frame == run.frames.end() || platform::FrameSettling::atTarget(frame->second, window.target))
+            continue;
+        const std::string& commands = run.commands[window.id];
+        if (carriedOut(ipc_.command(commands), commands))
+            again.push_back(window);
+    }
+    if (again.empty())
+        return true;
+    run.settling.emplace(std::move(again), now, run.released);
+    return false;
+}
+
+std::int64_t SwayWindowBackend::Run::moved() const
+{
+    // Windows whose frame really changed and stand at their target.
+    std::int64_t count = tiledMoved;
+    for (const platform::FrameSettling::Window& window : floating) {
+        const auto frame = frames.find(window.id);
+        if (frame != frames.end() && !(frame->second == window.before)
+            && platform::FrameSettling::atTarget(frame->second, window.target))
+            ++count;
+    }
+    return count;
+}
+
+std::int64_t SwayWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+{
+    const auto run = startRun(moves);
+    if (!run)
+        return 0;
+    while (!observe(*run))
+        std::this_thread::sleep_for(pollInterval);
+    return run->moved();
+}
+
+void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
+{
+    if (!queue_)
+        return done(setFrames(moves));
+    const auto run = startRun(moves);
+    if (!run) {
+        queue_->post([done] { done(0); });
+        return;
+    }
+    run->done = std::move(done);
+    // The frames are read back between the event loop's other work.
+    queue_->post([this, run, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            poll(run);
+    });
+}
+
+void SwayWindowBackend::poll(const std::shared_ptr<Run>& run)
+{
+    if (observe(*run))
+        return run->done(run->moved());
+    queue_->postAfter(std::chrono::duration<double>(pollInterval).count(),
+                      [this, run, alive = std::weak_ptr<bool>(alive_)] {
+                          if (alive.lock())
+                              poll(run);
+                      });
+}
+
+} // namespace vantrel::sway

@@ -1,0 +1,104 @@
+// The tray application on a real headless sway: moves that settle from its event loop,
+// vantrelctl handing commands to it over the control socket of the Wayland session, and a
+// layout's shortcut typed on the keyboard.
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayTree.h"
+#include "tests/e2e/PrivateHome.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/SwaySession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vantrel::sway {
+namespace {
+
+using testing::SwaySession;
+using Clock = std::chrono::steady_clock;
+
+TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
+{
+    SwaySession session;
+    session.openWindow(SwaySession::Kind::waylandGtk, "Float Wayland");
+    session.openWindow(SwaySession::Kind::xwaylandGtk, "Tiled Xwayland");
+    testing::PrivateHome home("vantrel-sway-app");
+    home.skipFirstRun();
+    const auto environment = testing::withVariables(home.environment(session.environment()),
+                                                    {{"XDG_RUNTIME_DIR", session.runtimeFolder().string()},
+                                                     {"QT_QPA_PLATFORM", "offscreen"}});
+    std::string wayland;
+    for (const std::string& entry : session.environment()) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            wayland = entry.substr(16);
+    }
+    testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
+    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+
+    SwayIpc ipc(session.socket());
+    SwayTree before;
+    deadline = Clock::now() + std::chrono::seconds(30);
+    while ((before = SwayTree::read(ipc).value_or(SwayTree{})).windows.size() < 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(before.windows.size(), 2u);
+
+    auto vantrelctl = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv{VANTRELCTL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing::runProcess(argv, environment);
+    };
+    const auto saved = vantrelctl({"save", "Desk"});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_NE(saved.out.find("Desk: 2"), std::string::npos) << saved.out;
+
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Float Wayland\"] resize set width 300 px height 250 px, "
+                                              "move absolute position 1500 300")));
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Tiled Xwayland\"] move container to workspace 2")));
+    const auto applied = vantrelctl({"apply", "Desk"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    EXPECT_NE(applied.out.find("Desk: 2"), std::string::npos) << applied.out;
+    const SwayTree after = *SwayTree::read(ipc);
+    for (const SwayWindow& window : before.windows) {
+        SCOPED_TRACE(window.title);
+        const auto it = std::find_if(after.windows.begin(), after.windows.end(),
+                                     [&](const SwayWindow& w) { return w.title == window.title; });
+        ASSERT_NE(it, after.windows.end());
+        EXPECT_EQ(it->output, window.output);
+        EXPECT_EQ(it->floating, window.floating);
+        if (window.floating) {
+            EXPECT_EQ(it->frame, window.frame);
+        }
+    }
+    const auto again = vantrelctl({"apply", "Desk"});
+    EXPECT_NE(again.out.find("Desk: 0"), std::string::npos) << again.out;
+
+    // The layout's shortcut, typed on the keyboard: the application applies it.
+    const auto assigned = vantrelctl({"shortcut", "Desk", "super+1"});
+    ASSERT_EQ(assigned.exitCode, 0) << assigned.err << assigned.out;
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Float Wayland\"] move absolute position 900 400")));
+    const auto floating = std::find_if(before.windows.begin(), before.windows.end(),
+                                       [](const SwayWindow& w) { return w.title == "Float Wayland"; });
+    ASSERT_NE(floating, before.windows.end());
+    const auto typed = session.runAsUser({"wtype", "-M", "logo", "1", "-m", "logo"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    deadline = Clock::now() + std::chrono::seconds(10);
+    auto frameNow = [&] {
+        const SwayTree now = SwayTree::read(ipc).value_or(SwayTree{});
+        const auto it = std::find_if(now.windows.begin(), now.windows.end(),
+                                     [](const SwayWindow& w) { return w.title == "Float Wayland"; });
+        return it == now.windows.end() ? core::Rect{} : it->frame;
+    };
+    while (frameNow() != floating->frame && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(frameNow(), floating->frame) << testing::readFile(home.path() / "app.log");
+    EXPECT_TRUE(app.running());
+}
+
+} // namespace
+} // namespace vantrel::sway

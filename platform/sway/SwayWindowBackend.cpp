@@ -64,10 +64,12 @@ struct SwayWindowBackend::Run {
     bool retried = false;
     bool released = false;
     std::int64_t tiledMoved = 0;
+    // Windows sway refused to move, or that closed since the listing.
+    std::int64_t refused = 0;
     bool tiledChecked = false;
     core::MovesDone done;
 
-    std::int64_t moved() const;
+    core::MoveReport report() const;
 };
 
 SwayWindowBackend::SwayWindowBackend(SwayIpc& ipc, core::MainQueue* queue)
@@ -181,8 +183,10 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         if (listed == windows_.end())
             continue;
         const SwayWindow* window = tree->find(listed->second);
-        if (!window)
-            continue; // closed since the listing
+        if (!window) {
+            ++run->refused; // closed since the listing
+            continue;
+        }
         const std::string select = criteria(window->conId);
         const SwayOutput* target = tree->outputAt(f.x + f.width / 2, f.y + f.height / 2);
         if (!window->floating) {
@@ -194,14 +198,18 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
             const std::string command = select + "move container to workspace " + commandArgument(target->currentWorkspace);
             if (carriedOut(ipc_.command(command), command))
                 run->tiled.push_back({window->conId, window->output, window->visible, target->name});
+            else
+                ++run->refused;
             continue;
         }
         if (window->fullscreen) {
             // A client leaving fullscreen asks for its former size on its own (Xwayland clients a
             // few milliseconds later): the new frame is asked for once it has done so.
             const std::string release = select + "fullscreen disable";
-            if (!carriedOut(ipc_.command(release), release))
+            if (!carriedOut(ipc_.command(release), release)) {
+                ++run->refused;
                 continue;
+            }
             waitUntilRested(window->conId);
         }
         // The criteria select the window for every command of the comma-separated list.
@@ -215,8 +223,10 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         commands += "resize set width " + std::to_string(static_cast<long long>(rounded.width)) + " px height "
             + std::to_string(static_cast<long long>(rounded.height)) + " px, move absolute position "
             + std::to_string(static_cast<long long>(rounded.x)) + " " + std::to_string(static_cast<long long>(rounded.y));
-        if (!carriedOut(ipc_.command(commands), commands))
+        if (!carriedOut(ipc_.command(commands), commands)) {
+            ++run->refused;
             continue;
+        }
         run->floating.push_back({std::to_string(window->conId), window->frame, rounded});
         run->commands[std::to_string(window->conId)] = commands;
     }
@@ -296,27 +306,39 @@ bool SwayWindowBackend::observe(Run& run)
     return false;
 }
 
-std::int64_t SwayWindowBackend::Run::moved() const
+core::MoveReport SwayWindowBackend::Run::report() const
 {
-    // Windows whose frame really changed and stand at their target.
-    std::int64_t count = tiledMoved;
+    // Moved: the frame really changed (or a tiled window changed output); not placed: refused,
+    // closed, or a floating window that does not stand at its target.
+    core::MoveReport report{.moved = tiledMoved, .notPlaced = refused};
     for (const platform::FrameSettling::Window& window : floating) {
         const auto frame = frames.find(window.id);
-        if (frame != frames.end() && !(frame->second == window.before)
-            && platform::FrameSettling::atTarget(frame->second, window.target))
-            ++count;
+        if (frame != frames.end() && !(frame->second == window.before))
+            ++report.moved;
+        if (frame == frames.end() || !platform::FrameSettling::atTarget(frame->second, window.target))
+            ++report.notPlaced;
     }
-    return count;
+    return report;
 }
 
-std::int64_t SwayWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+namespace {
+
+// sway's tree could not be read: the IPC socket is gone, and nothing was moved.
+core::MoveReport lostReport(const std::vector<core::WindowMove>& moves)
+{
+    return {.notPlaced = static_cast<std::int64_t>(moves.size()), .windowSystemLost = true};
+}
+
+} // namespace
+
+core::MoveReport SwayWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     const auto run = startRun(moves);
     if (!run)
-        return 0;
+        return lostReport(moves);
     while (!observe(*run))
         std::this_thread::sleep_for(pollInterval);
-    return run->moved();
+    return run->report();
 }
 
 void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
@@ -325,7 +347,7 @@ void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
         return done(setFrames(moves));
     const auto run = startRun(moves);
     if (!run) {
-        queue_->post([done] { done(0); });
+        queue_->post([done, lost = lostReport(moves)] { done(lost); });
         return;
     }
     run->done = std::move(done);
@@ -339,7 +361,7 @@ void SwayWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
 void SwayWindowBackend::poll(const std::shared_ptr<Run>& run)
 {
     if (observe(*run))
-        return run->done(run->moved());
+        return run->done(run->report());
     queue_->postAfter(std::chrono::duration<double>(pollInterval).count(),
                       [this, run, alive = std::weak_ptr<bool>(alive_)] {
                           if (alive.lock())

@@ -39,7 +39,7 @@ public:
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
-    std::int64_t setFrames(const std::vector<core::WindowMove>& moves) override;
+    core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
 
     struct Snapshot {

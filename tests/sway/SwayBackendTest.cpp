@@ -113,7 +113,7 @@ TEST_F(SwayBackendTest, FloatingWindowsTakeTheirFramesExactlyAcrossOutputsAndFro
     windows_ = backend_.liveWindows();
     const std::vector<core::WindowMove> moves{moveOf("Float Wayland", {100, 80, 500, 400}),
                                               moveOf("Float Xwayland", {1400, 120, 600, 450})};
-    EXPECT_EQ(backend_.setFrames(moves), 2);
+    EXPECT_EQ(backend_.setFrames(moves), (core::MoveReport{.moved = 2}));
     EXPECT_EQ(inTree("Float Wayland").frame, (core::Rect{100, 80, 500, 400}));
     const SwayWindow& other = inTree("Float Xwayland");
     EXPECT_EQ(other.frame, (core::Rect{1400, 120, 600, 450}));
@@ -123,7 +123,7 @@ TEST_F(SwayBackendTest, FloatingWindowsTakeTheirFramesExactlyAcrossOutputsAndFro
 
     // Already there: nothing really changed, nothing counted.
     windows_ = backend_.liveWindows();
-    EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {100, 80, 500, 400})}), 0);
+    EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {100, 80, 500, 400})}), (core::MoveReport{.moved = 0}));
 }
 
 TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)
@@ -135,11 +135,11 @@ TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)
     ASSERT_EQ(inTree("Tiled Wayland").output, "HEADLESS-2");
 
     windows_ = backend_.liveWindows();
-    std::int64_t moved = -1;
+    std::optional<core::MoveReport> report;
     backend_.setFramesAsync({moveOf("Tiled Wayland", saved), moveOf("Tiled Xwayland", inTree("Tiled Xwayland").frame)},
-                            [&](std::int64_t count) { moved = count; });
+                            [&](const core::MoveReport& done) { report = done; });
     // Without a queue the backend answers before returning. Only the window that changed output counts.
-    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(report, (core::MoveReport{.moved = 1}));
     const SwayWindow after = inTree("Tiled Wayland");
     EXPECT_EQ(after.output, "HEADLESS-1");
     EXPECT_FALSE(after.floating);
@@ -147,7 +147,7 @@ TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)
 
     // A target on the output it is on already changes nothing, and never floats it.
     windows_ = backend_.liveWindows();
-    EXPECT_EQ(backend_.setFrames({moveOf("Tiled Wayland", {40, 40, 300, 200})}), 0);
+    EXPECT_EQ(backend_.setFrames({moveOf("Tiled Wayland", {40, 40, 300, 200})}), (core::MoveReport{.moved = 0}));
     EXPECT_FALSE(inTree("Tiled Wayland").floating);
 }
 
@@ -159,7 +159,7 @@ TEST_F(SwayBackendTest, WindowsOfAHiddenWorkspaceComeIntoView)
     const auto onScreen = backend_.takeOnScreenOfLatestListing();
     ASSERT_TRUE(onScreen.has_value());
     EXPECT_EQ(onScreen->size(), 3u); // the current desktop: the workspaces shown on any output
-    EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {200, 100, 420, 320})}), 1);
+    EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {200, 100, 420, 320})}), (core::MoveReport{.moved = 1}));
     const SwayWindow& window = inTree("Float Wayland");
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(window.frame, (core::Rect{200, 100, 420, 320}));

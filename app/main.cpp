@@ -26,6 +26,7 @@
 #include "platform/common/Session.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
+#include "platform/wayland/kwin/OwnWindowPlacer.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
@@ -226,6 +227,8 @@ int main(int argc, char* argv[])
     });
     if (!platform::isSupported(windowSystem))
         model.permission().setUnsupportedDesktop(windowSystem);
+    else if (windowSystem == platform::WindowSystem::kwin)
+        model.permission().setSubject(core::PermissionSubject::kwinScripting);
 
     app::AppCommandHost host(model);
     if (!platform::isSupported(windowSystem))
@@ -240,6 +243,14 @@ int main(int argc, char* argv[])
         app::registerAppQml(engine);
         app::registerUpdatesQml(engine);
     });
+    // On KDE Plasma's Wayland session our KWin script puts the panel next to the icon.
+    std::unique_ptr<kwin::OwnWindowPlacer> panelPlacer;
+    if (kwinChannel) {
+        panelPlacer = std::make_unique<kwin::OwnWindowPlacer>(*kwinChannel);
+        tray.setWindowPlacer([placer = panelPlacer.get()](QWindow& window, QPoint topLeft) {
+            placer->place(QCoreApplication::applicationPid(), window.title().toStdString(), topLeft.x(), topLeft.y());
+        });
+    }
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
     // A bundle carries its icons; a system install has them in the system's theme.
     if (const QString hicolor = app::AppBundle::current().iconThemeFolder(); !hicolor.isEmpty())

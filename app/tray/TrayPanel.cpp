@@ -341,6 +341,8 @@ void TrayPanel::place()
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
     view_->setPosition(x, y);
+    if (placer_)
+        placer_(*view_, QPoint(x, y));
 }
 
 void TrayPanel::showPanel()

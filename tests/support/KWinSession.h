@@ -46,6 +46,14 @@ public:
     // dbus-send; true when it answered.
     bool callScripting(const std::string& method, const std::vector<std::string>& arguments) const;
 
+    // Presses keys as a keyboard of the session would (KWin's fake input): Linux key codes, down
+    // in order and up in reverse ({125, 42, 2} is Super+Shift+1). True once KWin has taken them.
+    bool pressKeys(const std::vector<int>& keyCodes) const;
+
+    // Changes KWin's outputs as the display settings do, with kscreen-doctor: `operation` is one
+    // of its own, e.g. "output.Virtual-1.disable". True when it was carried out.
+    bool changeOutputs(const std::string& operation) const;
+
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
 
 private:

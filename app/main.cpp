@@ -149,7 +149,8 @@ int main(int argc, char* argv[])
         systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
         keyGrabs = std::make_unique<x11::X11KeyGrabs>(*connection);
         desktop = std::make_unique<x11::CurrentDesktop>(*connection);
-        pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); },
+                                                  [c = connection.get()] { return c->isOpen(); });
         // Launched applications' windows are placed as the X events report them, with no polling.
         windowWatch = std::make_unique<x11::X11WindowWatch>(*connection, queue);
     } else if (windowSystem == platform::WindowSystem::kwin) {
@@ -179,7 +180,8 @@ int main(int argc, char* argv[])
             connection.reset();
         auto outputs = std::make_unique<kwin::KdeOutputDevices>();
         if (outputs->isOpen()) {
-            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); });
+            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); },
+                                                             [o = outputs.get()] { return o->isOpen(); });
             systemDisplays = std::move(outputs);
         } else if (connection) {
             systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
@@ -187,7 +189,8 @@ int main(int argc, char* argv[])
             systemDisplays = std::make_unique<platform::NoDisplays>();
         }
         if (connection)
-            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); },
+                                                  [c = connection.get()] { return c->isOpen(); });
         // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
         keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
     } else {

@@ -210,6 +210,31 @@ TEST_F(KWinAppTest, AShortcutPressedOnTheKeyboardAppliesItsLayout)
     EXPECT_TRUE(app_->running());
 }
 
+// KWin restarted during the session (its bus name changes owner; its windows and Xwayland go
+// with the old one): the application loads its script into the new KWin and goes on.
+TEST_F(KWinAppTest, AfterKWinRestartedTheApplicationGoesOn)
+{
+    session_.openWindow(KWinSession::Kind::waylandGtk, "Before");
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    ASSERT_EQ(waitForWindows(1).size(), 1u);
+    const auto before = vantrelctl({"windows"});
+    EXPECT_NE(before.out.find("Before"), std::string::npos) << before.out << before.err;
+
+    session_.restartKWin();
+    session_.openWindow(KWinSession::Kind::waylandGtk, "After");
+    testing::ProcessResult listed;
+    pollUntil([&] {
+        listed = vantrelctl({"windows"});
+        return listed.out.find("After") != std::string::npos;
+    });
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("After"), std::string::npos) << listed.out << listed.err;
+    EXPECT_EQ(listed.out.find("Before"), std::string::npos) << listed.out;
+    const auto saved = vantrelctl({"save", "Desk"});
+    EXPECT_NE(saved.out.find("Desk: 1"), std::string::npos) << saved.out << saved.err;
+    EXPECT_TRUE(app_->running());
+}
+
 // Plasma's panel clicks our StatusNotifierItem with Activate(x, y): the panel, a Wayland window
 // that Qt cannot place, opens there through our KWin script.
 TEST_F(KWinAppTest, ThePanelOpensWhereTheIconWasClicked)

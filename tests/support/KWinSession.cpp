@@ -44,6 +44,8 @@ bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
     return ready();
 }
 
+const std::string waylandName = "wayland-vantrel";
+
 std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
@@ -87,7 +89,6 @@ void KWinSession::start()
         throw std::runtime_error("kwin_wayland is not installed (scripts/setup installs kwin-wayland)");
 
     const std::string busAddress = "unix:path=" + (runtime_ / "bus").string();
-    const std::string waylandName = "wayland-vantrel";
     std::vector<std::string> base = withVariables(inherited(), {{"XDG_RUNTIME_DIR", runtime_.string()},
                                                                 {"DBUS_SESSION_BUS_ADDRESS", busAddress},
                                                                 {"HOME", (runtime_ / "home").string()},
@@ -99,6 +100,15 @@ void KWinSession::start()
     if (!waitFor([&] { return fs::exists(runtime_ / "bus"); }, std::chrono::seconds(10)))
         throw std::runtime_error("the session bus did not start");
 
+    base_ = base;
+    kwinProgram_ = kwinProgram;
+    startKWin();
+}
+
+void KWinSession::startKWin()
+{
+    const auto& base = base_;
+    const std::string& kwinProgram = kwinProgram_;
     // KWin starts the given program once Xwayland is ready, with the session's variables: it
     // tells us Xwayland's display and authority.
     const fs::path announced = runtime_ / "session";
@@ -109,6 +119,8 @@ void KWinSession::start()
                << "' && mv '" << (runtime_ / "session.tmp").string() << "' '" << announced.string() << "'\n";
     }
     fs::permissions(announce, fs::perms::owner_all);
+    std::error_code ignored;
+    fs::remove(announced, ignored);
     kwin_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{kwinProgram, "--virtual", "--xwayland", "--output-count", "2", "--no-lockscreen",
                                  "--socket", waylandName, announce.string()},
@@ -174,6 +186,14 @@ bool KWinSession::callScripting(const std::string& method, const std::vector<std
     for (const std::string& argument : arguments)
         argv.push_back("string:" + argument);
     return runProcess(argv, environment_).exitCode == 0;
+}
+
+void KWinSession::restartKWin()
+{
+    // KWin's end takes Xwayland and every window with it.
+    windows_.clear();
+    kwin_.reset();
+    startKWin();
 }
 
 bool KWinSession::pressKeys(const std::vector<int>& keyCodes) const

@@ -340,7 +340,7 @@
     </message>
     <message>
         <source>KDE Plasma の Wayland セッションでは、KWin のスクリプトを通して他のアプリのウィンドウを読み取って動かします。ここでは、KWin のスクリプト機能に D-Bus で届くかを確かめています。</source>
-        <translation>On a KDE Plasma Wayland session, other apps' windows are read and moved through a KWin script. This checks that KWin's scripting can be reached over D-Bus.</translation>
+        <translation>On a KDE Plasma Wayland session, other apps&apos; windows are read and moved through a KWin script. This checks that KWin&apos;s scripting can be reached over D-Bus.</translation>
     </message>
     <message>
         <source>「ヘルプ」を押すと、対応しているデスクトップを説明するページが開きます。</source>
@@ -364,7 +364,7 @@
     </message>
     <message>
         <source>KWin が動いていて、ほかのプログラムが Layout Vantrel の D-Bus の名前を使っていないか確かめる</source>
-        <translation>Check that KWin is running and that no other program holds Layout Vantrel's D-Bus name</translation>
+        <translation>Check that KWin is running and that no other program holds Layout Vantrel&apos;s D-Bus name</translation>
     </message>
 </context>
 <context>
@@ -436,6 +436,10 @@ When it is already running, its panel opens. From the command line, use vantrelc
     <message>
         <source>終了</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel のパネル</source>
+        <translation>Layout Vantrel panel</translation>
     </message>
 </context>
 <context>

@@ -266,16 +266,21 @@ TEST_F(KWinAppTest, ThePanelOpensWhereTheIconWasClicked)
                                              environment_);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.err;
 
+    // The panel's title, in either language, begins with the application's name.
     std::vector<core::LiveWindow> windows;
+    auto findPanel = [&]() -> const core::LiveWindow* {
+        const auto it = std::find_if(windows.begin(), windows.end(),
+                                     [](const auto& w) { return w.title.rfind("Layout Vantrel ", 0) == 0; });
+        return it == windows.end() ? nullptr : &*it;
+    };
     pollUntil([&] {
         windows = hand().liveWindows();
-        const auto* panel = titled(windows, "Layout Vantrel");
-        return panel && panel->frame.x == 1500;
+        return findPanel() && findPanel()->frame.x == 1500;
     });
-    const auto* panel = titled(windows, "Layout Vantrel");
+    const auto* panel = findPanel();
     ASSERT_TRUE(panel);
     // Below the point, as on X11: the point's pixel and a gap of two.
-    EXPECT_EQ(panel->frame.x, 1500);
+    EXPECT_EQ(panel->frame.x, 1500) << panel->title;
     EXPECT_EQ(panel->frame.y, 43);
     EXPECT_TRUE(app_->running());
 }

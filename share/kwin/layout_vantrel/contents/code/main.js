@@ -146,11 +146,13 @@ function makeHandler(ws) {
     }
 
     // Places a window of the program itself (its panel, which Qt cannot place on Wayland): the
-    // window of that pid with that title, its top left corner at the point, its size kept.
+    // window of that pid whose caption begins with that title (the toolkit may add the
+    // application's name after it), its top left corner at the point, its size kept.
     function place(request) {
         var w = null;
         kwin.windows().forEach(function (candidate) {
-            if (candidate.pid === request.pid && String(candidate.caption || "") === request.title && !candidate.deleted) w = candidate;
+            if (candidate.pid === request.pid && !candidate.deleted && request.title !== "" &&
+                String(candidate.caption || "").indexOf(request.title) === 0) w = candidate;
         });
         if (!w) return { placed: false };
         var g = w.frameGeometry;

@@ -30,6 +30,7 @@
 #include "platform/sway/SwayWindowWatch.h"
 #include "platform/wayland/kwin/KWinWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
+#include "platform/wayland/kwin/OwnWindowPlacer.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
@@ -160,7 +161,8 @@ int main(int argc, char* argv[])
         systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
         keyGrabs = std::make_unique<x11::X11KeyGrabs>(*connection);
         desktop = std::make_unique<x11::CurrentDesktop>(*connection);
-        pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); },
+                                                  [c = connection.get()] { return c->isOpen(); });
         // Launched applications' windows are placed as the X events report them, with no polling.
         windowWatch = std::make_unique<x11::X11WindowWatch>(*connection, queue);
     } else if (windowSystem == platform::WindowSystem::kwin) {
@@ -190,7 +192,8 @@ int main(int argc, char* argv[])
             connection.reset();
         auto outputs = std::make_unique<kwin::KdeOutputDevices>();
         if (outputs->isOpen()) {
-            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); });
+            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); },
+                                                             [o = outputs.get()] { return o->isOpen(); });
             systemDisplays = std::move(outputs);
         } else if (connection) {
             systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);
@@ -198,7 +201,8 @@ int main(int argc, char* argv[])
             systemDisplays = std::make_unique<platform::NoDisplays>();
         }
         if (connection)
-            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); },
+                                                  [c = connection.get()] { return c->isOpen(); });
         // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
         keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
     } else if (windowSystem == platform::WindowSystem::sway) {
@@ -282,6 +286,8 @@ int main(int argc, char* argv[])
     });
     if (!platform::isSupported(windowSystem))
         model.permission().setUnsupportedDesktop(windowSystem);
+    else if (windowSystem == platform::WindowSystem::kwin)
+        model.permission().setSubject(core::PermissionSubject::kwinScripting);
 
     app::AppCommandHost host(model);
     if (!platform::isSupported(windowSystem))
@@ -296,6 +302,14 @@ int main(int argc, char* argv[])
         app::registerAppQml(engine);
         app::registerUpdatesQml(engine);
     });
+    // On KDE Plasma's Wayland session our KWin script puts the panel next to the icon.
+    std::unique_ptr<kwin::OwnWindowPlacer> panelPlacer;
+    if (kwinChannel) {
+        panelPlacer = std::make_unique<kwin::OwnWindowPlacer>(*kwinChannel);
+        tray.setWindowPlacer([placer = panelPlacer.get()](QWindow& window, QPoint topLeft) {
+            placer->place(QCoreApplication::applicationPid(), window.title().toStdString(), topLeft.x(), topLeft.y());
+        });
+    }
     QObject::connect(&server, &app::ControlServer::showPanelRequested, &tray, &app::TrayPanel::showPanel);
     // The closed panel's scene is most of the memory; it goes after this many seconds.
     tray.setReleaseDelay(std::chrono::seconds(std::max(1, defaults.intValue("panelReleaseSeconds", int(app::TrayPanel::defaultReleaseDelay.count())))));

@@ -49,6 +49,8 @@ public:
     }
 
     core::PermissionState permission() const override { return model_.permission().state(); }
+    core::PermissionSubject permissionSubject() const override { return model_.permission().subject(); }
+    QString unsupportedDesktopText() const override { return model_.permission().unsupportedDesktopText(); }
     void requestPermission() override { model_.permission().request(); }
     void grant(const core::PermissionRow& row) override { model_.permission().grant(row); }
 

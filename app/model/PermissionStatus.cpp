@@ -39,12 +39,21 @@ void PermissionStatus::setState(core::PermissionState state)
 void PermissionStatus::setUnsupportedDesktop(platform::WindowSystem system)
 {
     unsupported_ = system;
+    subject_ = core::PermissionSubject::unsupportedDesktop;
     if (cancelPoll_) {
         cancelPoll_();
         cancelPoll_ = nullptr;
     }
     state_ = core::PermissionState::needsAccessibility;
     model_.controller().setPermission(state_);
+    emit changed();
+}
+
+void PermissionStatus::setSubject(core::PermissionSubject subject)
+{
+    if (subject_ == subject)
+        return;
+    subject_ = subject;
     emit changed();
 }
 
@@ -95,9 +104,8 @@ void PermissionStatus::openSettings()
 {
     if (!needsAccessibility())
         return;
-    const std::string url(unsupported_ ? platform::UnsupportedDesktop::helpAddress
-                                       : core::PermissionGuide::accessibilitySettingsURL);
-    model_.launchServices().openUrl(url.c_str());
+    if (const auto url = core::PermissionGuide::settingsURL(state_, subject_))
+        model_.launchServices().openUrl(url->c_str());
 }
 
 } // namespace vantrel::app

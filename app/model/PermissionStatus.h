@@ -41,6 +41,10 @@ public:
     // so there is no polling.
     void setUnsupportedDesktop(platform::WindowSystem system);
     QString unsupportedDesktopText() const;
+    // What the permission stands on in this session (KWin's scripting on KDE Plasma's Wayland
+    // session; an X11 window manager unless told).
+    void setSubject(core::PermissionSubject subject);
+    core::PermissionSubject subject() const { return subject_; }
 
     // Checks again, with the system's own request; the controller follows.
     void request();
@@ -60,6 +64,7 @@ private:
     core::WindowBackend& backend_;
     core::PermissionState state_ = core::PermissionState::ready;
     std::optional<platform::WindowSystem> unsupported_;
+    core::PermissionSubject subject_ = core::PermissionSubject::x11WindowManager;
     // Set while a check is scheduled.
     core::MainQueue::Cancel cancelPoll_;
 };

@@ -16,6 +16,10 @@ public:
     using QObject::QObject;
 
     virtual core::PermissionState permission() const = 0;
+    // What the permission stands on in this session, and the text of a desktop this version
+    // cannot work with (empty on a supported one).
+    virtual core::PermissionSubject permissionSubject() const = 0;
+    virtual QString unsupportedDesktopText() const = 0;
     // Asks for the permission (the desktop's own prompt, where there is one) and publishes it.
     virtual void requestPermission() = 0;
     // Asks for a missing permission and opens its settings page.

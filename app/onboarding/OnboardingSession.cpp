@@ -50,10 +50,20 @@ void OnboardingSession::flowChanged()
 QVariantList OnboardingSession::permissionRows() const
 {
     QVariantList rows;
-    for (const core::PermissionRow& row : core::PermissionGuide::rows(host_->permission()))
+    for (const core::PermissionRow& row : core::PermissionGuide::rows(host_->permission(), host_->permissionSubject()))
         rows.append(QVariantMap{{QStringLiteral("granted"), row.granted},
                                 {QStringLiteral("actionable"), row.isActionable()}});
     return rows;
+}
+
+QString OnboardingSession::permissionSubject() const
+{
+    switch (host_ ? host_->permissionSubject() : core::PermissionSubject::x11WindowManager) {
+    case core::PermissionSubject::x11WindowManager: return QStringLiteral("windowManager");
+    case core::PermissionSubject::kwinScripting: return QStringLiteral("kwinScripting");
+    case core::PermissionSubject::unsupportedDesktop: return QStringLiteral("unsupportedDesktop");
+    }
+    return {};
 }
 
 QString OnboardingSession::targetName(core::TutorialTarget target)
@@ -107,7 +117,7 @@ void OnboardingSession::grant(int index)
 {
     if (!host_)
         return;
-    const auto rows = core::PermissionGuide::rows(host_->permission());
+    const auto rows = core::PermissionGuide::rows(host_->permission(), host_->permissionSubject());
     if (index >= 0 && index < static_cast<int>(rows.size()))
         host_->grant(rows[static_cast<std::size_t>(index)]);
 }

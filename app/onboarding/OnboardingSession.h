@@ -28,6 +28,10 @@ class OnboardingSession : public QObject {
     Q_PROPERTY(bool permissionReady READ permissionReady NOTIFY permissionChanged)
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY canGoNextChanged)
     Q_PROPERTY(QVariantList permissionRows READ permissionRows NOTIFY permissionChanged)
+    // What the permission stands on: "windowManager" (X11), "kwinScripting" (KDE Plasma's Wayland
+    // session) or "unsupportedDesktop", with that desktop's text.
+    Q_PROPERTY(QString permissionSubject READ permissionSubject NOTIFY permissionChanged)
+    Q_PROPERTY(QString unsupportedDesktopText READ unsupportedDesktopText NOTIFY permissionChanged)
     Q_PROPERTY(int tutorialIndex READ tutorialIndex NOTIFY tutorialChanged)
     Q_PROPERTY(int tutorialCount READ tutorialCount CONSTANT)
     Q_PROPERTY(bool tutorialIsLast READ tutorialIsLast NOTIFY tutorialChanged)
@@ -48,6 +52,8 @@ public:
     bool canGoNext() const { return core::OnboardingFlow::canAdvance(flow_.step(), host_->permission()); }
     // One entry per row of the permission guide: {granted, actionable}.
     QVariantList permissionRows() const;
+    QString permissionSubject() const;
+    QString unsupportedDesktopText() const { return host_ ? host_->unsupportedDesktopText() : QString(); }
 
     int tutorialIndex() const { return static_cast<int>(tutorial_.index()); }
     static int tutorialCount() { return static_cast<int>(core::TutorialFlow::count()); }

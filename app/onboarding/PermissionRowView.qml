@@ -5,11 +5,14 @@ import Vantrel.Common
 import Vantrel.Onboarding
 
 // One permission of the guide as a single button: green and inert once granted, orange with a
-// "許可する" pill and a pointing hand while it is missing.
+// "許可する" pill and a pointing hand while it is missing. Its title names what it stands on:
+// the window manager (X11), KWin's scripting (KDE Plasma's Wayland session), or a desktop not
+// supported yet, whose pill opens the help.
 AbstractButton {
     id: row
 
     property bool granted
+    property string subject: "windowManager"
     readonly property bool hovering: hovered
     readonly property color tint: granted ? Style.green : Style.orange
 
@@ -45,14 +48,19 @@ AbstractButton {
             spacing: 2
 
             Label {
-                text: qsTr("ウィンドウマネージャー")
+                objectName: "title"
+                text: row.subject === "kwinScripting" ? qsTr("KWin のスクリプト")
+                    : row.subject === "unsupportedDesktop" ? qsTr("このデスクトップ")
+                    : qsTr("ウィンドウマネージャー")
                 font.pixelSize: Style.headline
                 font.bold: true
                 color: Style.primary
             }
             Label {
                 objectName: "subtitle"
-                text: row.granted ? qsTr("許可済み") : qsTr("未許可")
+                text: row.subject === "unsupportedDesktop" ? qsTr("未対応")
+                    : row.subject === "kwinScripting" ? (row.granted ? qsTr("使えます") : qsTr("応答がありません"))
+                    : row.granted ? qsTr("許可済み") : qsTr("未許可")
                 font.pixelSize: Style.subheadline
                 color: row.tint
             }
@@ -74,7 +82,8 @@ AbstractButton {
                 spacing: 4
 
                 Label {
-                    text: qsTr("許可する")
+                    objectName: "grantText"
+                    text: row.subject === "unsupportedDesktop" ? qsTr("ヘルプ") : qsTr("許可する")
                     font.pixelSize: Style.callout
                     font.weight: Font.DemiBold
                     color: "white"

@@ -4,24 +4,34 @@ import QtQuick.Layouts
 import Vantrel.Common
 import Vantrel.Onboarding
 
-// The permission guide: one row per permission, and help while it is missing.
+// The permission guide: one row per permission, and help while it is missing. What it says
+// follows what the permission stands on in this session (X11, KDE Plasma's Wayland session, or a
+// desktop not supported yet).
 ColumnLayout {
     id: page
 
     required property OnboardingSession session
+    readonly property string subject: session.permissionSubject
 
     spacing: 10
 
     Label {
-        // X11 asks for no permission: what is checked is the window manager.
-        text: qsTr("ウィンドウマネージャーの確認")
+        objectName: "permissionHeading"
+        // X11 and KWin ask for no permission: what is checked is what moves the windows.
+        text: page.subject === "unsupportedDesktop" ? qsTr("このデスクトップにはまだ対応していません")
+            : page.subject === "kwinScripting" ? qsTr("KWin のスクリプト機能の確認")
+            : qsTr("ウィンドウマネージャーの確認")
         font.pixelSize: Style.title2
         font.bold: true
         color: Style.primary
     }
     Label {
         Layout.fillWidth: true
-        text: WordSafeText.wordSafe(qsTr("他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。"))
+        objectName: "permissionIntro"
+        text: page.subject === "unsupportedDesktop" ? page.session.unsupportedDesktopText
+            : page.subject === "kwinScripting"
+              ? WordSafeText.wordSafe(qsTr("KDE Plasma の Wayland セッションでは、KWin のスクリプトを通して他のアプリのウィンドウを読み取って動かします。ここでは、KWin のスクリプト機能に D-Bus で届くかを確かめています。"))
+              : WordSafeText.wordSafe(qsTr("他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。"))
         font.pixelSize: Style.body
         wrapMode: Text.Wrap
         color: Style.primary
@@ -35,6 +45,7 @@ ColumnLayout {
             objectName: "permissionRow" + index
             Layout.fillWidth: true
             granted: modelData.granted
+            subject: page.subject
             onClicked: page.session.grant(index)
         }
     }
@@ -66,7 +77,9 @@ ColumnLayout {
 
         Label {
             Layout.fillWidth: true
-            text: WordSafeText.wordSafe(qsTr("「許可する」を押すと、必要なものを説明するヘルプが開きます。許可すると、この画面は自動で更新されます。"))
+            text: page.subject === "unsupportedDesktop"
+                  ? WordSafeText.wordSafe(qsTr("「ヘルプ」を押すと、対応しているデスクトップを説明するページが開きます。"))
+                  : WordSafeText.wordSafe(qsTr("「許可する」を押すと、必要なものを説明するヘルプが開きます。許可すると、この画面は自動で更新されます。"))
             font.pixelSize: Style.body
             wrapMode: Text.Wrap
             color: Style.primary
@@ -76,18 +89,25 @@ ColumnLayout {
             Layout.fillWidth: true
 
             // What the X11 layer needs: an X11 session and a window manager that lists and moves
-            // windows (EWMH).
+            // windows (EWMH); on KDE Plasma's Wayland session, KWin answering on the session bus.
             Label {
-                text: qsTr("「未許可」のままのときは")
+                text: page.subject === "unsupportedDesktop" ? qsTr("使い続けるには")
+                    : page.subject === "kwinScripting" ? qsTr("「応答がありません」のままのときは")
+                    : qsTr("「未許可」のままのときは")
                 font.pixelSize: Style.body
                 font.weight: Font.DemiBold
                 color: Style.primary
             }
             BulletLine {
-                text: qsTr("X11のセッションでログインしているか確かめる")
+                objectName: "firstCheck"
+                text: page.subject === "unsupportedDesktop" ? qsTr("X11のセッションか、KDE Plasma の Wayland セッションでログインし直す")
+                    : page.subject === "kwinScripting" ? qsTr("KDE Plasma の Wayland セッションでログインしているか確かめる")
+                    : qsTr("X11のセッションでログインしているか確かめる")
             }
             BulletLine {
-                text: qsTr("EWMHに対応したウィンドウマネージャー（Openbox、Xfwm、KWinなど）が動いているか確かめる")
+                visible: page.subject !== "unsupportedDesktop"
+                text: page.subject === "kwinScripting" ? qsTr("KWin が動いていて、ほかのプログラムが Layout Vantrel の D-Bus の名前を使っていないか確かめる")
+                    : qsTr("EWMHに対応したウィンドウマネージャー（Openbox、Xfwm、KWinなど）が動いているか確かめる")
             }
         }
         Button {

@@ -14,7 +14,10 @@ namespace vantrel::app {
 class FdEventPump final : public QObject {
     Q_OBJECT
 public:
-    FdEventPump(int fd, std::function<void()> dispatchPending, QObject* parent = nullptr);
+    // `stillOpen`, when given, is asked after each dispatch: once the connection is lost (its
+    // server ended) the descriptor stays readable for ever, so it is no longer watched.
+    FdEventPump(int fd, std::function<void()> dispatchPending, std::function<bool()> stillOpen = nullptr,
+                QObject* parent = nullptr);
 
     // Dispatches what is already queued on the connection (events read by a reply wait do not
     // make the descriptor readable again).
@@ -23,6 +26,7 @@ public:
 private:
     QSocketNotifier* notifier_;
     std::function<void()> dispatchPending_;
+    std::function<bool()> stillOpen_;
 };
 
 } // namespace vantrel::app

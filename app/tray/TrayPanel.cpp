@@ -301,7 +301,9 @@ void TrayPanel::ensurePanel()
         prepareEngine_(*engine_);
     view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
     view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    view_->setTitle(QStringLiteral("Layout Vantrel"));
+    // A title of its own: on KDE Plasma's Wayland session our KWin script finds the panel by it,
+    // and the onboarding window carries the application's name.
+    view_->setTitle(tr("Layout Vantrel のパネル"));
     view_->setColor(QGuiApplication::palette().color(QPalette::Window));
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
     view_->setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model_)}});
@@ -387,6 +389,8 @@ void TrayPanel::place()
     x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
     view_->setPosition(x, y);
+    if (placer_)
+        placer_(*view_, QPoint(x, y));
 }
 
 void TrayPanel::showPanel()

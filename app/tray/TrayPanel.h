@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPoint>
+#include <QWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -49,6 +50,9 @@ public:
     void setIconThemePath(const QString& path);
     void showIcon();
     bool isPanelVisible() const;
+    // Places the panel's window where Qt cannot (a Wayland session): called with the window and
+    // its top left corner each time the panel is placed, also before the window is shown.
+    void setWindowPlacer(std::function<void(QWindow& window, QPoint topLeft)> placer) { placer_ = std::move(placer); }
     // The panel's window; null before it was first opened and once its scene was released.
     QQuickView* panelWindow() const { return view_.get(); }
     // How long the closed panel keeps its scene.
@@ -101,6 +105,7 @@ private:
     // Releases the closed panel's scene; the name field's text waits here for the next one.
     QTimer releaseTimer_;
     QString keptNewName_;
+    std::function<void(QWindow&, QPoint)> placer_;
     // Where the last click on the icon was, for trays that do not tell where the icon is
     // (StatusNotifierItem hosts pass it with the click): the next panel opens there, also when
     // a second launch asks for it.

@@ -2,11 +2,12 @@
 
 namespace vantrel::core::PermissionGuide {
 
-std::optional<std::string> settingsURL(PermissionState state)
+std::optional<std::string> settingsURL(PermissionState state, PermissionSubject subject)
 {
     switch (state) {
     case PermissionState::needsAccessibility:
-        return std::string(accessibilitySettingsURL);
+        return std::string(subject == PermissionSubject::unsupportedDesktop ? unsupportedDesktopURL
+                                                                            : accessibilitySettingsURL);
     case PermissionState::ready:
         break;
     }
@@ -22,12 +23,13 @@ std::optional<std::string> settingsURL(PermissionKind kind)
     return std::nullopt;
 }
 
-std::vector<PermissionRow> rows(PermissionState state)
+std::vector<PermissionRow> rows(PermissionState state, PermissionSubject subject)
 {
     return {PermissionRow{
         .kind = PermissionKind::accessibility,
         .granted = state == PermissionState::ready,
-        .settingsURL = settingsURL(state),
+        .settingsURL = settingsURL(state, subject),
+        .subject = subject,
     }};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/OutcomeText.h"
+#include "core/onboarding/PermissionGuide.h"
 #include "platform/common/Session.h"
 
 #include <string>
@@ -14,7 +15,7 @@ inline constexpr std::string_view statusTemplate =
     "このデスクトップ（%1）にはまだ対応していません。対応しているのは X11 と %2 です";
 
 // The help page that explains it ("vantrel-help:" address, as the permission's).
-inline constexpr std::string_view helpAddress = "vantrel-help:unsupported-desktop";
+inline constexpr std::string_view helpAddress = core::PermissionGuide::unsupportedDesktopURL;
 
 // The status text for `system`, translated.
 std::string statusText(WindowSystem system, core::OutcomeText::Translate translate);

@@ -287,6 +287,30 @@
         <source>ウィンドウマネージャー</source>
         <translation>Window manager</translation>
     </message>
+    <message>
+        <source>KWin のスクリプト</source>
+        <translation>KWin scripting</translation>
+    </message>
+    <message>
+        <source>このデスクトップ</source>
+        <translation>This desktop</translation>
+    </message>
+    <message>
+        <source>未対応</source>
+        <translation>Not supported</translation>
+    </message>
+    <message>
+        <source>使えます</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>応答がありません</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>ヘルプ</source>
+        <translation>Help</translation>
+    </message>
 </context>
 <context>
     <name>PermissionSection</name>
@@ -304,6 +328,10 @@
     <message>
         <source>ウィンドウマネージャーの確認</source>
         <translation>Window manager check</translation>
+    </message>
+    <message>
+        <source>KWin のスクリプト機能の確認</source>
+        <translation>KWin scripting check</translation>
     </message>
     <message>
         <source>他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。</source>
@@ -336,6 +364,38 @@
     <message>
         <source>ヘルプを開く</source>
         <translation>Open Help</translation>
+    </message>
+    <message>
+        <source>このデスクトップにはまだ対応していません</source>
+        <translation>This desktop is not supported yet</translation>
+    </message>
+    <message>
+        <source>KDE Plasma の Wayland セッションでは、KWin のスクリプトを通して他のアプリのウィンドウを読み取って動かします。ここでは、KWin のスクリプト機能に D-Bus で届くかを確かめています。</source>
+        <translation>On a KDE Plasma Wayland session, other apps&apos; windows are read and moved through a KWin script. This checks that KWin&apos;s scripting can be reached over D-Bus.</translation>
+    </message>
+    <message>
+        <source>「ヘルプ」を押すと、対応しているデスクトップを説明するページが開きます。</source>
+        <translation>Press “Help” to open a page about the supported desktops.</translation>
+    </message>
+    <message>
+        <source>使い続けるには</source>
+        <translation>To go on</translation>
+    </message>
+    <message>
+        <source>「応答がありません」のままのときは</source>
+        <translation>If it stays at “No answer”</translation>
+    </message>
+    <message>
+        <source>X11のセッションか、KDE Plasma の Wayland セッションでログインし直す</source>
+        <translation>Log in again with an X11 session or a KDE Plasma Wayland session</translation>
+    </message>
+    <message>
+        <source>KDE Plasma の Wayland セッションでログインしているか確かめる</source>
+        <translation>Check that you are logged in to a KDE Plasma Wayland session</translation>
+    </message>
+    <message>
+        <source>KWin が動いていて、ほかのプログラムが Layout Vantrel の D-Bus の名前を使っていないか確かめる</source>
+        <translation>Check that KWin is running and that no other program holds Layout Vantrel&apos;s D-Bus name</translation>
     </message>
 </context>
 <context>
@@ -405,6 +465,10 @@
     <message>
         <source>終了</source>
         <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Layout Vantrel のパネル</source>
+        <translation>Layout Vantrel panel</translation>
     </message>
 </context>
 <context>

@@ -32,5 +32,24 @@ TEST(PermissionGuideTest, SettingsAddresses)
     EXPECT_EQ(allPermissionKinds().size(), 1u);
 }
 
+// The help page follows what the permission stands on: KWin's scripting is explained on the same
+// page as the window manager, a desktop not supported yet on its own.
+TEST(PermissionGuideTest, RowsStandOnTheSessionsSubject)
+{
+    struct Case {
+        PermissionSubject subject;
+        const char* help;
+    };
+    for (const Case& c : {Case{PermissionSubject::x11WindowManager, "vantrel-help:accessibility"},
+                          Case{PermissionSubject::kwinScripting, "vantrel-help:accessibility"},
+                          Case{PermissionSubject::unsupportedDesktop, "vantrel-help:unsupported-desktop"}}) {
+        SCOPED_TRACE(c.help);
+        const auto missing = PermissionGuide::rows(PermissionState::needsAccessibility, c.subject);
+        ASSERT_EQ(missing.size(), 1u);
+        EXPECT_EQ(missing[0], (PermissionRow{PermissionKind::accessibility, false, std::string(c.help), c.subject}));
+        EXPECT_EQ(PermissionGuide::rows(PermissionState::ready, c.subject)[0].settingsURL, std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace vantrel::core

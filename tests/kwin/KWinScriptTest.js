@@ -126,6 +126,22 @@ for (const six of [false, true]) {
         assert.deepEqual(w.released, []);
     });
 
+    test(`${name}: a place moves only the program's own window of that title, keeping its size`, () => {
+        const panel = window({ id: "{p}", pid: 40, title: "Layout Vantrel panel — Layout Vantrel", normalWindow: false,
+                               frame: { x: 0, y: 0, width: 280, height: 400 } }, six);
+        const onboarding = window({ id: "{w}", pid: 40, title: "Layout Vantrel" }, six);
+        const otherProgram = window({ id: "{o}", pid: 41, title: "Layout Vantrel panel" }, six);
+        const all = [otherProgram, panel, onboarding];
+        const ws = six ? workspace6(all) : workspace527(all);
+        const handle = script.makeHandler(ws);
+        const reply = ask(handle, { id: 3, op: "place", pid: 40, title: "Layout Vantrel panel", x: 900, y: 32 });
+        assert.deepEqual(reply, { id: 3, placed: true, frame: { x: 900, y: 32, width: 280, height: 400 } });
+        for (const untouched of [onboarding, otherProgram])
+            assert.deepEqual(untouched.frameGeometry, { x: 0, y: 0, width: 100, height: 100 });
+        assert.deepEqual(ask(handle, { id: 4, op: "place", pid: 40, title: "Other", x: 1, y: 1 }), { id: 4, placed: false });
+        assert.deepEqual(ask(handle, { id: 5, op: "place", pid: 40, title: "", x: 1, y: 1 }), { id: 5, placed: false });
+    });
+
     test(`${name}: the watch reports added, removed, moved and renamed windows`, () => {
         const w = window({ id: "{a}" }, six);
         const ws = six ? workspace6([w]) : workspace527([w]);
@@ -144,7 +160,8 @@ for (const six of [false, true]) {
 test("requests that are not ours are answered with nothing", () => {
     const handle = script.makeHandler(workspace527([window({ id: "{a}" }, false)]));
     for (const text of ["", "not json", "null", "[]", '{"op":"list"}', '{"id":"1","op":"list"}',
-                        '{"id":1,"op":"delete"}', '{"id":1,"op":"move","moves":"all"}', '{"id":1,"op":"frames"}']) {
+                        '{"id":1,"op":"delete"}', '{"id":1,"op":"move","moves":"all"}', '{"id":1,"op":"frames"}',
+                        '{"id":1,"op":"place","pid":"40","title":"t","x":1,"y":1}', '{"id":1,"op":"place","pid":40,"x":1,"y":1}']) {
         assert.equal(handle(text), "", text);
     }
 });

@@ -44,6 +44,8 @@ bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
     return ready();
 }
 
+const std::string waylandName = "wayland-vantrel";
+
 std::string firstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
@@ -68,6 +70,14 @@ void KWinSession::start()
         throw std::runtime_error("no temporary folder");
     runtime_ = pattern;
     fs::create_directories(runtime_ / "home" / ".config");
+    // KWin lets a program use its fake input only when a desktop entry of that program names the
+    // protocol; KWin reads the entries of the session's data folders.
+    fs::create_directories(runtime_ / "home" / ".local" / "share" / "applications");
+    {
+        std::ofstream entry(runtime_ / "home" / ".local" / "share" / "applications" / "vantrel-fake-keys.desktop");
+        entry << "[Desktop Entry]\nType=Application\nName=Test key presses\nNoDisplay=true\nExec=" << VANTREL_FAKE_KEYS
+              << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+    }
     // Xwayland puts its socket here; other tests' X servers may already have made it.
     ::mkdir("/tmp/.X11-unix", 01777);
     ::chmod("/tmp/.X11-unix", 01777);
@@ -79,17 +89,26 @@ void KWinSession::start()
         throw std::runtime_error("kwin_wayland is not installed (scripts/setup installs kwin-wayland)");
 
     const std::string busAddress = "unix:path=" + (runtime_ / "bus").string();
-    const std::string waylandName = "wayland-vantrel";
     std::vector<std::string> base = withVariables(inherited(), {{"XDG_RUNTIME_DIR", runtime_.string()},
                                                                 {"DBUS_SESSION_BUS_ADDRESS", busAddress},
                                                                 {"HOME", (runtime_ / "home").string()},
-                                                                {"XDG_CONFIG_HOME", (runtime_ / "home" / ".config").string()}});
+                                                                {"XDG_CONFIG_HOME", (runtime_ / "home" / ".config").string()},
+                                                                {"XDG_DATA_HOME", (runtime_ / "home" / ".local" / "share").string()}});
     bus_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + busAddress}, base,
         (runtime_ / "bus.log").string());
     if (!waitFor([&] { return fs::exists(runtime_ / "bus"); }, std::chrono::seconds(10)))
         throw std::runtime_error("the session bus did not start");
 
+    base_ = base;
+    kwinProgram_ = kwinProgram;
+    startKWin();
+}
+
+void KWinSession::startKWin()
+{
+    const auto& base = base_;
+    const std::string& kwinProgram = kwinProgram_;
     // KWin starts the given program once Xwayland is ready, with the session's variables: it
     // tells us Xwayland's display and authority.
     const fs::path announced = runtime_ / "session";
@@ -100,6 +119,8 @@ void KWinSession::start()
                << "' && mv '" << (runtime_ / "session.tmp").string() << "' '" << announced.string() << "'\n";
     }
     fs::permissions(announce, fs::perms::owner_all);
+    std::error_code ignored;
+    fs::remove(announced, ignored);
     kwin_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{kwinProgram, "--virtual", "--xwayland", "--output-count", "2", "--no-lockscreen",
                                  "--socket", waylandName, announce.string()},
@@ -165,6 +186,34 @@ bool KWinSession::callScripting(const std::string& method, const std::vector<std
     for (const std::string& argument : arguments)
         argv.push_back("string:" + argument);
     return runProcess(argv, environment_).exitCode == 0;
+}
+
+void KWinSession::restartKWin()
+{
+    // KWin's end takes Xwayland and every window with it.
+    windows_.clear();
+    kwin_.reset();
+    startKWin();
+}
+
+bool KWinSession::pressKeys(const std::vector<int>& keyCodes) const
+{
+    std::vector<std::string> argv{VANTREL_FAKE_KEYS};
+    for (int code : keyCodes)
+        argv.push_back(std::to_string(code));
+    return runProcess(argv, environment_).exitCode == 0;
+}
+
+bool KWinSession::changeOutputs(const std::string& operation) const
+{
+    // kscreen-doctor reaches KWin through KScreen's backend, which the bus starts on demand: it
+    // must be started into this session.
+    const auto environment = withVariables(environment_, {{"QT_QPA_PLATFORM", "wayland"}});
+    if (runProcess({"dbus-update-activation-environment", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"},
+                   environment)
+            .exitCode != 0)
+        return false;
+    return runProcess({"kscreen-doctor", operation}, environment).exitCode == 0;
 }
 
 } // namespace vantrel::testing

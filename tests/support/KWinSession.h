@@ -46,14 +46,29 @@ public:
     // dbus-send; true when it answered.
     bool callScripting(const std::string& method, const std::vector<std::string>& arguments) const;
 
+    // Ends KWin (and with it Xwayland and the session's windows) and starts a new one on the same
+    // Wayland socket and bus, as a restart of KWin during a session does.
+    void restartKWin();
+
+    // Presses keys as a keyboard of the session would (KWin's fake input): Linux key codes, down
+    // in order and up in reverse ({125, 42, 2} is Super+Shift+1). True once KWin has taken them.
+    bool pressKeys(const std::vector<int>& keyCodes) const;
+
+    // Changes KWin's outputs as the display settings do, with kscreen-doctor: `operation` is one
+    // of its own, e.g. "output.Virtual-1.disable". True when it was carried out.
+    bool changeOutputs(const std::string& operation) const;
+
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
 
 private:
     void start();
+    void startKWin();
     // Ends what was started and removes the folder; also when the start failed halfway.
     void stop();
 
     std::filesystem::path runtime_;
+    std::vector<std::string> base_;
+    std::string kwinProgram_;
     std::vector<std::string> environment_;
     std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> kwin_;

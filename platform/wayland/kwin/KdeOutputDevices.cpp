@@ -152,6 +152,11 @@ void KdeOutputDevices::changed()
         onEvent_(core::DisplayEvent::reconfigured);
 }
 
+bool KdeOutputDevices::isOpen() const
+{
+    return display_ != nullptr && !devices_.empty() && wl_display_get_error(display_) == 0;
+}
+
 int KdeOutputDevices::fd() const
 {
     return display_ ? wl_display_get_fd(display_) : -1;

@@ -25,14 +25,14 @@ namespace vantrel::kwin {
 // owner watches `fd()` and calls `dispatch()` when it is readable.
 class KdeOutputDevices : public core::DisplaySource {
 public:
-    // Connects to $WAYLAND_DISPLAY and reads the outputs; `isOpen()` false when that fails or the
-    // compositor has no output devices.
+    // Connects to $WAYLAND_DISPLAY and reads the outputs; `isOpen()` false when that fails, the
+    // compositor has no output devices or the connection was lost (KWin ended).
     KdeOutputDevices();
     ~KdeOutputDevices() override;
     KdeOutputDevices(const KdeOutputDevices&) = delete;
     KdeOutputDevices& operator=(const KdeOutputDevices&) = delete;
 
-    bool isOpen() const { return display_ != nullptr && !devices_.empty(); }
+    bool isOpen() const;
     int fd() const;
     // Reads and handles what the compositor sent, without waiting.
     void dispatch();

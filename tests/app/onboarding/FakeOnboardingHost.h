@@ -19,6 +19,8 @@ public:
     using OnboardingHost::OnboardingHost;
 
     core::PermissionState permission() const override { return state; }
+    core::PermissionSubject permissionSubject() const override { return subject; }
+    QString unsupportedDesktopText() const override { return unsupportedText; }
     void requestPermission() override { ++permissionRequests; }
     void grant(const core::PermissionRow& row) override { granted.push_back(row); }
 
@@ -29,6 +31,8 @@ public:
     }
 
     core::PermissionState state = core::PermissionState::needsAccessibility;
+    core::PermissionSubject subject = core::PermissionSubject::x11WindowManager;
+    QString unsupportedText;
     int permissionRequests = 0;
     std::vector<core::PermissionRow> granted;
 };

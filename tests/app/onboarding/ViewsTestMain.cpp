@@ -49,6 +49,24 @@ public:
         parts(session).host.setPermission(ready ? core::PermissionState::ready
                                                 : core::PermissionState::needsAccessibility);
     }
+    // What the permission stands on: "kwinScripting" or "unsupportedDesktop" (GNOME's text).
+    Q_INVOKABLE void setSubject(QObject* session, const QString& subject)
+    {
+        auto& host = parts(session).host;
+        host.subject = subject == QLatin1String("kwinScripting") ? core::PermissionSubject::kwinScripting
+                                                                 : core::PermissionSubject::unsupportedDesktop;
+        host.unsupportedText = subject == QLatin1String("unsupportedDesktop")
+                                   ? QStringLiteral("このデスクトップ（GNOME）にはまだ対応していません")
+                                   : QString();
+        emit host.permissionChanged();
+    }
+    // The help page of the latest grant.
+    Q_INVOKABLE QString grantedAddress(QObject* session)
+    {
+        const auto& granted = parts(session).host.granted;
+        return granted.empty() || !granted.back().settingsURL ? QString()
+                                                              : QString::fromStdString(*granted.back().settingsURL);
+    }
     Q_INVOKABLE int permissionRequests(QObject* session) { return parts(session).host.permissionRequests; }
     Q_INVOKABLE int grants(QObject* session) { return int(parts(session).host.granted.size()); }
     Q_INVOKABLE bool completed(QObject* session) { return parts(session).flow.isCompleted(); }

@@ -101,6 +101,32 @@ Item {
             compare(bench.grants(session), 2) // a granted row asks for nothing more
         }
 
+        // On Wayland the page says what it checks there: KWin's scripting on KDE Plasma, the
+        // unsupported desktop's own text and help page elsewhere; never the X11 text.
+        function test_permissionPageOnWayland_data() {
+            return [
+                { tag: "kwin", subject: "kwinScripting", title: "KWin のスクリプト", intro: "KWin のスクリプト機能",
+                  subtitle: "応答がありません", address: "vantrel-help:accessibility" },
+                { tag: "unsupported", subject: "unsupportedDesktop", title: "このデスクトップ", intro: "GNOME",
+                  subtitle: "未対応", address: "vantrel-help:unsupported-desktop" },
+            ]
+        }
+        function test_permissionPageOnWayland(data) {
+            const view = makeView(false)
+            const session = view.session
+            bench.setSubject(session, data.subject)
+            session.next()
+            const intro = findChild(view, "permissionIntro").text.replace(/\u2060/g, "")
+            verify(intro.indexOf(data.intro) >= 0, intro)
+            verify(intro.indexOf("X11") < 0, intro)
+            verify(findChild(view, "firstCheck").text.indexOf("X11のセッションでログインしているか") < 0)
+            const row = findChild(view, "permissionRow0")
+            compare(findChild(row, "title").text, data.title)
+            compare(findChild(row, "subtitle").text, data.subtitle)
+            mouseClick(row)
+            compare(bench.grantedAddress(session), data.address)
+        }
+
         function test_hoverOnlyOnAMissingPermission() {
             const view = makeView(false)
             view.session.next()

@@ -145,6 +145,21 @@ function makeHandler(ws) {
         return { frames: result };
     }
 
+    // Places a window of the program itself (its panel, which Qt cannot place on Wayland): the
+    // window of that pid whose caption begins with that title (the toolkit may add the
+    // application's name after it), its top left corner at the point, its size kept.
+    function place(request) {
+        var w = null;
+        kwin.windows().forEach(function (candidate) {
+            if (candidate.pid === request.pid && !candidate.deleted && request.title !== "" &&
+                String(candidate.caption || "").indexOf(request.title) === 0) w = candidate;
+        });
+        if (!w) return { placed: false };
+        var g = w.frameGeometry;
+        w.frameGeometry = { x: request.x, y: request.y, width: g.width, height: g.height };
+        return { placed: true, frame: frameOf(w) };
+    }
+
     // One request (the text the program answered Next with) to the text of its reply; empty for
     // a request that needs none. Anything that is not a request we know is answered with nothing.
     return function handle(text) {
@@ -159,6 +174,8 @@ function makeHandler(ws) {
         if (request.op === "list") reply = list();
         else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
         else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
+        else if (request.op === "place" && typeof request.pid === "number" && typeof request.title === "string" &&
+                 typeof request.x === "number" && typeof request.y === "number") reply = place(request);
         else return "";
         reply.id = request.id;
         return JSON.stringify(reply);

@@ -175,9 +175,12 @@ TEST_F(DesktopIntegration, ABundleInstalledByHandIntoApplicationsIsInTheMenu)
     const fs::path entry = *home_ / "data/applications/layout-vantrel.desktop";
     ASSERT_FALSE(fs::exists(entry));
     // The bundle's vantrelctl finds its modules inside the bundle.
-    const ProcessResult english = runProcess({(applications / "Layout Vantrel.app/bin/vantrelctl").string(), "windows"},
-                                             withVariables(plain_, {{"LANGUAGE", "en"}}));
-    EXPECT_EQ(english.out, "A window manager that supports EWMH (X11) is needed\n") << english.err;
+    fs::create_directories(*home_ / "data/Vantrel");
+    std::ofstream(*home_ / "data/Vantrel/workspaces.json") << R"([{"displaySignature":[],"name":"Desk","windows":[]}])";
+    const ProcessResult english =
+        runProcess({(applications / "Layout Vantrel.app/bin/vantrelctl").string(), "rename", "Desk", "Work"},
+                   withVariables(plain_, {{"LANGUAGE", "en"}}));
+    EXPECT_EQ(english.out, "Renamed \u201CDesk\u201D to \u201CWork\u201D\n") << english.err;
 
     home_->skipFirstRun();
     startDesktop();

@@ -86,6 +86,13 @@
     </message>
 </context>
 <context>
+    <name>InfoSwitch</name>
+    <message>
+        <source>「%1」の説明</source>
+        <translation>Explanation of “%1”</translation>
+    </message>
+</context>
+<context>
     <name>MenuContent</name>
     <message>
         <source>使い方: 配置を整えて保存 → 崩れたら「適用」で元に戻します</source>
@@ -690,6 +697,14 @@
     <message>
         <source>適用するたびに足りないアプリも起動</source>
         <translation>Start Missing Apps Whenever Applied</translation>
+    </message>
+    <message>
+        <source>%1 のその他の操作</source>
+        <translation>More actions for %1</translation>
+    </message>
+    <message>
+        <source>%1 を適用</source>
+        <translation>Apply %1</translation>
     </message>
 </context>
 <context>

@@ -46,7 +46,8 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             padding: 2
             flat: true
-            Accessible.name: block.infoOpen ? "info.circle.fill" : "info.circle"
+            // Screen readers say what the button shows, not the symbol's name.
+            Accessible.name: qsTr("「%1」の説明").arg(block.label)
             contentItem: SymbolIcon {
                 name: block.infoOpen ? "info.circle.fill" : "info.circle"
                 size: 16

@@ -81,6 +81,8 @@ RowLayout {
             }
         }
         onClicked: row.appModel.apply(row.name)
+        // The button's label is drawn by its parts; screen readers get one name for the row.
+        Accessible.name: qsTr("%1 を適用").arg(row.name)
     }
 
     ToolButton {
@@ -89,7 +91,7 @@ RowLayout {
         padding: 2
         flat: true
         display: AbstractButton.IconOnly
-        Accessible.name: "…"
+        Accessible.name: qsTr("%1 のその他の操作").arg(row.name)
         contentItem: SymbolIcon {
             name: "ellipsis.circle"
             size: 16

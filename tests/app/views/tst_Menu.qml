@@ -413,6 +413,17 @@ TestCase {
         menu.close()
     }
 
+    // What a screen reader says for the controls that show only a symbol or a drawn label.
+    function test_controlsHaveNamesThatSayWhatTheyDo() {
+        const window = openPanel(["Desk", "Home"])
+        const rows = findAll(window.menu, "applyRow")
+        const more = findAll(window.menu, "moreButton")
+        compare(rows.map(r => r.Accessible.name), ["Desk を適用", "Home を適用"])
+        compare(more.map(m => m.Accessible.name), ["Desk のその他の操作", "Home のその他の操作"])
+        const info = findChild(find(window, "crossDesktopSwitch"), "infoButton")
+        compare(info.Accessible.name, "「デスクトップをまたいで適用する」の説明")
+    }
+
     // WCAG's contrast ratio of two colours.
     function contrast(a, b) {
         const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)

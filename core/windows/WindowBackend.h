@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/windows/BundleIdSet.h"
 #include "core/text/Text.h"
 
 #include <cstdint>
@@ -38,8 +39,6 @@ struct WindowMove {
     LiveWindow window;
     Rect frame;
 };
-
-using BundleIdSet = std::set<std::string>;
 
 // What a batch of moves came to.
 struct MoveReport {

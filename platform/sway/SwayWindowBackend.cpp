@@ -122,7 +122,8 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
     for (const Application& application : applications) {
         for (std::size_t position = 0; position < application.windows.size(); ++position) {
             const SwayWindow& w = *application.windows[position];
-            if (onlyBundleIDs && !onlyBundleIDs->count(w.appId))
+            auto appId = core::listedBundleID(onlyBundleIDs, w.appId);
+            if (!appId)
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = w.conId;
@@ -130,7 +131,7 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
             std::string name;
             if (!onlyBundleIDs)
                 name = platform::DesktopEntries::applicationName(w.appId).value_or(w.windowClass.empty() ? w.appId : w.windowClass);
-            snapshot.windows.push_back({std::move(id), w.appId, std::move(name), w.title, w.frame});
+            snapshot.windows.push_back({std::move(id), std::move(*appId), std::move(name), w.title, w.frame});
         }
     }
     onScreenOfListing_ = snapshot.onScreen;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/common/TilingPlace.h"
 #include "core/windows/BundleIdSet.h"
 #include "core/text/Text.h"
 
@@ -22,6 +23,7 @@ struct LiveWindow {
     std::string appName;
     std::string title;
     Rect frame;
+    TilingPlace tiling = {};
 
     // The process identifier at the start of `id`, when it reads as a signed 32-bit number.
     std::optional<std::int32_t> pid() const;
@@ -30,7 +32,7 @@ struct LiveWindow {
     {
         return text::canonicallyEqual(a.id, b.id) && text::canonicallyEqual(a.bundleID, b.bundleID)
             && text::canonicallyEqual(a.appName, b.appName)
-            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame;
+            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame && a.tiling == b.tiling;
     }
 };
 
@@ -38,6 +40,8 @@ struct LiveWindow {
 struct WindowMove {
     LiveWindow window;
     Rect frame;
+    // The place the layout saved, where the window system tiles; unknown otherwise.
+    TilingPlace tiling = {};
 };
 
 // What a batch of moves came to.

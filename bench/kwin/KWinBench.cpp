@@ -9,6 +9,7 @@
 // ours around it, until KWin reports every frame at its target. Prints the figures and the goals
 // (shortcut within KWin's own time + 20 ms, `vantrelctl windows` alone under 30 ms); exits 1 when
 // one is missed.
+#include "bench/support/BenchFigures.h"
 #include "cli/WaitingQueue.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
@@ -35,41 +36,14 @@ using vantrel::kwin::ScriptChannel;
 using vantrel::testing::ChildProcess;
 using vantrel::testing::KWinSession;
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using vantrel::bench::Clock;
+using vantrel::bench::loadAverage;
+using vantrel::bench::median;
+using vantrel::bench::millisecondsSince;
+using vantrel::bench::pollUntil;
 
 constexpr int listingRuns = 15;
 constexpr int moveRuns = 7;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The bench's own hand on KWin's windows: our script, spoken to directly.
 class Hand {

@@ -422,6 +422,10 @@ TestCase {
         compare(more.map(m => m.Accessible.name), ["Desk のその他の操作", "Home のその他の操作"])
         const info = findChild(find(window, "crossDesktopSwitch"), "infoButton")
         compare(info.Accessible.name, "「デスクトップをまたいで適用する」の説明")
+        // The fields are named by what they ask for, without the word joiners of their headings.
+        compare(find(window, "nameField").Accessible.name, "新しい配置の名前")
+        window.menu.beginRename("Home")
+        compare(find(window, "renameField").Accessible.name, "「Home」の新しい名前")
     }
 
     // WCAG's contrast ratio of two colours.
@@ -450,8 +454,8 @@ TestCase {
         host.requestActivate()
         tryVerify(() => host.active)
         const ring = host.root.focusRing
-        verify(Theme.contrast(ring.border.color, Theme.background) >= 3,
-               "the ring is " + Theme.contrast(ring.border.color, Theme.background).toFixed(2) + ":1 on the panel")
+        verify(contrast(ring.border.color, Theme.background) >= 3,
+               "the ring is " + contrast(ring.border.color, Theme.background).toFixed(2) + ":1 on the panel")
         verify(ring.border.width >= 2)
 
         const kinds = new Set()
@@ -491,8 +495,8 @@ TestCase {
             const card = Qt.rgba(panel.r + (text.r - panel.r) * 0.07, panel.g + (text.g - panel.g) * 0.07,
                                  panel.b + (text.b - panel.b) * 0.07, 1)
             const ring = Theme.focusColour(colour(p.highlight), panel, text)
-            verify(Theme.contrast(ring, panel) >= 3, p.name + ": " + Theme.contrast(ring, panel).toFixed(2) + ":1 on the panel")
-            verify(Theme.contrast(ring, card) >= 3, p.name + ": " + Theme.contrast(ring, card).toFixed(2) + ":1 on a card")
+            verify(contrast(ring, panel) >= 3, p.name + ": " + contrast(ring, panel).toFixed(2) + ":1 on the panel")
+            verify(contrast(ring, card) >= 3, p.name + ": " + contrast(ring, card).toFixed(2) + ":1 on a card")
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "cli/CommandHost.h"
 #include "cli/JsonOutput.h"
+#include "cli/Sentence.h"
 #include "cli/TerminalText.h"
 #include "platform/common/UnsupportedDesktop.h"
 #include "core/engine/LayoutPreview.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -25,12 +28,15 @@
 #include <system_error>
 #include <variant>
 
+#include <sys/stat.h>
+
 namespace vantrel::cli {
 namespace {
 
 using core::DesktopScope;
 using core::PermissionState;
 using core::WorkspaceStore;
+using core::OutcomeText::Translate;
 
 // ---------------------------------------------------------------------------------------------
 // Help texts
@@ -219,12 +225,15 @@ public:
 // Receives the reply of a command that finishes later (an apply in the tray application).
 using Finish = std::function<void(Reply)>;
 
-Reply usageError(std::string_view sentence, const CommandSyntax* syntax)
+Reply usageError(std::string_view text, const CommandSyntax* syntax, Translate translate)
 {
     Reply reply;
-    reply.err(sentence);
-    reply.result.err.append(syntax ? "Try 'vantrelctl " + std::string(syntax->name) + " --help'.\n"
-                                 : std::string("Try 'vantrelctl --help'.\n"));
+    reply.err(text);
+    reply.result.err.append(
+        syntax ? sentence(translate, QT_TRANSLATE_NOOP("vantrel", "使い方は「vantrelctl %1 --help」で確かめられます。"),
+                          syntax->name)
+               : sentence(translate, QT_TRANSLATE_NOOP("vantrel", "使い方は「vantrelctl --help」で確かめられます。")));
+    reply.result.err.push_back('\n');
     reply.exit(ExitCode::usage);
     return reply;
 }
@@ -236,20 +245,14 @@ Reply help(std::string_view text)
     return reply;
 }
 
-// A name or argument inside a sentence, escaped for the terminal.
-std::string inQuotes(std::string_view text)
-{
-    return "\u201C" + TerminalText::escaped(text) + "\u201D";
-}
-
-// A field of a human-readable line.
+// A field of a human-readable line, or a name or argument inside a sentence.
 std::string field(std::string_view text)
 {
     return TerminalText::escaped(text);
 }
 
 // The invocation, or the finished reply for help and usage errors.
-std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
+std::variant<Invocation, Reply> parse(const std::vector<std::string>& args, Translate translate)
 {
     Invocation invocation;
     bool wantsHelp = false;
@@ -271,7 +274,9 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     if (!words.empty()) {
         invocation.syntax = findSyntax(words.front());
         if (!invocation.syntax)
-            return usageError("unknown command " + inQuotes(words.front()) + ".", nullptr);
+            return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "「%1」というコマンドはありません。"),
+                                       field(words.front())),
+                              nullptr, translate);
         invocation.operands.assign(words.begin() + 1, words.end());
     }
     const CommandSyntax* syntax = invocation.syntax;
@@ -285,7 +290,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
             const DesktopScope scope = option == "--all-desktops" ? DesktopScope::acrossDesktops
                                                                   : DesktopScope::currentOnly;
             if (invocation.scope && *invocation.scope != scope)
-                return usageError("--all-desktops and --current-desktop exclude each other.", syntax);
+                return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "--all-desktops と --current-desktop は一緒に指定できません。")),
+                                  syntax, translate);
             invocation.scope = scope;
         } else if (option == "--json" && syntax && syntax->json) {
             invocation.json = true;
@@ -296,11 +302,13 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
         } else if (option == "--launch" && syntax && syntax->name == "apply") {
             invocation.launch = true;
         } else if (syntax) {
-            return usageError("the command " + std::string(syntax->name) + " has no option "
-                                  + inQuotes(option) + ".",
-                              syntax);
+            return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "コマンド %1 に「%2」というオプションはありません。"),
+                                       syntax->name, field(option)),
+                              syntax, translate);
         } else {
-            return usageError("unknown option " + inQuotes(option) + ".", nullptr);
+            return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "「%1」というオプションはありません。"),
+                                       field(option)),
+                              nullptr, translate);
         }
     }
 
@@ -309,7 +317,8 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     if (wantsVersion)
         return help("vantrelctl " VANTREL_VERSION "\n");
     if (!syntax)
-        return usageError("no command given.", nullptr);
+        return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "コマンドが指定されていません。")), nullptr,
+                          translate);
 
     std::size_t minOperands = syntax->minOperands;
     std::size_t maxOperands = syntax->maxOperands;
@@ -319,11 +328,14 @@ std::variant<Invocation, Reply> parse(const std::vector<std::string>& args)
     }
     const std::size_t count = invocation.operands.size();
     if (count < minOperands)
-        return usageError("the command " + std::string(syntax->name) + " needs more arguments.", syntax);
+        return usageError(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "コマンド %1 には引数が足りません。"), syntax->name),
+                          syntax, translate);
     if (count > maxOperands) {
-        return usageError("unexpected argument " + inQuotes(invocation.operands[maxOperands])
-                              + " (a name with spaces must be quoted).",
-                          syntax);
+        return usageError(
+            sentence(translate,
+                     QT_TRANSLATE_NOOP("vantrel", "余分な引数「%1」があります（空白を含む名前は引用符で囲んでください）。"),
+                     field(invocation.operands[maxOperands])),
+            syntax, translate);
     }
     return invocation;
 }
@@ -340,42 +352,76 @@ const core::Workspace* findExact(const WorkspaceStore& store, std::string_view n
     return nullptr;
 }
 
-void reportNotFound(Reply& reply, const WorkspaceStore& store, std::string_view name)
+void reportNotFound(Reply& reply, const WorkspaceStore& store, std::string_view name, Translate translate)
 {
-    std::string sentence = "no layout is named " + inQuotes(name) + ".";
-    if (auto similar = store.existingName(name))
-        sentence += " Did you mean " + inQuotes(*similar) + "?";
-    else if (store.workspaces().empty())
-        sentence += " No layout is saved yet.";
-    reply.err(sentence).exit(ExitCode::notFound);
+    if (auto similar = store.existingName(name)) {
+        reply.err(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "「%1」という名前の配置はありません。「%2」のことですか？"),
+                           field(name), field(*similar)));
+    } else if (store.workspaces().empty()) {
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "「%1」という名前の配置はありません。保存した配置はまだありません。"),
+                           field(name)));
+    } else {
+        reply.err(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "「%1」という名前の配置はありません。"), field(name)));
+    }
+    reply.exit(ExitCode::notFound);
 }
 
-std::string unreadableSentence(const WorkspaceStore& store)
+// Why the workspace file could not be read, said of the file (`error` 0: it is no layout list).
+std::string readProblem(const std::filesystem::path& file, int error, Translate translate)
 {
-    return "the workspace file " + store.file().string() + " "
-        + WorkspaceStore::describeReadError(store.file(), store.loadErrno()) + "; it was left as it is.";
+    if (error == 0)
+        return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 は配置のリストとして読めません"), file.string());
+    if (error == EISDIR)
+        return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 はディレクトリです"), file.string());
+    if (error == WorkspaceStore::notRegularFile) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0) {
+            if (S_ISFIFO(status.st_mode))
+                return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 は名前付きパイプ（FIFO）で、通常のファイルではありません"),
+                                file.string());
+            if (S_ISSOCK(status.st_mode))
+                return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 はソケットで、通常のファイルではありません"),
+                                file.string());
+            if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+                return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 はデバイスで、通常のファイルではありません"),
+                                file.string());
+        }
+        return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 は通常のファイルではありません"), file.string());
+    }
+    std::string reason = std::strerror(error);
+    if (!reason.empty())
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 を読み込めません（%2）"), file.string(), reason);
+}
+
+std::string unreadableSentence(const WorkspaceStore& store, Translate translate)
+{
+    return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "配置ファイル %1。ファイルはそのままにしてあります。"),
+                    readProblem(store.file(), store.loadErrno(), translate));
 }
 
 // Read-only commands and commands that need the saved layouts stop here when the file could not be
 // read: an empty list would otherwise look like "nothing saved".
-bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store)
+bool stopOnUnreadableStore(Reply& reply, const WorkspaceStore& store, Translate translate)
 {
     if (!store.loadFailed())
         return false;
-    reply.err(unreadableSentence(store)).exit(ExitCode::failure);
+    reply.err(unreadableSentence(store, translate)).exit(ExitCode::failure);
     return true;
 }
 
-std::string tooLongSentence(std::string_view what)
+std::string tooLongSentence(bool newName, Translate translate)
 {
-    return std::string(what) + " is longer than " + std::to_string(WorkspaceStore::maxNameLength)
-        + " characters, the longest a layout name may be.";
+    const std::string limit = std::to_string(WorkspaceStore::maxNameLength);
+    return newName ? sentence(translate, QT_TRANSLATE_NOOP("vantrel", "新しい名前が%1文字を超えています。配置の名前は%1文字までです。"), limit)
+                   : sentence(translate, QT_TRANSLATE_NOOP("vantrel", "名前が%1文字を超えています。配置の名前は%1文字までです。"), limit);
 }
 
 // The layout of exactly `name` in a readable store; null after the reply has said why not.
-const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::string_view name)
+const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::string_view name, Translate translate)
 {
-    if (stopOnUnreadableStore(reply, store))
+    if (stopOnUnreadableStore(reply, store, translate))
         return nullptr;
     const core::Workspace* workspace = findExact(store, name);
     // A layout just added to the file by hand or by another program may not have been read yet
@@ -385,7 +431,7 @@ const core::Workspace* namedWorkspace(Reply& reply, WorkspaceStore& store, std::
         workspace = findExact(store, name);
     }
     if (!workspace)
-        reportNotFound(reply, store, name);
+        reportNotFound(reply, store, name, translate);
     return workspace;
 }
 
@@ -394,22 +440,23 @@ void reportNeedsWindowSystem(Reply& reply, PermissionState state, CommandHost& h
     const core::OutcomeText::Translate translate = host.translator();
     if (const auto unsupported = host.unsupportedDesktop()) {
         reply.status(platform::UnsupportedDesktop::statusText(*unsupported, translate));
-        reply.err("cannot read or move windows: this desktop (" + platform::UnsupportedDesktop::desktopLabel(*unsupported)
-                  + " on Wayland) is not supported yet; on Wayland only the compositor may list and move "
-                    "windows, and Layout Vantrel works with X11 window managers and with "
-                  + platform::supportedWaylandDesktops() + ".")
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "ウィンドウを読み取ることも動かすこともできません。このデスクトップ（Wayland の %1）にはまだ対応していません。Wayland ではウィンドウの一覧と移動はコンポジターにしかできず、Layout Vantrel が対応しているのは X11 のウィンドウマネージャーと %2 です。"),
+                           platform::UnsupportedDesktop::desktopLabel(*unsupported), platform::supportedWaylandDesktops()))
             .exit(ExitCode::unsupportedDesktop);
         return;
     }
     if (state == PermissionState::needsAccessibility)
         reply.status(core::OutcomeText::fixed(core::OutcomeText::needsPermission, translate));
     if (const auto problem = host.windowSystemProblem()) {
-        reply.err("cannot read or move windows on the Wayland session: " + *problem + ".")
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "Wayland のセッションでウィンドウを読み取ることも動かすこともできません: %1。"),
+                           *problem))
             .exit(ExitCode::noWindowSystem);
         return;
     }
-    reply.err("cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH "
-              "window manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.")
+    reply.err(sentence(translate,
+                       QT_TRANSLATE_NOOP("vantrel", "ウィンドウを読み取ることも動かすこともできません。X のディスプレイ（$DISPLAY）を開けないか、_NET_CLIENT_LIST と _NET_MOVERESIZE_WINDOW に対応した EWMH のウィンドウマネージャーが動いていません。")))
         .exit(ExitCode::noWindowSystem);
 }
 
@@ -427,14 +474,16 @@ Reply listCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
     const WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    if (stopOnUnreadableStore(reply, store, host.translator()))
         return reply;
 
     if (invocation.json) {
         const auto text = core::WorkspaceJson::encode(
             store.workspaces(), [](const core::KeyCombo& combo) { return combo.displayString(); });
         if (!text)
-            return reply.err("a saved layout holds a coordinate that JSON cannot express.")
+            return reply
+                .err(sentence(host.translator(),
+                              QT_TRANSLATE_NOOP("vantrel", "保存した配置に、JSON で表せない座標があります。")))
                 .exit(ExitCode::failure);
         reply.out(*text);
         return reply;
@@ -510,7 +559,7 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
     const std::string& name = invocation.operands.at(0);
     const auto translate = host.translator();
     if (!WorkspaceStore::nameFits(name))
-        return reply.err(tooLongSentence("the name")).exit(ExitCode::notFound);
+        return reply.err(tooLongSentence(false, translate)).exit(ExitCode::notFound);
 
     core::WorkspaceController& controller = host.controller();
     const core::SaveOutcome outcome =
@@ -521,14 +570,14 @@ Reply saveCommand(const Invocation& invocation, CommandHost& host)
         reply.status(core::OutcomeText::forSave(outcome, translate).value_or(""));
         reportRefused(reply, host);
     } else if (const auto* existing = std::get_if<core::SaveOutcome::NeedsOverwrite>(&outcome.value)) {
-        reply.err("a layout named " + inQuotes(existing->existing)
-                  + " already exists; add --overwrite to replace its windows (it keeps its "
-                    "shortcut).")
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "「%1」という名前の配置はすでにあります。ウィンドウを置き換えるには --overwrite を付けてください（ショートカットはそのままです）。"),
+                           field(existing->existing)))
             .exit(ExitCode::nameExists);
     } else if (const auto* missing = std::get_if<core::SaveOutcome::NeedsPermission>(&outcome.value)) {
         reportNeedsWindowSystem(reply, missing->state, host);
     } else {
-        reply.err("the name is empty.").exit(ExitCode::notFound);
+        reply.err(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "名前が空です。"))).exit(ExitCode::notFound);
     }
     return reply;
 }
@@ -541,15 +590,15 @@ void reportApply(Reply& reply, const core::ApplyOutcome& outcome, CommandHost& h
     }
     reply.status(core::OutcomeText::forApply(outcome, host.translator()));
     if (const auto* lost = std::get_if<core::ApplyOutcome::WindowSystemLost>(&outcome.value)) {
-        reply.err("the connection to the X display was lost while applying " + inQuotes(lost->name)
-                  + "; the windows not moved by then stay where they are.")
+        reply.err(sentence(host.translator(),
+                           QT_TRANSLATE_NOOP("vantrel", "「%1」を適用している間に X のディスプレイとの接続が切れました。それまでに動かせなかったウィンドウはそのままです。"),
+                           field(lost->name)))
             .exit(ExitCode::noWindowSystem);
     } else if (const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
                applied && applied->notPlaced > 0) {
-        reply.err(std::to_string(applied->notPlaced) + (applied->notPlaced == 1 ? " window" : " windows")
-                  + " of " + inQuotes(applied->name)
-                  + " could not be placed at the saved frame (held by size hints or by the window "
-                    "manager, or closed meanwhile).")
+        reply.err(countedSentence(host.translator(),
+                                  QT_TRANSLATE_N_NOOP("vantrel", "「%1」の%nウィンドウを保存した位置と大きさに置けませんでした（サイズの指定かウィンドウマネージャーに止められたか、その間に閉じられました）。"),
+                                  applied->notPlaced, field(applied->name)))
             .exit(ExitCode::notPlaced);
     }
 }
@@ -558,11 +607,13 @@ void reportLaunch(Reply& reply, const core::LaunchOutcome& launched, CommandHost
 {
     reply.status(core::OutcomeText::forLaunch(launched, host.translator()));
     for (const std::string& id : launched.notFound) {
-        reply.err("no desktop entry in the XDG applications folders belongs to " + inQuotes(id)
-                  + "; it was not started.");
+        reply.err(sentence(host.translator(),
+                           QT_TRANSLATE_NOOP("vantrel", "XDG のアプリケーションフォルダーに「%1」のデスクトップエントリがないため、起動しませんでした。"),
+                           field(id)));
     }
     for (const std::string& id : launched.notStarted)
-        reply.err("the application " + inQuotes(id) + " could not be started from its desktop entry.");
+        reply.err(sentence(host.translator(),
+                           QT_TRANSLATE_NOOP("vantrel", "アプリ「%1」をデスクトップエントリから起動できませんでした。"), field(id)));
 }
 
 // The tray application never waits for the window manager: the moves (and with --launch the
@@ -570,7 +621,8 @@ void reportLaunch(Reply& reply, const core::LaunchOutcome& launched, CommandHost
 void applyCommand(const Invocation& invocation, CommandHost& host, Finish finish)
 {
     Reply reply;
-    const core::Workspace* workspace = namedWorkspace(reply, host.store(), invocation.operands.at(0));
+    const core::Workspace* workspace =
+        namedWorkspace(reply, host.store(), invocation.operands.at(0), host.translator());
     if (!workspace)
         return finish(std::move(reply));
     // A copy: the store may change while the moves are under way. The scope of this command holds
@@ -608,10 +660,11 @@ void autoApplyCommand(const Invocation&, CommandHost& host, Finish finish)
 {
     Reply reply;
     const WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    if (stopOnUnreadableStore(reply, store, host.translator()))
         return finish(std::move(reply));
     if (!host.autoApplyEnabled()) {
-        reply.err("automatic apply is switched off in the running application; nothing was applied.");
+        reply.err(sentence(host.translator(),
+                           QT_TRANSLATE_NOOP("vantrel", "実行中のアプリで自動適用がオフになっているため、何も適用しませんでした。")));
         return finish(std::move(reply));
     }
     const std::vector<core::DisplayInfo> displays = host.displays();
@@ -627,8 +680,12 @@ void autoApplyCommand(const Invocation&, CommandHost& host, Finish finish)
         std::string signature;
         for (const std::string& uuid : core::signature(displays))
             signature += (signature.empty() ? "" : ", ") + uuid;
-        reply.err("no layout is saved for the displays connected now ("
-                  + (signature.empty() ? std::string("none") : signature) + ").")
+        reply.err(signature.empty()
+                      ? sentence(host.translator(),
+                                 QT_TRANSLATE_NOOP("vantrel", "ディスプレイがつながっていないため、適用する配置がありません。"))
+                      : sentence(host.translator(),
+                                 QT_TRANSLATE_NOOP("vantrel", "いまつながっているディスプレイ（%1）に保存した配置はありません。"),
+                                 signature))
             .exit(ExitCode::notFound);
         finish(std::move(reply));
     }
@@ -638,11 +695,11 @@ Reply renameCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
     WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    const auto translate = host.translator();
+    if (stopOnUnreadableStore(reply, store, translate))
         return reply;
     const std::string& oldName = invocation.operands.at(0);
     const std::string& newName = invocation.operands.at(1);
-    const auto translate = host.translator();
 
     switch (host.controller().rename(oldName, newName)) {
     case WorkspaceStore::RenameResult::renamed:
@@ -653,16 +710,19 @@ Reply renameCommand(const Invocation& invocation, CommandHost& host)
     case WorkspaceStore::RenameResult::unchanged:
         break;
     case WorkspaceStore::RenameResult::invalidName:
-        reply.err(core::text::trimmed(newName).empty() ? std::string("the new name is empty.") : tooLongSentence("the new name"))
+        reply.err(core::text::trimmed(newName).empty()
+                      ? sentence(translate, QT_TRANSLATE_NOOP("vantrel", "新しい名前が空です。"))
+                      : tooLongSentence(true, translate))
             .exit(ExitCode::notFound);
         break;
     case WorkspaceStore::RenameResult::notFound:
-        reportNotFound(reply, store, oldName);
+        reportNotFound(reply, store, oldName, translate);
         break;
     case WorkspaceStore::RenameResult::nameTaken:
         reply.status(core::OutcomeText::fixed(core::OutcomeText::nameTaken, translate));
-        reply.err("another layout is already named " + inQuotes(core::text::trimmed(newName))
-                  + " (ignoring case).")
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "「%1」という名前の配置がすでにあります（大文字と小文字は区別しません）。"),
+                           field(core::text::trimmed(newName))))
             .exit(ExitCode::conflict);
         break;
     }
@@ -674,7 +734,7 @@ Reply deleteCommand(const Invocation& invocation, CommandHost& host)
     Reply reply;
     const std::string& name = invocation.operands.at(0);
     // Checked first so that a mistyped name neither rewrites the file nor passes silently.
-    if (!namedWorkspace(reply, host.store(), name))
+    if (!namedWorkspace(reply, host.store(), name, host.translator()))
         return reply;
     host.controller().deleteWorkspace(name);
     reply.effect.storeChanged = true;
@@ -686,21 +746,22 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
     const std::string& name = invocation.operands.at(0);
+    const auto translate = host.translator();
     std::optional<core::KeyCombo> combo;
     if (!invocation.clear) {
         const std::string& text = invocation.operands.at(1);
         combo = core::KeyCombo::parse(text);
         if (!combo) {
-            return usageError(inQuotes(text)
-                                  + " is not a key combination: give at least one modifier (shift, "
-                                    "ctrl, alt, super) and one key joined by +, such as shift+super+1 "
-                                    "or ctrl+alt+left.",
-                              invocation.syntax);
+            return usageError(
+                sentence(translate,
+                         QT_TRANSLATE_NOOP("vantrel", "「%1」はキーの組み合わせではありません。修飾キー（shift、ctrl、alt、super）を一つ以上とキーを一つ、shift+super+1 や ctrl+alt+left のように + でつないでください。"),
+                         field(text)),
+                invocation.syntax, translate);
         }
     }
 
     WorkspaceStore& store = host.store();
-    if (stopOnUnreadableStore(reply, store))
+    if (stopOnUnreadableStore(reply, store, translate))
         return reply;
 
     // Looked up before the assignment, which would exclude this layout from the search.
@@ -708,16 +769,18 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
     const core::HotKeyOutcome outcome = host.controller().assignHotKey(combo, name);
 
     if (const auto* conflict = std::get_if<core::HotKeyOutcome::Conflict>(&outcome.value)) {
-        reply.status(core::OutcomeText::conflict(conflict->combo, conflict->holder, host.translator()));
-        reply.err(conflict->combo.displayString() + " is already the shortcut of "
-                  + (holder ? inQuotes(holder->name) : std::string("another layout")) + ".")
+        reply.status(core::OutcomeText::conflict(conflict->combo, conflict->holder, translate));
+        reply.err(holder ? sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 はすでに「%2」のショートカットです。"),
+                                    conflict->combo.displayString(), field(holder->name))
+                         : sentence(translate, QT_TRANSLATE_NOOP("vantrel", "%1 はすでにほかの配置のショートカットです。"),
+                                    conflict->combo.displayString()))
             .exit(ExitCode::conflict);
     } else if (std::holds_alternative<core::HotKeyOutcome::NotFound>(outcome.value)) {
-        reportNotFound(reply, store, name);
+        reportNotFound(reply, store, name, translate);
     } else if (const auto* typing = std::get_if<core::HotKeyOutcome::TakesOverTyping>(&outcome.value)) {
-        reply.err(typing->combo.displayString()
-                  + " would take the key away from typing everywhere: add ctrl, alt or super, "
-                    "or use a key that types nothing, such as shift+f12.")
+        reply.err(sentence(translate,
+                           QT_TRANSLATE_NOOP("vantrel", "%1 にすると、そのキーがどこでも文字の入力に使えなくなります。ctrl、alt か super を加えるか、shift+f12 のように文字を入力しないキーを使ってください。"),
+                           typing->combo.displayString()))
             .exit(ExitCode::usage);
     } else {
         reply.effect.storeChanged = true;
@@ -727,9 +790,9 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
                                     return core::text::canonicallyEqual(n, name);
                                 });
         if (ownRefused) {
-            reply.err(combo->displayString()
-                      + " was saved for the layout, but another program holds this key "
-                        "combination, so it does not work until that program lets it go.")
+            reply.err(sentence(translate,
+                               QT_TRANSLATE_NOOP("vantrel", "%1 を配置に保存しましたが、このキーの組み合わせはほかのプログラムが使っているため、そのプログラムが手放すまで働きません。"),
+                               combo->displayString()))
                 .exit(ExitCode::conflict);
         }
     }
@@ -739,7 +802,8 @@ Reply shortcutCommand(const Invocation& invocation, CommandHost& host)
 Reply previewCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
-    const core::Workspace* workspace = namedWorkspace(reply, host.store(), invocation.operands.at(0));
+    const core::Workspace* workspace =
+        namedWorkspace(reply, host.store(), invocation.operands.at(0), host.translator());
     if (!workspace)
         return reply;
     const auto preview = core::LayoutPreview::build(*workspace, host.previewDisplays());
@@ -801,7 +865,8 @@ void runHandler(const Handler& handler, const Invocation& invocation, CommandHos
         // The core reports outcomes, not exceptions; this only catches the unforeseen (such as
         // running out of memory) so that the host survives it.
         Reply reply;
-        reply.err(std::string("internal error: ") + error.what()).exit(ExitCode::failure);
+        reply.err(sentence(host.translator(), QT_TRANSLATE_NOOP("vantrel", "内部エラー: %1"), error.what()))
+            .exit(ExitCode::failure);
         finish(std::move(reply));
     }
 }
@@ -829,38 +894,45 @@ void dispatch(const Invocation& invocation, CommandHost& host, const Finish& fin
         return host.whenStoreWritable(
             [&handler, invocation, &host, finish] { runHandler(handler, invocation, host, finish); });
     }
-    finish(usageError("unknown command.", nullptr));
+    finish(usageError(sentence(host.translator(), QT_TRANSLATE_NOOP("vantrel", "不明なコマンドです。")), nullptr,
+                      host.translator()));
 }
 
 // Why the change of the last command is not in the file, as what it is: another writer holding
 // the lock is not a disk problem.
-std::string unwrittenSentence(const WorkspaceStore& store)
+std::string unwrittenSentence(const WorkspaceStore& store, Translate translate)
 {
     const std::string file = store.file().string();
-    const std::string reason = store.lastWriteErrno() != 0 ? std::strerror(store.lastWriteErrno()) : "unknown error";
+    const std::string reason = store.lastWriteErrno() != 0 ? std::strerror(store.lastWriteErrno())
+                                                           : sentence(translate, QT_TRANSLATE_NOOP("vantrel", "原因不明のエラー"));
     switch (store.lastWriteError()) {
     case WorkspaceStore::WriteError::busy:
-        return "another program kept the workspace file " + file + " locked for "
-            + std::to_string(WorkspaceStore::defaultLockPatience.count() / 1000)
-            + " seconds; the change was not saved. Try again.";
+        return sentence(translate,
+                        QT_TRANSLATE_NOOP("vantrel", "ほかのプログラムが配置ファイル %1 を%2秒間ロックしていたため、変更は保存されませんでした。もう一度試してください。"),
+                        file, std::to_string(WorkspaceStore::defaultLockPatience.count() / 1000));
     case WorkspaceStore::WriteError::locking:
-        return "the lock file " + WorkspaceStore::lockFileFor(store.file()).string() + " could not be used ("
-            + reason + "); the change was not saved.";
+        return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "ロックファイル %1 を使えませんでした（%2）。変更は保存されませんでした。"),
+                        WorkspaceStore::lockFileFor(store.file()).string(), reason);
     case WorkspaceStore::WriteError::reading:
-        return "the workspace file " + file + " "
-            + WorkspaceStore::describeReadError(store.file(), store.lastWriteErrno()) + "; the change was not saved.";
+        return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "配置ファイル %1。変更は保存されませんでした。"),
+                        readProblem(store.file(), store.lastWriteErrno(), translate));
     case WorkspaceStore::WriteError::encoding:
-        return "a saved layout holds a coordinate that JSON cannot express; the change was not saved.";
+        return sentence(translate,
+                        QT_TRANSLATE_NOOP("vantrel", "保存した配置に JSON で表せない座標があるため、変更は保存されませんでした。"));
     case WorkspaceStore::WriteError::nameTooLong:
-        return tooLongSentence("the name") + " Nothing was saved.";
+        return sentence(translate,
+                        QT_TRANSLATE_NOOP("vantrel", "名前が%1文字を超えています。配置の名前は%1文字までです。何も保存されませんでした。"),
+                        std::to_string(WorkspaceStore::maxNameLength));
     case WorkspaceStore::WriteError::keepingUnreadable:
-        return "the unreadable workspace file " + file + " could not be set aside (" + reason
-            + "); the change was not saved, so that its content is not lost.";
+        return sentence(translate,
+                        QT_TRANSLATE_NOOP("vantrel", "読み込めない配置ファイル %1 を別名で残せませんでした（%2）。内容を失わないよう、変更は保存しませんでした。"),
+                        file, reason);
     case WorkspaceStore::WriteError::writing:
     case WorkspaceStore::WriteError::none:
         break;
     }
-    return "the workspace file " + file + " could not be written (" + reason + "); the change was not saved.";
+    return sentence(translate, QT_TRANSLATE_NOOP("vantrel", "配置ファイル %1 に書き込めませんでした（%2）。変更は保存されませんでした。"),
+                    file, reason);
 }
 
 // A finished command's reply as the user sees it, after the host has heard what changed.
@@ -874,12 +946,15 @@ CommandResult conclude(Reply reply, CommandHost& host)
         reply.effect.storeChanged = true;
         reply.effect.statusTexts = {core::OutcomeText::fixed(
             busy ? core::OutcomeText::fileBusy : core::OutcomeText::notWritten, host.translator())};
-        reply.err(unwrittenSentence(store)).exit(ExitCode::failure);
+        reply.err(unwrittenSentence(store, host.translator())).exit(ExitCode::failure);
     } else if (reply.effect.storeChanged && store.lastSetAside()) {
-        reply.err("the workspace file " + store.file().string() + " could not be read ("
-                  + WorkspaceStore::describeReadError(store.file(), 0) + "); it was kept as "
-                  + store.lastSetAside()->string() + " and the change was made to "
-                  + (store.loadFailed() ? "a new, empty list." : "the last list that could be read."));
+        reply.err(store.loadFailed()
+                      ? sentence(host.translator(),
+                                 QT_TRANSLATE_NOOP("vantrel", "配置ファイル %1 は配置のリストとして読めないため %2 として残し、新しい空の一覧に変更を加えました。"),
+                                 store.file().string(), store.lastSetAside()->string())
+                      : sentence(host.translator(),
+                                 QT_TRANSLATE_NOOP("vantrel", "配置ファイル %1 は配置のリストとして読めないため %2 として残し、最後に読めた一覧に変更を加えました。"),
+                                 store.file().string(), store.lastSetAside()->string()));
     }
     if (reply.result.exitCode == ExitCode::ok)
         reply.result.out += reply.statusLines;
@@ -892,7 +967,7 @@ CommandResult conclude(Reply reply, CommandHost& host)
 
 void runCommand(const std::vector<std::string>& args, CommandHost& host, CommandDone done)
 {
-    auto parsed = parse(args);
+    auto parsed = parse(args, host.translator());
     if (auto* reply = std::get_if<Reply>(&parsed))
         return done(reply->result);
     const Invocation& invocation = std::get<Invocation>(parsed);
@@ -915,14 +990,17 @@ CommandResult runCommand(const std::vector<std::string>& args, CommandHost& host
     runCommand(args, host, [result](const CommandResult& r) { *result = r; });
     if (!*result) {
         return {ExitCode::failure, {},
-                "vantrelctl: internal error: the command did not finish (this host answers later).\n"};
+                "vantrelctl: "
+                    + sentence(host.translator(),
+                               QT_TRANSLATE_NOOP("vantrel", "内部エラー: コマンドが終わりませんでした（このホストは後で答えます）。"))
+                    + "\n"};
     }
     return **result;
 }
 
 bool needsNoHost(const std::vector<std::string>& args)
 {
-    return std::holds_alternative<Reply>(parse(args));
+    return std::holds_alternative<Reply>(parse(args, nullptr));
 }
 
 } // namespace vantrel::cli

@@ -1,4 +1,5 @@
 #include "cli/ControlProtocol.h"
+#include "cli/Sentence.h"
 
 #include "platform/common/Session.h"
 
@@ -292,7 +293,7 @@ int connectTo(const std::filesystem::path& path)
 
 } // namespace
 
-std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args)
+std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args, core::OutcomeText::Translate translate)
 {
     namespace fs = std::filesystem;
     const auto name = socketName();
@@ -325,8 +326,9 @@ std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& ar
                 ::close(fd);
                 sockets += " " + path.filename().string();
             }
-            return failure("DISPLAY is not set and Vantrel runs on several displays (" + sockets.substr(1)
-                           + "); set DISPLAY to the display whose application should carry out the command.");
+            return failure(sentence(translate,
+                                    QT_TRANSLATE_NOOP("vantrel", "DISPLAY が設定されておらず、Vantrel が複数のディスプレイで動いています（%1）。コマンドを実行させたいアプリのディスプレイを DISPLAY に設定してください。"),
+                                    sockets.substr(1)));
         }
         if (live.size() == 1) {
             connectedFd = live.front().first;
@@ -340,14 +342,15 @@ std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& ar
 
     // Our names and layouts go only to our own application.
     if (!peerIsSameUser(fd.get()))
-        return failure("the control socket " + pathText
-                       + " is served by another user's process; nothing was sent.");
+        return failure(sentence(translate,
+                                QT_TRANSLATE_NOOP("vantrel", "制御ソケット %1 はほかのユーザーのプロセスのものです。何も送っていません。"),
+                                pathText));
 
     const std::string request = encodeRequest(args);
     if (request.size() > maxRequestBytes)
-        return failure("the arguments are too long to hand to the running Vantrel application.");
+        return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "引数が長すぎて、実行中の Vantrel アプリに渡せません。")));
     if (!sendAll(fd.get(), request) || ::shutdown(fd.get(), SHUT_WR) != 0)
-        return failure("the running Vantrel application closed the connection.");
+        return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "実行中の Vantrel アプリが接続を閉じました。")));
 
     std::string reply;
     char buffer[64 * 1024];
@@ -356,31 +359,32 @@ std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& ar
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return failure("the running Vantrel application did not answer in time.");
+            return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "実行中の Vantrel アプリが時間内に答えませんでした。")));
         pollfd waiting{fd.get(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
-            return failure(std::string("waiting for the application failed: ") + std::strerror(errno));
+            return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "アプリの答えを待てませんでした: %1"),
+                                    std::strerror(errno)));
         if (ready == 0)
             continue;
         const ssize_t got = ::recv(fd.get(), buffer, sizeof buffer, 0);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            return failure("the running Vantrel application closed the connection.");
+            return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "実行中の Vantrel アプリが接続を閉じました。")));
         }
         if (got == 0)
             break;
         reply.append(buffer, static_cast<std::size_t>(got));
         if (reply.size() > maxReplyBytes)
-            return failure("the running Vantrel application sent an answer that is too long.");
+            return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "実行中の Vantrel アプリの答えが長すぎます。")));
     }
 
     if (auto result = decodeReply(reply))
         return result;
-    return failure("the running Vantrel application sent no valid answer.");
+    return failure(sentence(translate, QT_TRANSLATE_NOOP("vantrel", "実行中の Vantrel アプリから正しい答えが返りませんでした。")));
 }
 
 } // namespace vantrel::cli::ControlProtocol

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "core/engine/OutcomeText.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -84,7 +85,9 @@ std::optional<CommandResult> decodeReply(std::string_view text);
 // application of this user if just one runs) and returns its answer; nothing when
 // no application listens (no socket, or nobody accepts), in which case the caller runs the
 // command itself. A server that accepts and then fails to answer properly gives an
-// ExitCode::failure result rather than nothing, because the command may already have run there.
-std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args);
+// ExitCode::failure result rather than nothing, because the command may already have run there;
+// its sentence in the user's language through `translate` (Japanese when null).
+std::optional<CommandResult> sendToRunningApp(const std::vector<std::string>& args,
+                                              core::OutcomeText::Translate translate = nullptr);
 
 } // namespace vantrel::cli::ControlProtocol

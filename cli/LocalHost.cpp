@@ -1,6 +1,7 @@
 #include "cli/LocalHost.h"
 
 #include "cli/ProgramModule.h"
+#include "cli/Sentence.h"
 #include "cli/SettingsFile.h"
 #include "cli/modules/ModuleInterface.h"
 #include "cli/WaitingQueue.h"
@@ -50,8 +51,9 @@ public:
 // application running needs no GIO.
 class LauncherOnFirstStart : public core::AppLauncher {
 public:
-    explicit LauncherOnFirstStart(const x11::Connection& connection)
+    LauncherOnFirstStart(const x11::Connection& connection, core::OutcomeText::Translate translate)
         : connection_(connection)
+        , translate_(translate)
     {
     }
 
@@ -64,7 +66,8 @@ public:
             auto* create = programModuleFunction<modules::NewLauncherFunction>(
                 modules::launcher, modules::newLauncherFunction, error);
             if (!create) {
-                std::fprintf(stderr, "vantrelctl: applications cannot be started: %s\n", error.c_str());
+                std::fprintf(stderr, "vantrelctl: %s\n",
+                             sentence(translate_, QT_TRANSLATE_NOOP("vantrel", "アプリを起動できません: %1"), error).c_str());
                 unavailable_ = true;
                 return core::LaunchResult::failed;
             }
@@ -75,6 +78,7 @@ public:
 
 private:
     const x11::Connection& connection_;
+    core::OutcomeText::Translate translate_;
     std::unique_ptr<core::AppLauncher> launcher_;
     bool unavailable_ = false;
 };
@@ -231,7 +235,7 @@ LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
             if (const auto script = kwin::shippedScript())
                 kwin = std::make_unique<KWinSystem>(*script);
             else
-                kwinProblem = "the KWin script of this installation is missing";
+                kwinProblem = QT_TRANSLATE_NOOP("vantrel", "このインストールには KWin のスクリプトがありません");
             return nullptr;
         }
         if (system == platform::WindowSystem::sway) {
@@ -349,7 +353,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem()) {
         // Started applications' windows are looked at when the script reports a change.
-        LauncherOnFirstStart launcher(*k->xwayland);
+        LauncherOnFirstStart launcher(*k->xwayland, translate_);
         kwin::KWinWindowWatch watch(k->channel);
         core::LaunchingApply launching(
             k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
@@ -363,7 +367,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     }
     if (Impl::SwaySystem* s = d_->swaySystem()) {
         // Started applications' windows are looked at when sway reports a window event.
-        LauncherOnFirstStart launcher(*s->xwayland);
+        LauncherOnFirstStart launcher(*s->xwayland, translate_);
         sway::SwayWindowWatch watch;
         core::LaunchingApply launching(
             s->backend, launcher, s->queue, [scope] { return scope; }, [this] { return displays(); },
@@ -382,7 +386,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     }
     if (!x)
         return done(std::nullopt);
-    LauncherOnFirstStart launcher(*x->connection);
+    LauncherOnFirstStart launcher(*x->connection, translate_);
     WaitingQueue queue;
     // The windows are looked at when the X events say something changed, as in the tray app.
     x11::X11WindowWatch watch(*x->connection, queue);
@@ -412,11 +416,13 @@ std::optional<std::string> LocalHost::windowSystemProblem()
 {
     d_->openWindowSystem();
     if (Impl::KWinSystem* k = d_->kwinSystem(); k && !k->channel.isOpen())
-        return k->channel.problem().empty() ? std::string("KWin's scripting did not answer") : k->channel.problem();
+        return k->channel.problem().empty()
+            ? sentence(translate_, QT_TRANSLATE_NOOP("vantrel", "KWin のスクリプト機能が答えませんでした"))
+            : k->channel.problem();
     if (Impl::SwaySystem* s = d_->swaySystem(); s && !s->ipc.isOpen() && !s->ipc.open())
         return s->ipc.problem();
     if (!d_->kwinProblem.empty())
-        return d_->kwinProblem;
+        return sentence(translate_, d_->kwinProblem);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/ControlProtocol.h"
 #include "cli/LocalHost.h"
 #include "cli/ProgramModule.h"
+#include "cli/Sentence.h"
 #include "cli/modules/ModuleInterface.h"
 #include "core/engine/OutcomeText.h"
 #include "core/text/InterfaceLanguage.h"
@@ -24,9 +25,9 @@ namespace modules = vantrel::cli::modules;
 
 modules::EndTranslationFunction* endTranslation = nullptr;
 
-// The status texts speak the user's language. They are written in Japanese: only English needs
-// the catalogue, and with it Qt, loaded from its module for the first text and only then (most
-// commands, a listing or JSON output, show none).
+// The status texts and error sentences speak the user's language. They are written in Japanese:
+// only English needs the catalogue, and with it Qt, loaded from its module for the first text and
+// only then (most commands, a listing or JSON output, show none).
 std::string translate(std::string_view japanese, int count)
 {
     static modules::TranslateFunction* const function = []() -> modules::TranslateFunction* {
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
 
     std::optional<CommandResult> result;
     if (!needsNoHost(args))
-        result = ControlProtocol::sendToRunningApp(args);
+        result = ControlProtocol::sendToRunningApp(args, translate);
     if (!result) {
         LocalHost host;
         host.setTranslator(translate);
@@ -88,13 +89,17 @@ int main(int argc, char** argv)
     if (std::fclose(stdout) != 0 && lost == 0 && !outputClosed)
         lost = errno;
     std::fwrite(result->err.data(), 1, result->err.size(), stderr);
+    int exitCode = result->exitCode;
+    if (lost != 0) {
+        const std::string reason = lost == EBADF
+            ? sentence(translate, QT_TRANSLATE_NOOP("vantrel", "標準出力が閉じています"))
+            : std::string(std::strerror(lost));
+        std::fprintf(stderr, "vantrelctl: %s\n",
+                     sentence(translate, QT_TRANSLATE_NOOP("vantrel", "出力を書き込めませんでした（%1）。"), reason).c_str());
+        if (exitCode == ExitCode::ok)
+            exitCode = ExitCode::failure;
+    }
     if (endTranslation)
         endTranslation();
-    if (lost != 0) {
-        std::fprintf(stderr, "vantrelctl: the output could not be written (%s).\n",
-                     lost == EBADF ? "standard output is closed" : std::strerror(lost));
-        if (result->exitCode == ExitCode::ok)
-            return ExitCode::failure;
-    }
-    return result->exitCode;
+    return exitCode;
 }

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPalette>
 #include <QStyleHints>
 #include <QQmlEngine>
@@ -23,6 +24,10 @@
 namespace vantrel::app {
 
 namespace {
+// Why the panel opened or closed, or stayed as it was: silent unless asked for
+// (QT_LOGGING_RULES=vantrel.tray.panel.debug=true), as the end-to-end tests do.
+Q_LOGGING_CATEGORY(lcPanel, "vantrel.tray.panel", QtInfoMsg)
+
 // A click on the icon within this time after the panel lost the focus only closes it.
 constexpr qint64 reopenGuardMs = 300;
 constexpr int gapToIcon = 2;
@@ -91,6 +96,7 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
     pendingFocusClose_.setSingleShot(true);
     connect(&pendingFocusClose_, &QTimer::timeout, this, [this] {
         if (view_ && view_->isVisible() && !view_->isActive()) {
+            qCDebug(lcPanel) << "closed: the focus did not come back after the double-click time";
             closedByFocusLoss_.start();
             hidePanel();
         }
@@ -147,6 +153,8 @@ void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)
 
 void TrayPanel::onClicked(std::optional<QPoint> position)
 {
+    qCDebug(lcPanel) << "icon clicked; panel visible:" << isPanelVisible()
+                     << "within the double-click time of opening:" << withinDoubleClickOfOpening();
     if (position)
         clickAnchor_ = *position;
     if (isPanelVisible() && withinDoubleClickOfOpening()) {
@@ -325,13 +333,16 @@ void TrayPanel::ensurePanel()
                 // Maybe the second click of a double click on the icon took the focus: the panel
                 // stays for it, and closes once the double-click time has passed without one.
                 if (secondClick_) {
+                    qCDebug(lcPanel) << "focus lost to the second click of a double click: taken back";
                     view_->requestActivate();
                 } else {
                     const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - openedByClick_.elapsed();
+                    qCDebug(lcPanel) << "focus lost right after opening: closing in" << left << "ms unless it comes back";
                     pendingFocusClose_.start(static_cast<int>(std::max<qint64>(1, left)));
                 }
                 return;
             }
+            qCDebug(lcPanel) << "closed: another window took the focus";
             closedByFocusLoss_.start();
             hidePanel();
         }
@@ -396,8 +407,11 @@ void TrayPanel::place()
 void TrayPanel::showPanel()
 {
     ensurePanel();
-    if (view_->status() != QQuickView::Ready)
+    if (view_->status() != QQuickView::Ready) {
+        qCWarning(lcPanel) << "the panel cannot be shown:" << view_->errors();
         return;
+    }
+    qCDebug(lcPanel) << "shown";
     place();
     view_->show();
     view_->raise();
@@ -414,11 +428,14 @@ void TrayPanel::hidePanel()
 void TrayPanel::togglePanel()
 {
     if (isPanelVisible()) {
+        qCDebug(lcPanel) << "closed by the click";
         hidePanel();
         return;
     }
-    if (closedByFocusLoss_.isValid() && closedByFocusLoss_.elapsed() < reopenGuardMs)
+    if (closedByFocusLoss_.isValid() && closedByFocusLoss_.elapsed() < reopenGuardMs) {
+        qCDebug(lcPanel) << "not reopened: it closed" << closedByFocusLoss_.elapsed() << "ms ago when the focus left";
         return;
+    }
     showPanel();
 }
 

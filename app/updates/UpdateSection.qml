@@ -42,6 +42,8 @@ ColumnLayout {
         visible: !section.hasUpdateSource
         Layout.fillWidth: true
         text: WordSafeText.wordSafe(qsTr("このビルドには更新の確認先が設定されていないため、更新は確認できません。"))
+        // Screen readers get the sentence without the word joiners.
+        Accessible.name: qsTr("このビルドには更新の確認先が設定されていないため、更新は確認できません。")
         font.family: "Noto Sans CJK JP"
         font.pixelSize: Style.callout
         wrapMode: Text.Wrap

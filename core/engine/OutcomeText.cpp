@@ -29,24 +29,6 @@ constexpr std::string_view notStartedFormat = "、起動できなかったアプ
 constexpr std::string_view launchingFormat = "%1: %n個のアプリを起動中…";
 constexpr std::string_view launchPlacedFormat = "（%1/%nウィンドウを配置）";
 
-// Replaces %1 to %4 in one pass, so that an argument holding "%2" is never expanded itself.
-std::string format(std::string_view pattern, std::string_view first, std::string_view second = {},
-                   std::string_view third = {}, std::string_view fourth = {})
-{
-    const std::string_view arguments[] = {first, second, third, fourth};
-    std::string out;
-    out.reserve(pattern.size() + first.size() + second.size() + third.size() + fourth.size());
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '4') {
-            out += arguments[pattern[i + 1] - '1'];
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -80,6 +62,23 @@ std::string counted(std::string_view japanese, std::int64_t count, Translate tra
     for (auto at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + number.size()))
         text.replace(at, 2, number);
     return text;
+}
+
+std::string format(std::string_view pattern, std::string_view first, std::string_view second,
+                   std::string_view third, std::string_view fourth)
+{
+    const std::string_view arguments[] = {first, second, third, fourth};
+    std::string out;
+    out.reserve(pattern.size() + first.size() + second.size() + third.size() + fourth.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '4') {
+            out += arguments[pattern[i + 1] - '1'];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> forSave(const SaveOutcome& outcome, Translate translate)

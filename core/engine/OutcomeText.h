@@ -49,5 +49,9 @@ std::string forLaunchProgress(const LaunchProgress& progress, Translate translat
 std::string fixed(std::string_view japanese, Translate translate = nullptr);
 // A text about `count` things ("%nウィンドウ"), translated in the plural form for `count`.
 std::string counted(std::string_view japanese, std::int64_t count, Translate translate = nullptr);
+// `pattern` with %1 to %4 replaced in one pass, so that an argument holding "%2" is never
+// expanded itself.
+std::string format(std::string_view pattern, std::string_view first, std::string_view second = {},
+                   std::string_view third = {}, std::string_view fourth = {});
 
 } // namespace vantrel::core::OutcomeText

@@ -241,30 +241,6 @@ bool WorkspaceStore::createPrivateFolders(const fs::path& folder)
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string WorkspaceStore::describeReadError(const fs::path& file, int error)
-{
-    if (error == 0)
-        return "is not a valid layout list";
-    if (error == EISDIR)
-        return "is a directory";
-    if (error == notRegularFile) {
-        struct stat status {};
-        if (::stat(file.c_str(), &status) == 0) {
-            if (S_ISFIFO(status.st_mode))
-                return "is a FIFO (named pipe), not a regular file";
-            if (S_ISSOCK(status.st_mode))
-                return "is a socket, not a regular file";
-            if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-                return "is a device, not a regular file";
-        }
-        return "is not a regular file";
-    }
-    std::string reason = std::strerror(error);
-    if (!reason.empty())
-        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-    return "cannot be read: " + reason;
-}
-
 fs::path WorkspaceStore::lockFileFor(const fs::path& file)
 {
     return file.parent_path() / ("." + file.filename().string() + ".lock");

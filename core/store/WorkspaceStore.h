@@ -94,11 +94,6 @@ public:
     // never opened for reading in a way that could block, and never replaced.
     static constexpr int notRegularFile = -1;
 
-    // What stands at `file` and keeps it from being read, in a few words ("permission denied",
-    // "is a directory", "is a FIFO, not a regular file" …), for an error of `loadErrno()` or
-    // `lastWriteErrno()`; "is not a valid layout list" for 0.
-    static std::string describeReadError(const std::filesystem::path& file, int error);
-
     // Where the last change kept the unreadable file it found in place ("<file>.unreadable" …)
     // before writing the list; nothing when it set nothing aside.
     const std::optional<std::filesystem::path>& lastSetAside() const { return lastSetAside_; }

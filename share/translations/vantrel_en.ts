@@ -854,5 +854,280 @@
         <source>EWMHに対応したウィンドウマネージャー（X11）が必要です</source>
         <translation>A window manager that supports EWMH (X11) is needed</translation>
     </message>
+    <message>
+        <source>使い方は「vantrelctl %1 --help」で確かめられます。</source>
+        <translation>Try &apos;vantrelctl %1 --help&apos;.</translation>
+    </message>
+    <message>
+        <source>使い方は「vantrelctl --help」で確かめられます。</source>
+        <translation>Try &apos;vantrelctl --help&apos;.</translation>
+    </message>
+    <message>
+        <source>「%1」というコマンドはありません。</source>
+        <translation>unknown command “%1”.</translation>
+    </message>
+    <message>
+        <source>--all-desktops と --current-desktop は一緒に指定できません。</source>
+        <translation>--all-desktops and --current-desktop exclude each other.</translation>
+    </message>
+    <message>
+        <source>コマンド %1 に「%2」というオプションはありません。</source>
+        <translation>the command %1 has no option “%2”.</translation>
+    </message>
+    <message>
+        <source>「%1」というオプションはありません。</source>
+        <translation>unknown option “%1”.</translation>
+    </message>
+    <message>
+        <source>コマンドが指定されていません。</source>
+        <translation>no command given.</translation>
+    </message>
+    <message>
+        <source>コマンド %1 には引数が足りません。</source>
+        <translation>the command %1 needs more arguments.</translation>
+    </message>
+    <message>
+        <source>余分な引数「%1」があります（空白を含む名前は引用符で囲んでください）。</source>
+        <translation>unexpected argument “%1” (a name with spaces must be quoted).</translation>
+    </message>
+    <message>
+        <source>「%1」という名前の配置はありません。「%2」のことですか？</source>
+        <translation>no layout is named “%1”. Did you mean “%2”?</translation>
+    </message>
+    <message>
+        <source>「%1」という名前の配置はありません。保存した配置はまだありません。</source>
+        <translation>no layout is named “%1”. No layout is saved yet.</translation>
+    </message>
+    <message>
+        <source>「%1」という名前の配置はありません。</source>
+        <translation>no layout is named “%1”.</translation>
+    </message>
+    <message>
+        <source>%1 は配置のリストとして読めません</source>
+        <translation>%1 is not a valid layout list</translation>
+    </message>
+    <message>
+        <source>%1 はディレクトリです</source>
+        <translation>%1 is a directory</translation>
+    </message>
+    <message>
+        <source>%1 は名前付きパイプ（FIFO）で、通常のファイルではありません</source>
+        <translation>%1 is a FIFO (named pipe), not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 はソケットで、通常のファイルではありません</source>
+        <translation>%1 is a socket, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 はデバイスで、通常のファイルではありません</source>
+        <translation>%1 is a device, not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 は通常のファイルではありません</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません（%2）</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1。ファイルはそのままにしてあります。</source>
+        <translation>the workspace file %1; it was left as it is.</translation>
+    </message>
+    <message>
+        <source>新しい名前が%1文字を超えています。配置の名前は%1文字までです。</source>
+        <translation>the new name is longer than %1 characters, the longest a layout name may be.</translation>
+    </message>
+    <message>
+        <source>名前が%1文字を超えています。配置の名前は%1文字までです。</source>
+        <translation>the name is longer than %1 characters, the longest a layout name may be.</translation>
+    </message>
+    <message>
+        <source>ウィンドウを読み取ることも動かすこともできません。このデスクトップ（Wayland の %1）にはまだ対応していません。Wayland ではウィンドウの一覧と移動はコンポジターにしかできず、Layout Vantrel が対応しているのは X11 のウィンドウマネージャーと %2 です。</source>
+        <translation>cannot read or move windows: this desktop (%1 on Wayland) is not supported yet; on Wayland only the compositor may list and move windows, and Layout Vantrel works with X11 window managers and with %2.</translation>
+    </message>
+    <message>
+        <source>Wayland のセッションでウィンドウを読み取ることも動かすこともできません: %1。</source>
+        <translation>cannot read or move windows on the Wayland session: %1.</translation>
+    </message>
+    <message>
+        <source>ウィンドウを読み取ることも動かすこともできません。X のディスプレイ（$DISPLAY）を開けないか、_NET_CLIENT_LIST と _NET_MOVERESIZE_WINDOW に対応した EWMH のウィンドウマネージャーが動いていません。</source>
+        <translation>cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH window manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.</translation>
+    </message>
+    <message>
+        <source>保存した配置に、JSON で表せない座標があります。</source>
+        <translation>a saved layout holds a coordinate that JSON cannot express.</translation>
+    </message>
+    <message>
+        <source>「%1」という名前の配置はすでにあります。ウィンドウを置き換えるには --overwrite を付けてください（ショートカットはそのままです）。</source>
+        <translation>a layout named “%1” already exists; add --overwrite to replace its windows (it keeps its shortcut).</translation>
+    </message>
+    <message>
+        <source>名前が空です。</source>
+        <translation>the name is empty.</translation>
+    </message>
+    <message>
+        <source>「%1」を適用している間に X のディスプレイとの接続が切れました。それまでに動かせなかったウィンドウはそのままです。</source>
+        <translation>the connection to the X display was lost while applying “%1”; the windows not moved by then stay where they are.</translation>
+    </message>
+    <message numerus="yes">
+        <source>「%1」の%nウィンドウを保存した位置と大きさに置けませんでした（サイズの指定かウィンドウマネージャーに止められたか、その間に閉じられました）。</source>
+        <translation>
+            <numerusform>%n window of “%1” could not be placed at the saved frame (held by size hints or by the window manager, or closed meanwhile).</numerusform>
+            <numerusform>%n windows of “%1” could not be placed at the saved frame (held by size hints or by the window manager, or closed meanwhile).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>XDG のアプリケーションフォルダーに「%1」のデスクトップエントリがないため、起動しませんでした。</source>
+        <translation>no desktop entry in the XDG applications folders belongs to “%1”; it was not started.</translation>
+    </message>
+    <message>
+        <source>アプリ「%1」をデスクトップエントリから起動できませんでした。</source>
+        <translation>the application “%1” could not be started from its desktop entry.</translation>
+    </message>
+    <message>
+        <source>実行中のアプリで自動適用がオフになっているため、何も適用しませんでした。</source>
+        <translation>automatic apply is switched off in the running application; nothing was applied.</translation>
+    </message>
+    <message>
+        <source>ディスプレイがつながっていないため、適用する配置がありません。</source>
+        <translation>no layout is saved for the displays connected now (none).</translation>
+    </message>
+    <message>
+        <source>いまつながっているディスプレイ（%1）に保存した配置はありません。</source>
+        <translation>no layout is saved for the displays connected now (%1).</translation>
+    </message>
+    <message>
+        <source>新しい名前が空です。</source>
+        <translation>the new name is empty.</translation>
+    </message>
+    <message>
+        <source>「%1」という名前の配置がすでにあります（大文字と小文字は区別しません）。</source>
+        <translation>another layout is already named “%1” (ignoring case).</translation>
+    </message>
+    <message>
+        <source>「%1」はキーの組み合わせではありません。修飾キー（shift、ctrl、alt、super）を一つ以上とキーを一つ、shift+super+1 や ctrl+alt+left のように + でつないでください。</source>
+        <translation>“%1” is not a key combination: give at least one modifier (shift, ctrl, alt, super) and one key joined by +, such as shift+super+1 or ctrl+alt+left.</translation>
+    </message>
+    <message>
+        <source>%1 はすでに「%2」のショートカットです。</source>
+        <translation>%1 is already the shortcut of “%2”.</translation>
+    </message>
+    <message>
+        <source>%1 はすでにほかの配置のショートカットです。</source>
+        <translation>%1 is already the shortcut of another layout.</translation>
+    </message>
+    <message>
+        <source>%1 にすると、そのキーがどこでも文字の入力に使えなくなります。ctrl、alt か super を加えるか、shift+f12 のように文字を入力しないキーを使ってください。</source>
+        <translation>%1 would take the key away from typing everywhere: add ctrl, alt or super, or use a key that types nothing, such as shift+f12.</translation>
+    </message>
+    <message>
+        <source>%1 を配置に保存しましたが、このキーの組み合わせはほかのプログラムが使っているため、そのプログラムが手放すまで働きません。</source>
+        <translation>%1 was saved for the layout, but another program holds this key combination, so it does not work until that program lets it go.</translation>
+    </message>
+    <message>
+        <source>内部エラー: %1</source>
+        <translation>internal error: %1</translation>
+    </message>
+    <message>
+        <source>不明なコマンドです。</source>
+        <translation>unknown command.</translation>
+    </message>
+    <message>
+        <source>原因不明のエラー</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムが配置ファイル %1 を%2秒間ロックしていたため、変更は保存されませんでした。もう一度試してください。</source>
+        <translation>another program kept the workspace file %1 locked for %2 seconds; the change was not saved. Try again.</translation>
+    </message>
+    <message>
+        <source>ロックファイル %1 を使えませんでした（%2）。変更は保存されませんでした。</source>
+        <translation>the lock file %1 could not be used (%2); the change was not saved.</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1。変更は保存されませんでした。</source>
+        <translation>the workspace file %1; the change was not saved.</translation>
+    </message>
+    <message>
+        <source>保存した配置に JSON で表せない座標があるため、変更は保存されませんでした。</source>
+        <translation>a saved layout holds a coordinate that JSON cannot express; the change was not saved.</translation>
+    </message>
+    <message>
+        <source>読み込めない配置ファイル %1 を別名で残せませんでした（%2）。内容を失わないよう、変更は保存しませんでした。</source>
+        <translation>the unreadable workspace file %1 could not be set aside (%2); the change was not saved, so that its content is not lost.</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1 に書き込めませんでした（%2）。変更は保存されませんでした。</source>
+        <translation>the workspace file %1 could not be written (%2); the change was not saved.</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1 は配置のリストとして読めないため %2 として残し、新しい空の一覧に変更を加えました。</source>
+        <translation>the workspace file %1 could not be read (is not a valid layout list); it was kept as %2 and the change was made to a new, empty list.</translation>
+    </message>
+    <message>
+        <source>配置ファイル %1 は配置のリストとして読めないため %2 として残し、最後に読めた一覧に変更を加えました。</source>
+        <translation>the workspace file %1 could not be read (is not a valid layout list); it was kept as %2 and the change was made to the last list that could be read.</translation>
+    </message>
+    <message>
+        <source>内部エラー: コマンドが終わりませんでした（このホストは後で答えます）。</source>
+        <translation>internal error: the command did not finish (this host answers later).</translation>
+    </message>
+    <message>
+        <source>DISPLAY が設定されておらず、Vantrel が複数のディスプレイで動いています（%1）。コマンドを実行させたいアプリのディスプレイを DISPLAY に設定してください。</source>
+        <translation>DISPLAY is not set and Vantrel runs on several displays (%1); set DISPLAY to the display whose application should carry out the command.</translation>
+    </message>
+    <message>
+        <source>制御ソケット %1 はほかのユーザーのプロセスのものです。何も送っていません。</source>
+        <translation>the control socket %1 is served by another user&apos;s process; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>引数が長すぎて、実行中の Vantrel アプリに渡せません。</source>
+        <translation>the arguments are too long to hand to the running Vantrel application.</translation>
+    </message>
+    <message>
+        <source>実行中の Vantrel アプリが接続を閉じました。</source>
+        <translation>the running Vantrel application closed the connection.</translation>
+    </message>
+    <message>
+        <source>実行中の Vantrel アプリが時間内に答えませんでした。</source>
+        <translation>the running Vantrel application did not answer in time.</translation>
+    </message>
+    <message>
+        <source>アプリの答えを待てませんでした: %1</source>
+        <translation>waiting for the application failed: %1</translation>
+    </message>
+    <message>
+        <source>実行中の Vantrel アプリの答えが長すぎます。</source>
+        <translation>the running Vantrel application sent an answer that is too long.</translation>
+    </message>
+    <message>
+        <source>実行中の Vantrel アプリから正しい答えが返りませんでした。</source>
+        <translation>the running Vantrel application sent no valid answer.</translation>
+    </message>
+    <message>
+        <source>アプリを起動できません: %1</source>
+        <translation>applications cannot be started: %1</translation>
+    </message>
+    <message>
+        <source>このインストールには KWin のスクリプトがありません</source>
+        <translation>the KWin script of this installation is missing</translation>
+    </message>
+    <message>
+        <source>KWin のスクリプト機能が答えませんでした</source>
+        <translation>KWin&apos;s scripting did not answer</translation>
+    </message>
+    <message>
+        <source>標準出力が閉じています</source>
+        <translation>standard output is closed</translation>
+    </message>
+    <message>
+        <source>出力を書き込めませんでした（%1）。</source>
+        <translation>the output could not be written (%1).</translation>
+    </message>
+    <message>
+        <source>名前が%1文字を超えています。配置の名前は%1文字までです。何も保存されませんでした。</source>
+        <translation>the name is longer than %1 characters, the longest a layout name may be. Nothing was saved.</translation>
+    </message>
 </context>
 </TS>

@@ -63,7 +63,7 @@ TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
     // Exit statuses and error sentences come back unchanged.
     const auto missing = ctl({"apply", "Nope"});
     EXPECT_EQ(missing.exitCode, 4);
-    EXPECT_NE(missing.err.find("no layout is named"), std::string::npos) << describe(missing);
+    EXPECT_NE(missing.err.find("「Nope」という名前の配置はありません"), std::string::npos) << describe(missing);
     const auto exists = ctl({"save", "desk"});
     EXPECT_EQ(exists.exitCode, 3);
 #endif

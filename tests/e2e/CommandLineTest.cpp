@@ -146,29 +146,29 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         std::string err; // expected to be contained; empty: stderr must be empty
     };
     const std::vector<Case> cases{
-        {{}, 2, "", "no command"},
-        {{"bogus"}, 2, "", "unknown command"},
-        {{"--bogus"}, 2, "", "unknown option"},
-        {{"save"}, 2, "", "needs more arguments"},
-        {{"list", "--overwrite"}, 2, "", "has no option"},
-        {{"apply", "Desk", "extra"}, 2, "", "unexpected argument"},
-        {{"shortcut", "Desk", "cmd+escape"}, 2, "", "not a key combination"},
-        {{"shortcut", "Desk", "shift"}, 2, "", "not a key combination"},
-        {{"shortcut", "Desk", "cmd+1", "--clear"}, 2, "", "unexpected argument"},
-        {{"windows", "--all-desktops", "--current-desktop"}, 2, "", "exclude each other"},
-        {{"save", "desk"}, 3, "", "named \u201CDesk\u201D already exists"},
-        {{"save", " \u3000 "}, 4, "", "name is empty"},
-        {{"apply", "desk"}, 4, "", "Did you mean \u201CDesk\u201D"},
-        {{"preview", "Nope"}, 4, "", "no layout is named"},
-        {{"rename", "Nope", "X"}, 4, "", "no layout is named"},
-        {{"rename", "Desk", "  "}, 4, "", "new name is empty"},
-        {{"delete", "Nope"}, 4, "", "no layout is named"},
-        {{"shortcut", "Nope", "cmd+2"}, 4, "", "no layout is named"},
+        {{}, 2, "", "コマンドが指定されていません"},
+        {{"bogus"}, 2, "", "「bogus」というコマンドはありません"},
+        {{"--bogus"}, 2, "", "「--bogus」というオプションはありません"},
+        {{"save"}, 2, "", "引数が足りません"},
+        {{"list", "--overwrite"}, 2, "", "コマンド list に「--overwrite」というオプションはありません"},
+        {{"apply", "Desk", "extra"}, 2, "", "余分な引数「extra」"},
+        {{"shortcut", "Desk", "cmd+escape"}, 2, "", "キーの組み合わせではありません"},
+        {{"shortcut", "Desk", "shift"}, 2, "", "キーの組み合わせではありません"},
+        {{"shortcut", "Desk", "cmd+1", "--clear"}, 2, "", "余分な引数"},
+        {{"windows", "--all-desktops", "--current-desktop"}, 2, "", "一緒に指定できません"},
+        {{"save", "desk"}, 3, "", "「Desk」という名前の配置はすでにあります"},
+        {{"save", " \u3000 "}, 4, "", "名前が空です"},
+        {{"apply", "desk"}, 4, "", "「Desk」のことですか"},
+        {{"preview", "Nope"}, 4, "", "という名前の配置はありません"},
+        {{"rename", "Nope", "X"}, 4, "", "という名前の配置はありません"},
+        {{"rename", "Desk", "  "}, 4, "", "新しい名前が空です"},
+        {{"delete", "Nope"}, 4, "", "という名前の配置はありません"},
+        {{"shortcut", "Nope", "cmd+2"}, 4, "", "という名前の配置はありません"},
         // An error is said once, on stderr; the panel's text of it is not printed beside it.
-        {{"rename", "Desk", "other"}, 5, "", "already named"},
-        {{"shortcut", "Desk", "cmd+1"}, 5, "", "shortcut of \u201COther\u201D"},
-        {{"shortcut", "Desk", "shift+a"}, 2, "", "Shift+A would take the key away from typing"},
-        {{"shortcut", "Desk", "a"}, 2, "", "not a key combination"},
+        {{"rename", "Desk", "other"}, 5, "", "「other」という名前の配置がすでにあります"},
+        {{"shortcut", "Desk", "cmd+1"}, 5, "", "すでに「Other」のショートカットです"},
+        {{"shortcut", "Desk", "shift+a"}, 2, "", "Shift+A にすると、そのキーがどこでも文字の入力に使えなくなります"},
+        {{"shortcut", "Desk", "a"}, 2, "", "キーの組み合わせではありません"},
         {{"shortcut", "Desk", "shift+f12"}, 0, "", ""},
         {{"rename", "Desk", " Desk "}, 0, "", ""},
         {{"apply", "Desk"}, 0, "Desk: 0ウィンドウを移動（2ウィンドウは配置済み）\n", ""},
@@ -212,13 +212,13 @@ TEST_F(CommandLineTest, ApplyThatCouldNotPlaceEveryWindowExitsNonZero)
     EXPECT_EQ(notPlaced.exitCode, ExitCode::notPlaced);
     // Said once, on stderr, like every failure.
     EXPECT_EQ(notPlaced.out, "");
-    EXPECT_NE(notPlaced.err.find("1 window of \u201CDesk\u201D could not be placed"), std::string::npos) << notPlaced.err;
+    EXPECT_NE(notPlaced.err.find("「Desk」の1ウィンドウを保存した位置と大きさに置けませんでした"), std::string::npos) << notPlaced.err;
 
     host_.backend.loseWindowSystem();
     const CommandResult lost = host_.run({"apply", "Desk"});
     EXPECT_EQ(lost.exitCode, ExitCode::noWindowSystem);
     EXPECT_EQ(lost.out, "");
-    EXPECT_NE(lost.err.find("connection to the X display was lost"), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find("X のディスプレイとの接続が切れました"), std::string::npos) << lost.err;
 }
 
 // A layout added to the file a moment ago, before the host followed the change, is found: a name
@@ -317,7 +317,7 @@ TEST_F(CommandLineTest, ShortcutHeldByAnotherProgramIsStoredButExitsFive)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(host_.effects.back().statusTexts, std::vector<std::string>{"ショートカット登録失敗: Desk"})
         << "the panel still hears it";
-    EXPECT_NE(result.err.find("another program holds"), std::string::npos);
+    EXPECT_NE(result.err.find("ほかのプログラムが使っている"), std::string::npos);
     EXPECT_EQ(host_.store().workspaces().at(0).hotKey, cmdShift1);
 
     const CommandResult cleared = host_.run({"shortcut", "Desk", "--clear"});
@@ -469,7 +469,7 @@ TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
         const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find(file_.string() + " is not a valid layout list; it was left as it is."),
+        EXPECT_NE(result.err.find(file_.string() + " は配置のリストとして読めません。ファイルはそのままにしてあります。"),
                   std::string::npos)
             << result.err;
         EXPECT_EQ(readFile(file_), broken);
@@ -480,7 +480,7 @@ TEST_F(CommandLineTest, UnreadableFileIsReportedAndKept)
     const CommandResult saved = host_.run({"save", "Desk"});
     EXPECT_EQ(saved.exitCode, 0);
     EXPECT_EQ(saved.out, "Desk: 2ウィンドウを保存\n");
-    EXPECT_NE(saved.err.find("kept as " + (dir_.path / "workspaces.json.unreadable").string()),
+    EXPECT_NE(saved.err.find((dir_.path / "workspaces.json.unreadable").string() + " として残し"),
               std::string::npos)
         << saved.err;
     EXPECT_EQ(readFile(dir_.path / "workspaces.json.unreadable"), broken);
@@ -495,7 +495,7 @@ TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
     CommandResult result = orphan.run({"save", "Desk"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "") << "no status says it was saved";
-    EXPECT_NE(result.err.find("could not be used (No such file or directory); the change was not saved"),
+    EXPECT_NE(result.err.find("を使えませんでした（No such file or directory）。変更は保存されませんでした"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(orphan.store().workspaces().empty()) << "undone in memory";
@@ -515,8 +515,8 @@ TEST_F(CommandLineTest, ChangeThatCannotBeWrittenIsReportedAsWhatItIs)
         result = host_.run(args);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("another program kept the workspace file"), std::string::npos) << result.err;
-        EXPECT_EQ(result.err.find("disk"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("ほかのプログラムが配置ファイル"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("書き込めません"), std::string::npos) << result.err;
         EXPECT_EQ(readFile(file_), before);
         EXPECT_EQ(core::WorkspaceJson::decode(host_.run({"list", "--json"}).out), core::WorkspaceJson::decode(before));
     }
@@ -540,7 +540,7 @@ TEST_F(CommandLineTest, NamesLongerThanTheLimitAreRefusedEverywhere)
         const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 4);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("is longer than 256 characters"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("256文字を超えています"), std::string::npos) << result.err;
     }
     EXPECT_EQ(host_.run({"list"}).out, TerminalText::escaped(longest) + "\t2\t-\nDesk\t2\t-\n");
     // What was saved can be renamed and deleted; the store refuses a long name from any caller.
@@ -577,7 +577,7 @@ TEST_F(CommandLineTest, ControlCharactersNeverReachTheTerminal)
     EXPECT_EQ(host_.effects.back().statusTexts, std::vector<std::string>{"Evil\x1b[31m: 3ウィンドウを保存"})
         << "the panel shows the name itself";
     const CommandResult missing = host_.run({"apply", "x\x1b[2J"});
-    EXPECT_NE(missing.err.find("\u201Cx\\e[2J\u201D"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("「x\\e[2J」"), std::string::npos) << missing.err;
 }
 
 TEST(TerminalText, EscapesControlCharactersOnly)

@@ -144,7 +144,7 @@ TEST(ControlProtocolTest, NoApplicationMeansRunHere)
         const auto result = Protocol::sendToRunningApp({"list"});
         ASSERT_TRUE(result);
         EXPECT_EQ(result->exitCode, ExitCode::failure);
-        EXPECT_NE(result->err.find("running Vantrel application"), std::string::npos) << result->err;
+        EXPECT_NE(result->err.find("実行中の Vantrel アプリ"), std::string::npos) << result->err;
     }
     EXPECT_FALSE(Protocol::sendToRunningApp({"list"})) << "stale socket file";
 }
@@ -239,7 +239,7 @@ TEST(ControlProtocolTest, WithoutADisplayTheOneRunningApplicationAnswers)
         const auto result = Protocol::sendToRunningApp({"list"});
         ASSERT_TRUE(result);
         EXPECT_EQ(result->exitCode, ExitCode::failure);
-        EXPECT_NE(result->err.find("set DISPLAY"), std::string::npos) << result->err;
+        EXPECT_NE(result->err.find("DISPLAY に設定してください"), std::string::npos) << result->err;
     }
 }
 
@@ -277,7 +277,7 @@ TEST(ControlProtocolTest, OversizedRequestIsNotSent)
             Protocol::sendToRunningApp({"save", std::string(Protocol::maxRequestBytes, 'x')});
         ASSERT_TRUE(result);
         EXPECT_EQ(result->exitCode, ExitCode::failure);
-        EXPECT_NE(result->err.find("too long"), std::string::npos) << result->err;
+        EXPECT_NE(result->err.find("引数が長すぎて"), std::string::npos) << result->err;
     }
     EXPECT_EQ(received, "");
 }

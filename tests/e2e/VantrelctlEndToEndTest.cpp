@@ -171,7 +171,7 @@ TEST_F(VantrelctlEndToEnd, AWindowHeldByItsSizeHintsIsMovedButReportedAsNotPlace
     const auto applied = ctl({"apply", "Held"});
     EXPECT_EQ(applied.exitCode, 8) << describe(applied);
     EXPECT_EQ(applied.out, "");
-    EXPECT_NE(applied.err.find("could not be placed"), std::string::npos) << applied.err;
+    EXPECT_NE(applied.err.find("保存した位置と大きさに置けませんでした"), std::string::npos) << applied.err;
     const auto frame = desktop->frameOf(held);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->x, 300);
@@ -347,6 +347,58 @@ TEST_F(VantrelctlEndToEnd, ErrorPathsExitWithTheirStatus)
 }
 
 // Another X client holding the key refuses the grab: reported by shortcut and by save.
+// Everything vantrelctl says of its own is in the one language of the locale: Japanese, the
+// language the texts are written in, or English where the user's languages prefer it.
+TEST_F(VantrelctlEndToEnd, ErrorSentencesFollowTheLocale)
+{
+    window({.wmClass = "Editor", .pid = 4451, .title = "doc", .frame = {100, 100, 500, 400}});
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+    ASSERT_EQ(ctl({"save", "Other"}).exitCode, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int exitCode;
+        std::string japanese; // the whole of stderr under ja_JP
+        std::string english;  // and under en_US
+    };
+    const std::vector<Case> cases{
+        {{"frobnicate"}, {}, 2,
+         "vantrelctl: 「frobnicate」というコマンドはありません。\n使い方は「vantrelctl --help」で確かめられます。\n",
+         "vantrelctl: unknown command \u201Cfrobnicate\u201D.\nTry 'vantrelctl --help'.\n"},
+        {{"list", "--launch"}, {}, 2,
+         "vantrelctl: コマンド list に「--launch」というオプションはありません。\n"
+         "使い方は「vantrelctl list --help」で確かめられます。\n",
+         "vantrelctl: the command list has no option \u201C--launch\u201D.\nTry 'vantrelctl list --help'.\n"},
+        {{"apply", "desk"}, {}, 4, "vantrelctl: 「desk」という名前の配置はありません。「Desk」のことですか？\n",
+         "vantrelctl: no layout is named \u201Cdesk\u201D. Did you mean \u201CDesk\u201D?\n"},
+        {{"save", "DESK"}, {}, 3,
+         "vantrelctl: 「Desk」という名前の配置はすでにあります。ウィンドウを置き換えるには --overwrite "
+         "を付けてください（ショートカットはそのままです）。\n",
+         "vantrelctl: a layout named \u201CDesk\u201D already exists; add --overwrite to replace its windows (it "
+         "keeps its shortcut).\n"},
+        {{"rename", "Desk", "OTHER"}, {}, 5,
+         "vantrelctl: 「OTHER」という名前の配置がすでにあります（大文字と小文字は区別しません）。\n",
+         "vantrelctl: another layout is already named \u201COTHER\u201D (ignoring case).\n"},
+        {{"windows"}, {{"DISPLAY", ":4242"}}, 6,
+         "vantrelctl: ウィンドウを読み取ることも動かすこともできません。X のディスプレイ（$DISPLAY）を開けないか、"
+         "_NET_CLIENT_LIST と _NET_MOVERESIZE_WINDOW に対応した EWMH のウィンドウマネージャーが動いていません。\n",
+         "vantrelctl: cannot read or move windows: no X display could be opened ($DISPLAY), or no EWMH window "
+         "manager with _NET_CLIENT_LIST and _NET_MOVERESIZE_WINDOW runs on it.\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool english : {false, true}) {
+            std::map<std::string, std::string> env = c.env;
+            env["LANG"] = english ? "en_US.UTF-8" : "ja_JP.UTF-8";
+            SCOPED_TRACE(c.args.front() + " under " + env["LANG"]);
+            const auto result = ctl(c.args, env);
+            EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, english ? c.english : c.japanese);
+        }
+    }
+}
+
 TEST_F(VantrelctlEndToEnd, ShortcutHeldByAnotherClientIsReported)
 {
     window({.wmClass = "Editor", .pid = 4501, .title = "doc", .frame = {100, 100, 500, 400}});
@@ -378,7 +430,7 @@ TEST_F(VantrelctlEndToEnd, ShortcutHeldByAnotherClientIsReported)
     const auto refused = ctl({"shortcut", "Desk", "cmd+shift+1"});
     EXPECT_EQ(refused.exitCode, 5) << describe(refused);
     EXPECT_EQ(refused.out, "") << "said once, on stderr";
-    EXPECT_NE(refused.err.find("another program holds"), std::string::npos);
+    EXPECT_NE(refused.err.find("ほかのプログラムが使っている"), std::string::npos);
 
     const auto saved = ctl({"save", "Desk", "--overwrite"});
     EXPECT_EQ(saved.exitCode, 0);
@@ -422,7 +474,8 @@ TEST_F(VantrelctlEndToEnd, LostOutputExitsNonZero)
         {"XDG_DATA_HOME", (home_ / "data").string()},
         {"XDG_CONFIG_HOME", (home_ / "config").string()},
         {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
-        {"LANG", "C.UTF-8"},
+        // The English sentences: the catalogue is loaded even when the output goes nowhere.
+        {"LANG", "en_US.UTF-8"},
         {"LANGUAGE", ""},
         {"VANTRELCTL", VANTRELCTL_PATH},
     };
@@ -466,7 +519,7 @@ TEST_F(VantrelctlEndToEnd, WorkspaceFileThatIsNoRegularFileIsNamedAndLeftAlone)
         std::map<std::string, std::string> variables{
             {"HOME", home_.string()},         {"XDG_DATA_HOME", (home_ / "data").string()},
             {"XDG_CONFIG_HOME", (home_ / "config").string()}, {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
-            {"LANG", "C.UTF-8"},              {"LANGUAGE", ""},
+            {"LANG", "en_US.UTF-8"},          {"LANGUAGE", ""},
         };
         return runProcess(args, withVariables(desktop->environment(), variables));
     };
@@ -531,7 +584,7 @@ TEST_F(VantrelctlEndToEnd, WorkspaceFileWithoutPermissionIsNamedAndLeftAlone)
         const auto result = runProcess(command, withVariables(desktop->environment(), {
             {"HOME", home_.string()}, {"XDG_DATA_HOME", (home_ / "data").string()},
             {"XDG_CONFIG_HOME", (home_ / "config").string()}, {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
-            {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}}));
+            {"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}}));
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         EXPECT_NE(result.err.find(file.string() + " cannot be read: permission denied"), std::string::npos)
             << result.err;

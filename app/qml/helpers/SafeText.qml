@@ -8,6 +8,8 @@ Text {
     property string value
 
     text: TextRules.wordSafe(value)
+    // Screen readers and braille displays get the text without the word joiners.
+    Accessible.name: value
     textFormat: Text.PlainText
     wrapMode: Text.Wrap
     font.family: Theme.fontFamily

@@ -197,6 +197,8 @@ Item {
             // Opening the panel to save: the name can be typed at once.
             focus: true
             placeholderText: qsTr("新しい配置の名前")
+            // A screen reader names the empty field by what it asks for.
+            Accessible.name: placeholderText
             font.family: Theme.fontFamily
             text: menu.newName
             onTextEdited: menu.newName = text

@@ -46,6 +46,8 @@ Rectangle {
             Layout.fillWidth: true
             placeholderText: panel.name
             text: panel.text
+            // The heading's words, without its word joiners.
+            Accessible.name: qsTr("「", "rename panel title") + panel.name + qsTr("」の新しい名前")
             font.family: Theme.fontFamily
             onTextEdited: panel.textEdited(text)
             // The current name selected: typing replaces it, an arrow key keeps it.

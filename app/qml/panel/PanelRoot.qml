@@ -11,6 +11,7 @@ Rectangle {
     required property var appModel
     property alias menu: content
     property alias newName: content.newName
+    property alias focusRing: ring
     property real maxHeight: Infinity
     readonly property bool scrolls: content.implicitHeight > maxHeight
     readonly property real scrollBarWidth: 10
@@ -59,6 +60,12 @@ Rectangle {
     function revealStatus() {
         if (content.statusItem.visible)
             reveal(content.statusItem)
+    }
+
+    // Keyboard focus shows on every control of the panel, its menus included.
+    FocusRing {
+        id: ring
+        target: root.Window.window ? root.Window.window.activeFocusItem : null
     }
 
     Flickable {

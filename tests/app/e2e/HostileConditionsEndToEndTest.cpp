@@ -146,7 +146,7 @@ TEST_F(HostileConditions, HeldLockNeitherFreezesTheAppNorLosesTheChange)
             << "the panel did not open while the change waited";
         EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !refused.running(); }, std::chrono::seconds(20)));
     }
-    EXPECT_NE(readFile(*home_ / "delete.log").find("locked for 5 seconds; the change was not saved"), std::string::npos)
+    EXPECT_NE(readFile(*home_ / "delete.log").find("を5秒間ロックしていたため、変更は保存されませんでした"), std::string::npos)
         << readFile(*home_ / "delete.log");
     EXPECT_EQ(status(), "ほかのプログラムが配置ファイルを使用中のため、変更を保存できませんでした\n");
     EXPECT_NE(readFile(file_).find("\"Work\""), std::string::npos);

@@ -40,6 +40,8 @@ protected:
         environment_ = withVariables(home_->environment(desktop_->environment()), {
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
             {"LANG", "C.UTF-8"},
+            // Why the panel opened, closed or stayed, in the output printed when a test fails.
+            {"QT_LOGGING_RULES", "vantrel.tray.panel.debug=true"},
         });
     }
 
@@ -61,6 +63,13 @@ protected:
 
     std::optional<Geometry> trayIcon()
     { return trayIconAmong(appWindows()); }
+
+    // True once the window manager has made a window other than `window` the active one.
+    bool focusedElsewhere(const std::string& window)
+    {
+        const ProcessResult active = run({"xdotool", "getactivewindow"});
+        return active.exitCode == 0 && !active.out.empty() && active.out != window + "\n";
+    }
 
     std::optional<Geometry> panel()
     {
@@ -124,6 +133,11 @@ TEST_F(TrayEndToEnd, PanelSavesAndShortcutRestores)
     run({"xdotool", "type", "--delay", "30", "Kee"});
     run({"xdotool", "key", "Escape"});
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+    // The window manager gives the focus back to another window once the panel has gone. A click
+    // before it has would reopen the panel only for that late focus change to close it again at
+    // once, as the focus leaving the panel does: a person is never that quick, a script is.
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return focusedElsewhere(shown->id); }, std::chrono::seconds(5)))
+        << "the focus stayed with the closed panel";
     run({"xdotool", "mousemove", std::to_string(icon->x + icon->width / 2),
          std::to_string(icon->y + icon->height / 2), "click", "1"});
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));

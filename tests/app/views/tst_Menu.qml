@@ -422,6 +422,10 @@ TestCase {
         compare(more.map(m => m.Accessible.name), ["Desk のその他の操作", "Home のその他の操作"])
         const info = findChild(find(window, "crossDesktopSwitch"), "infoButton")
         compare(info.Accessible.name, "「デスクトップをまたいで適用する」の説明")
+        // The fields are named by what they ask for, without the word joiners of their headings.
+        compare(find(window, "nameField").Accessible.name, "新しい配置の名前")
+        window.menu.beginRename("Home")
+        compare(find(window, "renameField").Accessible.name, "「Home」の新しい名前")
     }
 
     // WCAG's contrast ratio of two colours.
@@ -438,6 +442,61 @@ TestCase {
         for (const name of ["orange", "green", "primary"]) {
             const ratio = contrast(Theme[name], Theme.background)
             verify(ratio >= 4.5, name + " is " + ratio.toFixed(2) + ":1 on the panel")
+        }
+    }
+
+    // Keyboard focus shows on every control Tab reaches, as a ring that stands out 3:1 from the panel.
+    function test_keyboardFocusShowsARingOnEveryControl() {
+        const model = fixtures.createModel(["Desk", "Home"], 0)
+        const host = createTemporaryObject(rootWindow, testCase, { appModel: model })
+        verify(host)
+        waitForRendering(host.root)
+        host.requestActivate()
+        tryVerify(() => host.active)
+        const ring = host.root.focusRing
+        verify(contrast(ring.border.color, Theme.background) >= 3,
+               "the ring is " + contrast(ring.border.color, Theme.background).toFixed(2) + ":1 on the panel")
+        verify(ring.border.width >= 2)
+
+        const kinds = new Set()
+        let first = null
+        for (let step = 0; step < 40; ++step) {
+            keyClick(Qt.Key_Tab)
+            const item = host.activeFocusItem
+            verify(item, "Tab left the panel")
+            if (item === first)
+                break
+            first = first || item
+            const kind = item.echoMode !== undefined ? "text field"
+                       : item.checkable ? "switch" : item.objectName || "button"
+            kinds.add(kind)
+            verify(ring.visible, "no ring around " + kind + " " + item)
+            compare(ring.parent, item, "the ring surrounds " + kind)
+            verify(ring.width > item.width && ring.height > item.height, "the ring is drawn outside " + kind)
+        }
+        for (const kind of ["text field", "switch", "applyRow", "moreButton", "infoButton"])
+            verify(kinds.has(kind), "Tab never reached a " + kind + ": " + Array.from(kinds).join(", "))
+    }
+
+    // The ring keeps 3:1 against the panel and its cards whatever highlight the desktop gives.
+    function test_focusRingColourStandsOutOnLightAndDarkPanels() {
+        const colour = name => Qt.darker(name, 1.0)
+        const palettes = [
+            { name: "Fusion", highlight: "#308cc6", panel: "#efefef", text: "#000000" },
+            { name: "light, pale highlight", highlight: "#9ecbff", panel: "#ffffff", text: "#202020" },
+            { name: "dark, deep highlight", highlight: "#15539e", panel: "#353535", text: "#eeeeec" },
+            { name: "dark, bright highlight", highlight: "#3daee9", panel: "#31363b", text: "#eff0f1" },
+            { name: "dark, black highlight", highlight: "#000000", panel: "#202020", text: "#ffffff" },
+            { name: "light, white highlight", highlight: "#ffffff", panel: "#fafafa", text: "#000000" },
+        ]
+        for (const p of palettes) {
+            const panel = colour(p.panel)
+            const text = colour(p.text)
+            const card = Qt.rgba(panel.r + (text.r - panel.r) * 0.07, panel.g + (text.g - panel.g) * 0.07,
+                                 panel.b + (text.b - panel.b) * 0.07, 1)
+            const ring = Theme.focusColour(colour(p.highlight), panel, text)
+            verify(contrast(ring, panel) >= 3, p.name + ": " + contrast(ring, panel).toFixed(2) + ":1 on the panel")
+            verify(contrast(ring, card) >= 3, p.name + ": " + contrast(ring, card).toFixed(2) + ":1 on a card")
         }
     }
 

@@ -30,6 +30,8 @@ Q_LOGGING_CATEGORY(lcPanel, "vantrel.tray.panel", QtInfoMsg)
 
 // A click on the icon within this time after the panel lost the focus only closes it.
 constexpr qint64 reopenGuardMs = 300;
+// How long after the menu's entry opened the panel a lost focus is taken back.
+constexpr qint64 menuFocusReturnMs = 1000;
 constexpr int gapToIcon = 2;
 // How often and how long the icon's colours are read again while the tray has not embedded it.
 constexpr int iconColourRetryMs = 250;
@@ -83,7 +85,11 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
     , prepareEngine_(std::move(prepareEngine))
     , bus_(QDBusConnection::sessionBus())
 {
-    menu_.addAction(tr("パネルを開く"), this, &TrayPanel::showPanel);
+    menu_.addAction(tr("パネルを開く"), this, [this] {
+        showPanel();
+        openedFromMenu_.start();
+        focusTakenBack_ = false;
+    });
     menu_.addSeparator();
     menu_.addAction(tr("終了"), qApp, &QCoreApplication::quit);
     // An XEmbed tray embeds the icon a moment after it is shown; its colours are read then.
@@ -340,6 +346,15 @@ void TrayPanel::ensurePanel()
                     qCDebug(lcPanel) << "focus lost right after opening: closing in" << left << "ms unless it comes back";
                     pendingFocusClose_.start(static_cast<int>(std::max<qint64>(1, left)));
                 }
+                return;
+            }
+            if (openedFromMenu_.isValid() && openedFromMenu_.elapsed() < menuFocusReturnMs && !focusTakenBack_) {
+                // The tray host's menu ends its grab after the entry was chosen, and the window
+                // manager may then give the focus back to the window that had it before the menu,
+                // after our panel took it: the panel takes it back, once.
+                qCDebug(lcPanel) << "focus lost as the menu closed: taken back";
+                focusTakenBack_ = true;
+                view_->requestActivate();
                 return;
             }
             qCDebug(lcPanel) << "closed: another window took the focus";

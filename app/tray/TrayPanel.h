@@ -113,6 +113,9 @@ private:
     // When a click last opened the panel: the second click of a double click leaves it open.
     QElapsedTimer openedByClick_;
     bool secondClick_ = false;
+    // Opened with the menu's entry; the focus it may lose as the menu closes is taken back once.
+    QElapsedTimer openedFromMenu_;
+    bool focusTakenBack_ = false;
     // A focus loss soon after a click opened the panel waits for a possible second click.
     QTimer pendingFocusClose_;
     // Re-reads the tray's colours until the icon is embedded and they could be read.

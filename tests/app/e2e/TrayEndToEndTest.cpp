@@ -352,12 +352,16 @@ TEST_F(TrayEndToEnd, IconReadsOnEveryTrayAndClicksBehave)
         const std::string x = std::to_string(icon->x + icon->width / 2);
         const std::string y = std::to_string(icon->y + icon->height / 2);
         run({"xdotool", "mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1"});
-        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return panel().has_value(); }, std::chrono::seconds(10)));
+        std::optional<Geometry> shown;
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (shown = panel()).has_value(); }, std::chrono::seconds(10)));
         // Both clicks have reached the application once it has answered a request sent after them.
         run({STATUS_CLIENT_PATH, "--status"});
         EXPECT_TRUE(panel().has_value()) << "the second click closed the panel";
         run({"xdotool", "key", "Escape"});
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !panel().has_value(); }, std::chrono::seconds(5)));
+        // The window manager's late focus change after the panel went, before the next click (as
+        // above); with no other window on this desktop it may have nowhere to go.
+        VirtualDesktop::waitUntil([&] { return focusedElsewhere(shown->id); }, std::chrono::seconds(2));
 
         // The right click shows the menu; its last entry, 終了, ends the application.
         run({"xdotool", "mousemove", x, y, "click", "3"});

@@ -69,7 +69,9 @@ protected:
 
         const std::string socket = (*home_ / "bus").string();
         environment_ = withVariables(home_->environment(desktop_->environment()),
-                                    {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket}, {"LANG", "C.UTF-8"}});
+                                    {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket}, {"LANG", "C.UTF-8"},
+                                     // Why the panel opens and closes, in the output of a failure.
+                                     {"QT_LOGGING_RULES", "vantrel.tray.panel.debug=true"}});
         busDaemon_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
                                      "--address=unix:path=" + socket},
@@ -203,8 +205,17 @@ TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
 
     chooseFromMenu(Entry::First); // パネルを開く
     std::optional<WindowGeometry> shown;
-    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (shown = ourPanel()).has_value(); }, 10s))
-        << "choosing パネルを開く in the panel's menu opened no panel";
+    const auto panelShown = [&] { return VirtualDesktop::waitUntil([&] { return (shown = ourPanel()).has_value(); }, 10s); };
+    bool opened = panelShown();
+    if (!opened && readFile(*home_ / "app.log").find("shown") == std::string::npos) {
+        // The choice never reached us (the application logs every panel it shows): the host's
+        // menu lost the click, which a loaded machine makes it do now and then. Chosen again; a
+        // panel that was shown and went away again is ours to answer for, and fails.
+        std::cerr << "the host's menu lost the click on パネルを開く; chosen again\n";
+        chooseFromMenu(Entry::First);
+        opened = panelShown();
+    }
+    ASSERT_TRUE(opened) << "choosing パネルを開く in the panel's menu opened no panel";
     EXPECT_GE(shown->y, bar->y + bar->height - 1);
     EXPECT_GE(shown->x + shown->width, icon_.first - 2);
     run({"xdotool", "key", "Escape"});

@@ -1,0 +1,344 @@
+// Layout Vantrel's door into GNOME Shell: lists and places windows and holds global shortcuts on
+// behalf of Layout Vantrel's own programs, over a D-Bus object on the session bus. The same body
+// serves GNOME 43–44 (loaded by legacy/extension.js) and 45+ (loaded by module/extension.js); the
+// front hands it what it needs in `env`. No decision of Layout Vantrel's is made here: the
+// program asks, the bridge does it and reports.
+//
+// Requests and replies are JSON texts of the same form as the KWin script's, so the program's
+// window backend is one for both.
+
+// The bridge's protocol: the program refuses a bridge of another number (an older copy still
+// loaded by the shell until the next login).
+var bridgeVersion = 1;
+var objectPath = "/org/layoutvantrel/GnomeShell";
+var interfaceName = "org.layoutvantrel.GnomeShell";
+var shortcutSlots = 16;
+
+var interfaceXml =
+    '<node><interface name="org.layoutvantrel.GnomeShell">' +
+    '<method name="Version"><arg type="u" direction="out" name="version"/>' +
+    '<arg type="s" direction="out" name="shell"/></method>' +
+    '<method name="Request"><arg type="s" direction="in" name="request"/>' +
+    '<arg type="s" direction="out" name="reply"/></method>' +
+    '<method name="SetShortcut"><arg type="u" direction="in" name="slot"/>' +
+    '<arg type="s" direction="in" name="accelerator"/><arg type="b" direction="out" name="accepted"/></method>' +
+    '<signal name="Changed"/>' +
+    '<signal name="MonitorsChanged"/>' +
+    '<signal name="ShortcutPressed"><arg type="u" name="slot"/></signal>' +
+    '<signal name="Stopped"/>' +
+    '</interface></node>';
+
+function createBridge(env) {
+    var Gio = env.Gio, GLib = env.GLib, Meta = env.Meta, Shell = env.Shell, Main = env.Main;
+    var global = env.global;
+    var settings = env.settings;
+    var exported = null;
+    var connections = [];   // [object, handler id] to disconnect when disabled
+    var windowHandlers = new Map(); // window → its handler ids
+    var changedPending = 0;
+    var boundSlots = {};    // slot → accelerator bound now
+
+    // The programs allowed to drive the bridge: the ones of the installation the extension
+    // belongs to (<prefix>/bin next to <prefix>/share/gnome-shell/extensions/<uuid>), and those
+    // listed one per line in the file "programs" next to this one (written when the extension is
+    // copied for a user, and by tests).
+    function allowedPrograms() {
+        var allowed = new Set();
+        var add = function (path) {
+            if (!path) return;
+            var file = Gio.File.new_for_path(path);
+            try {
+                var info = file.query_info("standard::symlink-target", Gio.FileQueryInfoFlags.NONE, null);
+                var target = info.get_symlink_target();
+                if (target) file = file.get_parent().resolve_relative_path(target);
+            } catch (e) {
+                return;
+            }
+            allowed.add(file.get_path());
+        };
+        var prefix = Gio.File.new_for_path(env.path).get_parent().get_parent().get_parent().get_parent();
+        ["layout-vantrel", "vantrelctl"].forEach(function (name) {
+            add(prefix.get_child("bin").get_child(name).get_path());
+        });
+        try {
+            var contents = GLib.file_get_contents(GLib.build_filenamev([env.path, "programs"]));
+            if (contents[0]) {
+                new TextDecoder().decode(contents[1]).split("\n").forEach(function (line) {
+                    line = line.trim();
+                    if (line.startsWith("/")) add(line);
+                });
+            }
+        } catch (e) {
+            // no list: only the installation's own programs
+        }
+        return allowed;
+    }
+
+    // The executable of the process behind a bus name, or null.
+    function executableOf(connection, sender) {
+        try {
+            var reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "GetConnectionUnixProcessID", new GLib.Variant("(s)", [sender]), new GLib.VariantType("(u)"),
+                Gio.DBusCallFlags.NONE, 1000, null);
+            var pid = reply.deep_unpack()[0];
+            var exe = GLib.file_read_link("/proc/" + pid + "/exe");
+            // A program replaced since it started is not the program that was allowed.
+            return exe.endsWith(" (deleted)") ? null : exe;
+        } catch (e) {
+            return null;
+        }
+    }
+
+    function isAllowed(connection, sender) {
+        var exe = executableOf(connection, sender);
+        return exe !== null && allowedPrograms().has(exe);
+    }
+
+    function emit(name, parameters) {
+        if (!exported) return;
+        try {
+            Gio.DBus.session.emit_signal(null, objectPath, interfaceName, name, parameters || null);
+        } catch (e) {
+            // the bus went away: nothing to tell
+        }
+    }
+
+    // Many window signals come in bursts (a move is a few position and size changes): one
+    // Changed per turn of the main loop.
+    function windowsChanged() {
+        if (changedPending) return;
+        changedPending = GLib.idle_add(GLib.PRIORITY_DEFAULT, function () {
+            changedPending = 0;
+            emit("Changed");
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    function connect(object, signal, handler) {
+        connections.push([object, object.connect(signal, handler)]);
+    }
+
+    function follow(window) {
+        if (windowHandlers.has(window)) return;
+        var ids = ["position-changed", "size-changed", "notify::title", "notify::minimized", "workspace-changed"].map(
+            function (signal) { return window.connect(signal, windowsChanged); });
+        ids.push(window.connect("unmanaged", function () {
+            forget(window);
+            windowsChanged();
+        }));
+        windowHandlers.set(window, ids);
+    }
+
+    function forget(window) {
+        var ids = windowHandlers.get(window);
+        if (!ids) return;
+        ids.forEach(function (id) { window.disconnect(id); });
+        windowHandlers.delete(window);
+    }
+
+    function windows() {
+        return global.get_window_actors().map(function (actor) { return actor.get_meta_window(); })
+            .filter(function (w) { return w !== null; });
+    }
+
+    function isListed(w) {
+        return w.get_window_type() === Meta.WindowType.NORMAL && !w.is_skip_taskbar() && !w.is_override_redirect();
+    }
+
+    function frameOf(w) {
+        var r = w.get_frame_rect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }
+
+    function isOnActiveWorkspace(w) {
+        var active = global.workspace_manager.get_active_workspace();
+        return w.is_on_all_workspaces() || w.get_workspace() === active;
+    }
+
+    function describe(w) {
+        var x11 = w.get_client_type() === Meta.WindowClientType.X11;
+        var wmClass = w.get_wm_class() || "";
+        // A Wayland client's class is its application id; an X client's is its WM_CLASS class,
+        // as on X11.
+        var workspace = w.get_workspace();
+        return {
+            id: String(w.get_id()),
+            appId: x11 ? "" : String(wmClass || w.get_gtk_application_id() || ""),
+            resourceClass: String(wmClass),
+            title: String(w.get_title() || ""),
+            pid: w.get_pid() > 0 ? w.get_pid() : 0,
+            frame: frameOf(w),
+            output: String(w.get_monitor()),
+            desktops: w.is_on_all_workspaces() || !workspace ? [] : [String(workspace.index())],
+            minimized: !!w.minimized,
+            maximized: w.get_maximized() !== 0,
+            fullScreen: w.is_fullscreen(),
+            onCurrentDesktop: isOnActiveWorkspace(w),
+            xwayland: x11
+        };
+    }
+
+    function byId(ids) {
+        var wanted = {};
+        ids.forEach(function (id) { wanted[String(id)] = null; });
+        windows().forEach(function (w) {
+            var id = String(w.get_id());
+            if (id in wanted) wanted[id] = w;
+        });
+        return wanted;
+    }
+
+    function list() {
+        return { shell: String(env.shellVersion), windows: windows().filter(isListed).map(describe) };
+    }
+
+    // Releases what keeps a window from taking a frame, brings it to the active workspace, then
+    // places it: move_frame first, since an X client whose size hints change its size keeps its
+    // old position when only move_resize_frame is asked. As the user would (user_op), so that
+    // the constraints let a window straddle two monitors.
+    function move(moves) {
+        var found = byId(moves.map(function (m) { return m.id; }));
+        var active = global.workspace_manager.get_active_workspace();
+        return {
+            moved: moves.map(function (m) {
+                var w = found[String(m.id)];
+                if (!w || !isListed(w) || ![m.x, m.y, m.width, m.height].every(Number.isFinite))
+                    return { id: String(m.id), found: false };
+                var before = frameOf(w);
+                if (w.is_fullscreen()) w.unmake_fullscreen();
+                if (w.get_maximized() !== 0) w.unmaximize(Meta.MaximizeFlags.BOTH);
+                if (w.minimized) w.unminimize();
+                if (!isOnActiveWorkspace(w)) w.change_workspace(active);
+                var x = Math.round(m.x), y = Math.round(m.y);
+                w.move_frame(true, x, y);
+                w.move_resize_frame(true, x, y, Math.round(m.width), Math.round(m.height));
+                return { id: String(m.id), found: true, before: before };
+            })
+        };
+    }
+
+    function frames(ids) {
+        var found = byId(ids);
+        var result = {};
+        Object.keys(found).forEach(function (id) {
+            if (found[id]) result[id] = frameOf(found[id]);
+        });
+        return { frames: result };
+    }
+
+    // A window of the program itself (its panel, which a Wayland client cannot place): the
+    // window of the caller's pid whose title begins with the asked one, its top left corner to
+    // the point, its size kept.
+    function place(request) {
+        var w = null;
+        windows().forEach(function (candidate) {
+            if (candidate.get_pid() === request.pid && request.title !== "" &&
+                String(candidate.get_title() || "").indexOf(request.title) === 0) w = candidate;
+        });
+        if (!w) return { placed: false };
+        w.move_frame(true, Math.round(request.x), Math.round(request.y));
+        return { placed: true, frame: frameOf(w) };
+    }
+
+    function handle(text) {
+        var request;
+        try {
+            request = JSON.parse(text);
+        } catch (e) {
+            return "";
+        }
+        if (!request || typeof request !== "object" || typeof request.id !== "number") return "";
+        var reply;
+        if (request.op === "list") reply = list();
+        else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
+        else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
+        else if (request.op === "place" && typeof request.pid === "number" && typeof request.title === "string" &&
+                 typeof request.x === "number" && typeof request.y === "number") reply = place(request);
+        else return "";
+        reply.id = request.id;
+        return JSON.stringify(reply);
+    }
+
+    function slotKey(slot) {
+        return "slot-" + slot;
+    }
+
+    function unbind(slot) {
+        if (!(slot in boundSlots)) return;
+        Main.wm.removeKeybinding(slotKey(slot));
+        delete boundSlots[slot];
+    }
+
+    // Binds a slot to an accelerator in GTK's form ("<Shift><Super>1"); an empty one clears it.
+    // False when GNOME refuses the combination: not understood, or taken by another binding.
+    function setShortcut(slot, accelerator) {
+        if (slot >= shortcutSlots) return false;
+        unbind(slot);
+        settings.set_strv(slotKey(slot), []);
+        if (accelerator === "") return true;
+        // grab_accelerator says whether the combination is free; the binding itself goes through
+        // the window manager's keybindings over our schema's key.
+        var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+        if (probe === Meta.KeyBindingAction.NONE) return false;
+        global.display.ungrab_accelerator(probe);
+        settings.set_strv(slotKey(slot), [accelerator]);
+        var action = Main.wm.addKeybinding(slotKey(slot), settings, Meta.KeyBindingFlags.NONE,
+            Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
+            function () { emit("ShortcutPressed", new GLib.Variant("(u)", [slot])); });
+        if (action === Meta.KeyBindingAction.NONE) {
+            settings.set_strv(slotKey(slot), []);
+            return false;
+        }
+        boundSlots[slot] = accelerator;
+        return true;
+    }
+
+    function methodCall(connection, sender, path, iface, method, parameters, invocation) {
+        if (!isAllowed(connection, sender)) {
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied",
+                "only Layout Vantrel's own programs may use this object");
+            return;
+        }
+        try {
+            if (method === "Version") {
+                invocation.return_value(new GLib.Variant("(us)", [bridgeVersion, String(env.shellVersion)]));
+            } else if (method === "Request") {
+                invocation.return_value(new GLib.Variant("(s)", [handle(parameters.deep_unpack()[0])]));
+            } else if (method === "SetShortcut") {
+                var args = parameters.deep_unpack();
+                invocation.return_value(new GLib.Variant("(b)", [setShortcut(args[0], args[1])]));
+            } else {
+                invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", "no method " + method);
+            }
+        } catch (e) {
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed", String(e));
+        }
+    }
+
+    return {
+        enable: function () {
+            var info = Gio.DBusNodeInfo.new_for_xml(interfaceXml).lookup_interface(interfaceName);
+            exported = Gio.DBus.session.register_object(objectPath, info, methodCall, null, null);
+            windows().forEach(follow);
+            connect(global.display, "window-created", function (display, w) {
+                follow(w);
+                windowsChanged();
+            });
+            connect(global.workspace_manager, "active-workspace-changed", windowsChanged);
+            connect(Main.layoutManager, "monitors-changed", function () { emit("MonitorsChanged"); });
+        },
+        disable: function () {
+            Object.keys(boundSlots).forEach(function (slot) { unbind(Number(slot)); });
+            for (var s = 0; s < shortcutSlots; ++s) settings.set_strv(slotKey(s), []);
+            // Tells a running program that the bridge is gone, before the object goes.
+            emit("Stopped");
+            connections.forEach(function (c) { c[0].disconnect(c[1]); });
+            connections = [];
+            Array.from(windowHandlers.keys()).forEach(forget);
+            if (changedPending) GLib.source_remove(changedPending);
+            changedPending = 0;
+            if (exported) Gio.DBus.session.unregister_object(exported);
+            exported = null;
+        }
+    };
+}

@@ -28,9 +28,9 @@
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
 #include "platform/sway/SwayWindowWatch.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
-#include "platform/wayland/kwin/OwnWindowPlacer.h"
+#include "platform/common/OwnWindowPlacer.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
@@ -138,7 +138,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<x11::Connection> connection;
     std::unique_ptr<kwin::ScriptChannel> kwinChannel;
     std::unique_ptr<app::FdEventPump> kwinPump;
-    kwin::KWinWindowBackend* kwinBackend = nullptr;
+    platform::ChannelWindowBackend* kwinBackend = nullptr;
     std::unique_ptr<sway::SwayIpc> swayIpc;
     sway::SwayWindowBackend* swayBackend = nullptr;
     std::unique_ptr<core::WindowBackend> backend;
@@ -180,10 +180,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "layout-vantrel: the KWin script of this installation is missing\n");
         else if (!kwinChannel->open())
             std::fprintf(stderr, "layout-vantrel: %s\n", kwinChannel->problem().c_str());
-        auto kwinWindows = std::make_unique<kwin::KWinWindowBackend>(*kwinChannel);
+        auto kwinWindows = std::make_unique<platform::ChannelWindowBackend>(*kwinChannel);
         kwinBackend = kwinWindows.get();
         backend = std::move(kwinWindows);
-        windowWatch = std::make_unique<kwin::KWinWindowWatch>(*kwinChannel);
+        windowWatch = std::make_unique<platform::ChannelWindowWatch>(*kwinChannel);
         // The displays and their changes from KWin's output devices; without them, through
         // Xwayland's RandR, which mirrors KWin's outputs. Xwayland also serves the startup
         // notification of launched applications.
@@ -303,9 +303,9 @@ int main(int argc, char* argv[])
         app::registerUpdatesQml(engine);
     });
     // On KDE Plasma's Wayland session our KWin script puts the panel next to the icon.
-    std::unique_ptr<kwin::OwnWindowPlacer> panelPlacer;
+    std::unique_ptr<platform::OwnWindowPlacer> panelPlacer;
     if (kwinChannel) {
-        panelPlacer = std::make_unique<kwin::OwnWindowPlacer>(*kwinChannel);
+        panelPlacer = std::make_unique<platform::OwnWindowPlacer>(*kwinChannel);
         tray.setWindowPlacer([placer = panelPlacer.get()](QWindow& window, QPoint topLeft) {
             placer->place(QCoreApplication::applicationPid(), window.title().toStdString(), topLeft.x(), topLeft.y());
         });

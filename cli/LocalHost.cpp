@@ -6,7 +6,8 @@
 #include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
 #include "platform/common/NoWindowSystem.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
+#include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
@@ -176,7 +177,7 @@ struct LocalHost::Impl::KWinSystem {
 
     WaitingQueue queue;
     kwin::ScriptChannel channel;
-    kwin::KWinWindowBackend backend;
+    platform::ChannelWindowBackend backend;
     // For starting applications with startup notification.
     std::unique_ptr<x11::Connection> xwayland;
     // KWin's output devices; without them, Xwayland's RandR, which mirrors KWin's outputs.
@@ -350,7 +351,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     if (Impl::KWinSystem* k = d_->kwinSystem()) {
         // Started applications' windows are looked at when the script reports a change.
         LauncherOnFirstStart launcher(*k->xwayland);
-        kwin::KWinWindowWatch watch(k->channel);
+        platform::ChannelWindowWatch watch(k->channel);
         core::LaunchingApply launching(
             k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
             [this] { return onScreenWindows(); });

@@ -36,7 +36,6 @@ function createBridge(env) {
     var connections = [];   // [object, handler id] to disconnect when disabled
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
-    var boundSlots = {};    // slot → accelerator bound now
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
     // belongs to (<prefix>/bin next to <prefix>/share/gnome-shell/extensions/<uuid>), and those
@@ -263,33 +262,38 @@ function createBridge(env) {
         return "slot-" + slot;
     }
 
-    function unbind(slot) {
-        if (!(slot in boundSlots)) return;
-        Main.wm.removeKeybinding(slotKey(slot));
-        delete boundSlots[slot];
+    // Every slot is a keybinding of GNOME Shell's over its key of our schema, for as long as the
+    // extension runs; a slot is bound and cleared by its key's value, which the window manager
+    // follows at once.
+    function addSlots() {
+        for (var slot = 0; slot < shortcutSlots; ++slot) {
+            settings.set_strv(slotKey(slot), []);
+            Main.wm.addKeybinding(slotKey(slot), settings, Meta.KeyBindingFlags.NONE,
+                Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
+                (function (pressed) {
+                    return function () { emit("ShortcutPressed", new GLib.Variant("(u)", [pressed])); };
+                })(slot));
+        }
+    }
+
+    function removeSlots() {
+        for (var slot = 0; slot < shortcutSlots; ++slot) {
+            Main.wm.removeKeybinding(slotKey(slot));
+            settings.set_strv(slotKey(slot), []);
+        }
     }
 
     // Binds a slot to an accelerator in GTK's form ("<Shift><Super>1"); an empty one clears it.
     // False when GNOME refuses the combination: not understood, or taken by another binding.
     function setShortcut(slot, accelerator) {
         if (slot >= shortcutSlots) return false;
-        unbind(slot);
         settings.set_strv(slotKey(slot), []);
         if (accelerator === "") return true;
-        // grab_accelerator says whether the combination is free; the binding itself goes through
-        // the window manager's keybindings over our schema's key.
+        // grab_accelerator says whether the combination is free (and understood).
         var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
         if (probe === Meta.KeyBindingAction.NONE) return false;
         global.display.ungrab_accelerator(probe);
         settings.set_strv(slotKey(slot), [accelerator]);
-        var action = Main.wm.addKeybinding(slotKey(slot), settings, Meta.KeyBindingFlags.NONE,
-            Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
-            function () { emit("ShortcutPressed", new GLib.Variant("(u)", [slot])); });
-        if (action === Meta.KeyBindingAction.NONE) {
-            settings.set_strv(slotKey(slot), []);
-            return false;
-        }
-        boundSlots[slot] = accelerator;
         return true;
     }
 
@@ -319,6 +323,7 @@ function createBridge(env) {
         enable: function () {
             var info = Gio.DBusNodeInfo.new_for_xml(interfaceXml).lookup_interface(interfaceName);
             exported = Gio.DBus.session.register_object(objectPath, info, methodCall, null, null);
+            addSlots();
             windows().forEach(follow);
             connect(global.display, "window-created", function (display, w) {
                 follow(w);
@@ -328,8 +333,7 @@ function createBridge(env) {
             connect(Main.layoutManager, "monitors-changed", function () { emit("MonitorsChanged"); });
         },
         disable: function () {
-            Object.keys(boundSlots).forEach(function (slot) { unbind(Number(slot)); });
-            for (var s = 0; s < shortcutSlots; ++s) settings.set_strv(slotKey(s), []);
+            removeSlots();
             // Tells a running program that the bridge is gone, before the object goes.
             emit("Stopped");
             connections.forEach(function (c) { c[0].disconnect(c[1]); });

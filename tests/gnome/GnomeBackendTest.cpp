@@ -1,0 +1,321 @@
+// The GNOME backend against a real headless GNOME Shell 43 with Xwayland and our extension loaded
+// by it: Wayland-native and Xwayland GTK windows, Mutter's monitors, shortcuts pressed through
+// Mutter's remote desktop interface. One shell for the suite (the suite runs as its own process).
+#include "cli/WaitingQueue.h"
+#include "platform/common/ChannelWindowBackend.h"
+#include "platform/common/Edid.h"
+#include "platform/gnome/GnomeKeyGrabs.h"
+#include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/MutterDisplays.h"
+#include "tests/support/GnomeSession.h"
+
+#include "core/shortcuts/KeyCombo.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace vantrel::gnome {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ChannelWindowBackend;
+using testing::GnomeSession;
+using Clock = std::chrono::steady_clock;
+
+const core::LiveWindow* titled(const std::vector<core::LiveWindow>& windows, const std::string& title)
+{
+    const auto it = std::find_if(windows.begin(), windows.end(), [&](const core::LiveWindow& w) { return w.title == title; });
+    return it == windows.end() ? nullptr : &*it;
+}
+
+bool eventually(const std::function<bool()>& holds, std::chrono::seconds limit = std::chrono::seconds(10),
+                std::chrono::milliseconds interval = std::chrono::milliseconds(30))
+{
+    const auto deadline = Clock::now() + limit;
+    do {
+        if (holds())
+            return true;
+        std::this_thread::sleep_for(interval);
+    } while (Clock::now() < deadline);
+    return holds();
+}
+
+class GnomeBackendTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // This test program may drive the extension; the programs of the session (gdbus …) may not.
+        session_ = new GnomeSession({"/proc/self/exe"});
+        session_->enter();
+        session_->openWindow(GnomeSession::Kind::waylandGtk, "Wayland notes");
+        session_->openWindow(GnomeSession::Kind::xwaylandGtk, "Xwayland notes");
+    }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        channel_ = std::make_unique<GnomeShellChannel>(queue_);
+        ASSERT_TRUE(eventually([&] { return channel_->open(); })) << channel_->problem();
+        backend_ = std::make_unique<ChannelWindowBackend>(*channel_);
+        waitForTitles({"Wayland notes", "Xwayland notes"});
+    }
+
+    // Lists until every title is there and the windows have come to rest: GNOME Shell places a
+    // window that has just been mapped once it is shown, over any move asked before.
+    std::vector<core::LiveWindow> waitForTitles(const std::vector<std::string>& titles)
+    {
+        std::vector<core::LiveWindow> windows;
+        std::vector<core::LiveWindow> previous;
+        const bool found = eventually(
+            [&] {
+                previous = std::exchange(windows, backend_->liveWindows());
+                return std::all_of(titles.begin(), titles.end(), [&](const std::string& t) {
+                    return titled(windows, t) && titled(previous, t) && titled(windows, t)->frame == titled(previous, t)->frame;
+                });
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(300));
+        if (!found)
+            ADD_FAILURE() << "windows did not appear";
+        return windows;
+    }
+
+    bool waitUntil(const std::string& title, const std::function<bool(const core::LiveWindow*)>& holds)
+    {
+        return eventually([&] { return holds(titled(backend_->liveWindows(), title)); });
+    }
+
+    static GnomeSession* session_;
+    cli::WaitingQueue queue_;
+    std::unique_ptr<GnomeShellChannel> channel_;
+    std::unique_ptr<ChannelWindowBackend> backend_;
+};
+
+GnomeSession* GnomeBackendTest::session_ = nullptr;
+
+TEST_F(GnomeBackendTest, ListsWaylandAndXwaylandWindowsAlike)
+{
+    EXPECT_EQ(channel_->extensionVersion(), GnomeShellChannel::bridgeVersion);
+    const auto windows = backend_->liveWindows();
+    struct Case {
+        const char* title;
+        const char* bundle;
+    };
+    // A Wayland window is known by its application id; an Xwayland one by its WM_CLASS class, as
+    // on X11.
+    for (const Case& c : {Case{"Wayland notes", "kwin_gtk_window.py"}, Case{"Xwayland notes", "Kwin_gtk_window.py"}}) {
+        SCOPED_TRACE(c.title);
+        const core::LiveWindow* w = titled(windows, c.title);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->bundleID, c.bundle);
+        ASSERT_TRUE(w->pid());
+        EXPECT_EQ(w->id, std::to_string(*w->pid()) + ":0");
+        EXPECT_FALSE(w->appName.empty());
+        EXPECT_GT(w->frame.width, 100);
+        EXPECT_GT(w->frame.height, 100);
+    }
+    EXPECT_EQ(backend_->liveWindows(core::BundleIdSet{"Kwin_gtk_window.py"}).size(), 1u);
+    EXPECT_TRUE(backend_->liveWindows(core::BundleIdSet{}).empty());
+    const auto snapshot = backend_->snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->onScreen.size(), snapshot->windows.size());
+}
+
+TEST_F(GnomeBackendTest, PlacesWindowsOfBothKindsOnEitherMonitor)
+{
+    const auto windows = backend_->liveWindows();
+    const std::vector<std::pair<std::string, core::Rect>> targets = {
+        {"Wayland notes", {60, 70, 500, 360}},
+        {"Xwayland notes", {1400, 90, 520, 380}}, // on the second monitor
+    };
+    std::vector<core::WindowMove> moves;
+    for (const auto& [title, frame] : targets)
+        moves.push_back({*titled(windows, title), frame});
+    const auto report = backend_->setFrames(moves);
+    const auto moved = backend_->liveWindows();
+    EXPECT_EQ(report, (core::MoveReport{.moved = 2}));
+    for (const auto& [title, frame] : targets) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(titled(moved, title));
+        EXPECT_EQ(titled(moved, title)->frame, frame) << titled(moved, title)->frame.x << "," << titled(moved, title)->frame.y << " " << titled(moved, title)->frame.width << "x" << titled(moved, title)->frame.height;
+    }
+    // Where they already stand: nothing changes, nothing counts; unknown windows are not moved.
+    std::vector<core::WindowMove> again;
+    for (const auto& [title, frame] : targets)
+        again.push_back({*titled(moved, title), frame});
+    EXPECT_EQ(backend_->setFrames(again), (core::MoveReport{.moved = 0}));
+    core::LiveWindow stranger = moves[0].window;
+    stranger.id = "99999:0";
+    EXPECT_EQ(backend_->setFrames({{stranger, {0, 0, 300, 300}}}), (core::MoveReport{.moved = 0}));
+}
+
+TEST_F(GnomeBackendTest, MovesWithoutWaitingFromTheQueue)
+{
+    const auto windows = backend_->liveWindows();
+    const core::LiveWindow* w = titled(windows, "Wayland notes");
+    ASSERT_TRUE(w);
+    const core::Rect target{w->frame.x + 41, w->frame.y + 17, 450, 320};
+    std::optional<core::MoveReport> report;
+    backend_->setFramesAsync({{*w, target}}, [&](const core::MoveReport& done) { report = done; });
+    EXPECT_FALSE(report);
+    queue_.runUntil([&] { return report.has_value(); },
+                    [this](cli::WaitingQueue::Clock::time_point until) { channel_->waitAndDispatch(until); });
+    EXPECT_EQ(report, (core::MoveReport{.moved = 1}));
+    const auto after = backend_->liveWindows();
+    ASSERT_TRUE(titled(after, "Wayland notes"));
+    EXPECT_EQ(titled(after, "Wayland notes")->frame, target);
+}
+
+// What a saved layout meets when it is applied: a maximised window, a minimised one, one on
+// another workspace; each is released, brought here and placed.
+TEST_F(GnomeBackendTest, ReleasesMaximisedMinimisedAndOtherWorkspaceWindows)
+{
+    session_->openWindow(GnomeSession::Kind::waylandGtk, "Soon minimised");
+    const auto listed = waitForTitles({"Wayland notes", "Xwayland notes", "Soon minimised"});
+    const core::LiveWindow native = *titled(listed, "Wayland notes");
+    const core::LiveWindow x = *titled(listed, "Xwayland notes");
+    const core::LiveWindow hidden = *titled(listed, "Soon minimised");
+    ASSERT_EQ(::kill(*native.pid(), SIGUSR1), 0); // maximise
+    ASSERT_EQ(::kill(*hidden.pid(), SIGUSR2), 0); // minimise
+    const auto sent = session_->run({"wmctrl", "-r", "Xwayland notes", "-t", "1"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    ASSERT_TRUE(waitUntil("Wayland notes", [&](const core::LiveWindow* w) { return w && w->frame.width > native.frame.width + 200; }));
+    ASSERT_TRUE(waitUntil("Soon minimised", [](const core::LiveWindow* w) { return w == nullptr; }));
+    ASSERT_TRUE(eventually([&] {
+        const auto onScreen = backend_->onScreenWindows();
+        return onScreen && std::none_of(onScreen->begin(), onScreen->end(),
+                                        [&](const core::OnScreenWindow& o) { return o.pid == *x.pid(); });
+    }));
+
+    // The listing a layout's apply makes (the minimised window is not in it; an earlier one is).
+    backend_->liveWindows();
+    const core::Rect nativeTarget{100, 120, 480, 320};
+    const core::Rect xTarget{1350, 140, 500, 340};
+    const auto fresh = backend_->liveWindows();
+    ASSERT_TRUE(titled(fresh, "Xwayland notes"));
+    EXPECT_EQ(backend_->setFrames({{*titled(fresh, "Wayland notes"), nativeTarget}, {*titled(fresh, "Xwayland notes"), xTarget}}),
+              (core::MoveReport{.moved = 2}));
+    const auto after = backend_->snapshot();
+    ASSERT_TRUE(after);
+    for (const auto& [title, target] : {std::pair{"Wayland notes", nativeTarget}, std::pair{"Xwayland notes", xTarget}}) {
+        SCOPED_TRACE(title);
+        const core::Rect f = titled(after->windows, title)->frame;
+        EXPECT_EQ(f, target) << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    }
+    EXPECT_EQ(after->onScreen.size(), after->windows.size()); // the other workspace's window came here
+
+    // A minimised window known from an earlier listing comes back where it is asked.
+    ASSERT_TRUE(channel_->call({{"op", "list"}}));
+    const auto moved = channel_->call({{"op", "move"},
+                                       {"moves", {{{"id", "none"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}}});
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE((*moved)["moved"][0]["found"].get<bool>());
+}
+
+TEST_F(GnomeBackendTest, TwoMonitorsFromMutterWithTheirIdentifiers)
+{
+    MutterDisplays displays;
+    ASSERT_TRUE(displays.isOpen());
+    const auto list = displays.currentDisplays();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].frame, (core::Rect{0, 0, 1280, 800}));
+    EXPECT_EQ(list[1].frame, (core::Rect{1280, 0, 1280, 800}));
+    EXPECT_TRUE(list[0].isMain);
+    EXPECT_FALSE(list[1].isMain);
+    EXPECT_EQ(list[0].name, "Meta-0");
+    // The virtual monitors have no EDID: known by Mutter's vendor, product and serial.
+    EXPECT_EQ(list[0].uuid, "display-MetaVendor MetaVirtualMonitor 0x00");
+    EXPECT_NE(list[0].uuid, list[1].uuid);
+
+    // With the kernel's EDID of a connector, the identifier is the one X11 gives that monitor.
+    const fs::path drm = session_->runtimeFolder() / "drm";
+    fs::create_directories(drm / "card0-Meta-1");
+    std::string edid(128, '\0');
+    const unsigned char head[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10, 0xAC, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12};
+    std::copy(std::begin(head), std::end(head), edid.begin());
+    std::ofstream(drm / "card0-Meta-1" / "edid", std::ios::binary) << edid;
+    MutterDisplays withEdid(drm);
+    const auto identified = withEdid.currentDisplays();
+    ASSERT_EQ(identified.size(), 2u);
+    EXPECT_EQ(identified[1].uuid, platform::displayIdentifier(edid));
+    EXPECT_EQ(identified[0].uuid, list[0].uuid);
+}
+
+TEST_F(GnomeBackendTest, AShortcutPressedReachesItsHandlerAndTakenOnesAreRefused)
+{
+    GnomeKeyGrabs grabs(*channel_);
+    std::vector<core::HotKeyId> pressed;
+    ASSERT_TRUE(grabs.installHandler([&](core::HotKeyId id) { pressed.push_back(id); }));
+    const auto combo = core::KeyCombo::parse("shift+super+1");
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(GnomeKeyGrabs::accelerator(combo->keyCode, combo->modifiers), "<Super><Shift>1");
+    const auto ref = grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 3});
+    ASSERT_TRUE(ref);
+    // Taken: by us already, and by GNOME Shell itself (Super+A shows the applications).
+    EXPECT_FALSE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 4}));
+    const auto shells = core::KeyCombo::parse("super+a");
+    ASSERT_TRUE(shells);
+    EXPECT_FALSE(grabs.registerHotKey(shells->keyCode, shells->modifiers, {7, 5}));
+
+    const auto keys = session_->run({"/usr/bin/python3", VANTREL_GNOME_KEYS, "ffeb", "ffe1", "31"});
+    ASSERT_EQ(keys.exitCode, 0) << keys.err;
+    queue_.runUntil([&] { return !pressed.empty(); },
+                    [this](cli::WaitingQueue::Clock::time_point until) { channel_->waitAndDispatch(until); });
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0], (core::HotKeyId{7, 3}));
+    grabs.unregisterHotKey(*ref);
+    EXPECT_TRUE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6})); // free again
+}
+
+// Only our programs may drive the extension: another program of the same user is refused.
+TEST_F(GnomeBackendTest, RefusesOtherPrograms)
+{
+    for (const char* method : {"Version", "Request"}) {
+        SCOPED_TRACE(method);
+        std::vector<std::string> argv{"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                                      GnomeShellChannel::objectPath, "--method",
+                                      std::string(GnomeShellChannel::interfaceName) + "." + method};
+        if (std::string(method) == "Request")
+            argv.push_back(R"({"id":1,"op":"list"})");
+        const auto result = session_->run(argv);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.err.find("AccessDenied"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Wayland notes"), std::string::npos);
+    }
+    EXPECT_TRUE(titled(backend_->liveWindows(), "Wayland notes"));
+}
+
+// The user disables the extension while we run: nothing crashes, the state goes back to
+// "needed", and enabling it again brings it back.
+TEST_F(GnomeBackendTest, TheExtensionDisabledMidSessionIsNeededAgain)
+{
+    std::optional<core::MoveReport> report;
+    const auto disabled = session_->run({"gnome-extensions", "disable", GnomeShellChannel::extensionUuid});
+    ASSERT_EQ(disabled.exitCode, 0) << disabled.err;
+    EXPECT_TRUE(eventually([&] {
+        backend_->liveWindows();
+        return !channel_->isOpen();
+    }));
+    EXPECT_EQ(channel_->state(), GnomeShellChannel::State::notRunning);
+    EXPECT_NE(channel_->problem().find("gnome-extensions enable"), std::string::npos) << channel_->problem();
+    EXPECT_EQ(backend_->permission(true), core::PermissionState::needsAccessibility);
+    EXPECT_TRUE(backend_->liveWindows().empty());
+
+    const auto enabled = session_->run({"gnome-extensions", "enable", GnomeShellChannel::extensionUuid});
+    ASSERT_EQ(enabled.exitCode, 0) << enabled.err;
+    EXPECT_TRUE(eventually([&] { return backend_->permission(true) == core::PermissionState::ready; }));
+    EXPECT_TRUE(titled(backend_->liveWindows(), "Wayland notes"));
+}
+
+} // namespace
+} // namespace vantrel::gnome

@@ -9,6 +9,7 @@
 // ours around it, until KWin reports every frame at its target. Prints the figures and the goals
 // (shortcut within KWin's own time + 20 ms, `vantrelctl windows` alone under 30 ms); exits 1 when
 // one is missed.
+#include "bench/common/CompositorBench.h"
 #include "cli/WaitingQueue.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
@@ -34,102 +35,28 @@ namespace {
 using vantrel::kwin::ScriptChannel;
 using vantrel::testing::ChildProcess;
 using vantrel::testing::KWinSession;
-using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 constexpr int listingRuns = 15;
 constexpr int moveRuns = 7;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using namespace vantrel::bench;
 
 // The bench's own hand on KWin's windows: our script, spoken to directly.
-class Hand {
+class Hand : public vantrel::bench::CompositorHand {
 public:
     Hand()
-        : channel_(std::filesystem::path(VANTREL_SOURCE_SHARE_DIR) / "kwin/layout_vantrel/contents/code/main.js",
+        : CompositorHand(channel_)
+        , channel_(std::filesystem::path(VANTREL_SOURCE_SHARE_DIR) / "kwin/layout_vantrel/contents/code/main.js",
                    ScriptChannel::Role::command, queue_)
     {
         if (!channel_.open())
             throw std::runtime_error(channel_.problem());
     }
 
-    // The listed windows: KWin id to frame.
-    std::map<std::string, Json> frames()
-    {
-        std::map<std::string, Json> result;
-        if (const auto reply = channel_.call({{"op", "list"}}); reply && reply->contains("windows"))
-            for (const Json& window : (*reply)["windows"])
-                result[window["id"].get<std::string>()] = window["frame"];
-        return result;
-    }
-
-    void move(const std::map<std::string, Json>& targets)
-    {
-        Json moves = Json::array();
-        for (const auto& [id, frame] : targets)
-            moves.push_back({{"id", id}, {"x", frame["x"]}, {"y", frame["y"]}, {"width", frame["width"]},
-                             {"height", frame["height"]}});
-        channel_.call({{"op", "move"}, {"moves", moves}});
-    }
-
-    // True once KWin reports every window on its target.
-    bool allAt(const std::map<std::string, Json>& targets)
-    {
-        Json ids = Json::array();
-        for (const auto& entry : targets)
-            ids.push_back(entry.first);
-        const auto reply = channel_.call({{"op", "frames"}, {"ids", ids}});
-        if (!reply || !reply->contains("frames"))
-            return false;
-        return std::all_of(targets.begin(), targets.end(), [&](const auto& entry) {
-            const auto found = (*reply)["frames"].find(entry.first);
-            return found != (*reply)["frames"].end() && *found == entry.second;
-        });
-    }
-
 private:
     vantrel::cli::WaitingQueue queue_;
     ScriptChannel channel_;
 };
-
-std::map<std::string, Json> displaced(const std::map<std::string, Json>& targets)
-{
-    auto moved = targets;
-    for (auto& entry : moved) {
-        entry.second["x"] = entry.second["x"].get<int>() + 37;
-        entry.second["y"] = entry.second["y"].get<int>() + 23;
-    }
-    return moved;
-}
 
 struct Bench {
     KWinSession session;

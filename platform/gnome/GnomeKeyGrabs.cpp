@@ -71,9 +71,9 @@ std::optional<GnomeKeyGrabs::Ref> GnomeKeyGrabs::registerHotKey(std::uint32_t ke
         taken.insert(binding.slot);
     }
     std::uint32_t slot = 0;
-    while (slot < slots && taken.count(slot))
+    while (slot < slotCount && taken.count(slot))
         ++slot;
-    if (slot == slots)
+    if (slot == slotCount)
         return std::nullopt;
     const auto accepted = channel_.setShortcut(slot, combo);
     if (!accepted || !*accepted)

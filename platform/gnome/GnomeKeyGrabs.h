@@ -16,7 +16,7 @@ namespace vantrel::gnome {
 // comes back (enabled again, GNOME Shell restarted) the shortcuts are bound again.
 class GnomeKeyGrabs : public core::KeyGrabSystem {
 public:
-    static constexpr std::uint32_t slots = 16;
+    static constexpr std::uint32_t slotCount = 16;
 
     explicit GnomeKeyGrabs(GnomeShellChannel& channel);
     ~GnomeKeyGrabs() override;

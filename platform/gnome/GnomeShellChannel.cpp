@@ -1,5 +1,7 @@
 #include "platform/gnome/GnomeShellChannel.h"
 
+#include "platform/common/DBusHandles.h"
+
 #include <dbus/dbus.h>
 
 #include <poll.h>
@@ -14,21 +16,8 @@ namespace fs = std::filesystem;
 
 constexpr int handshakeTimeoutMs = 3000;
 
-struct MessageUnref {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-struct Error {
-    DBusError error;
-    Error() { dbus_error_init(&error); }
-    ~Error() { dbus_error_free(&error); }
-    Error(const Error&) = delete;
-    Error& operator=(const Error&) = delete;
-    bool isSet() const { return dbus_error_is_set(&error); }
-    std::string name() const { return isSet() && error.name ? std::string(error.name) : std::string(); }
-    std::string text() const { return isSet() && error.message ? std::string(error.message) : std::string(); }
-};
+using platform::dbus::Error;
+using platform::dbus::Message;
 
 Message methodCall(const char* method)
 {

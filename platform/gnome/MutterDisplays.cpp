@@ -1,5 +1,7 @@
 #include "platform/gnome/MutterDisplays.h"
 
+#include "platform/common/DBusHandles.h"
+
 #include <dbus/dbus.h>
 
 #include <fstream>
@@ -18,10 +20,7 @@ constexpr int callTimeoutMs = 3000;
 // Mutter's layout modes: logical (frames are the mode divided by the scale) or physical.
 constexpr std::uint32_t logicalLayout = 1;
 
-struct MessageUnref {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+using platform::dbus::Message;
 
 // A monitor's identity in Mutter's answers: connector, vendor, product, serial.
 struct Spec {

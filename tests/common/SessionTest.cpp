@@ -40,9 +40,9 @@ TEST(SessionTest, SupportsX11KWinAndSwayOnly)
     EXPECT_TRUE(isSupported(WindowSystem::x11));
     EXPECT_TRUE(isSupported(WindowSystem::kwin));
     EXPECT_TRUE(isSupported(WindowSystem::sway));
-    EXPECT_FALSE(isSupported(WindowSystem::gnomeShell));
+    EXPECT_TRUE(isSupported(WindowSystem::gnomeShell));
     EXPECT_FALSE(isSupported(WindowSystem::otherWayland));
-    EXPECT_EQ(supportedWaylandDesktops(), "KDE Plasma, sway");
+    EXPECT_EQ(supportedWaylandDesktops(), "KDE Plasma, GNOME, sway");
     EXPECT_EQ(desktopName(WindowSystem::gnomeShell), "GNOME");
 }
 

@@ -52,7 +52,7 @@ protected:
     static void SetUpTestSuite()
     {
         // This test program may drive the extension; the programs of the session (gdbus …) may not.
-        session_ = new GnomeSession({"/proc/self/exe"});
+        session_ = new GnomeSession({"/proc/self/exe", VANTRELCTL_PATH});
         session_->enter();
         session_->openWindow(GnomeSession::Kind::waylandGtk, "Wayland notes");
         session_->openWindow(GnomeSession::Kind::xwaylandGtk, "Xwayland notes");
@@ -269,12 +269,37 @@ TEST_F(GnomeBackendTest, AShortcutPressedReachesItsHandlerAndTakenOnesAreRefused
 
     const auto keys = session_->run({"/usr/bin/python3", VANTREL_GNOME_KEYS, "ffeb", "ffe1", "31"});
     ASSERT_EQ(keys.exitCode, 0) << keys.err;
+    // The wait's bound: the queue's run ends when nothing is left in it.
+    queue_.postAfter(10.0, [] {});
     queue_.runUntil([&] { return !pressed.empty(); },
                     [this](cli::WaitingQueue::Clock::time_point until) { channel_->waitAndDispatch(until); });
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_EQ(pressed[0], (core::HotKeyId{7, 3}));
     grabs.unregisterHotKey(*ref);
     EXPECT_TRUE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6})); // free again
+}
+
+// vantrelctl on its own: saves the windows and the monitors, and puts displaced windows back.
+TEST_F(GnomeBackendTest, VantrelctlSavesAndAppliesALayout)
+{
+    const auto listed = session_->run({VANTRELCTL_PATH, "windows", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Xwayland notes"), std::string::npos) << listed.out;
+    const auto displays = session_->run({VANTRELCTL_PATH, "displays"});
+    ASSERT_EQ(displays.exitCode, 0) << displays.err;
+    EXPECT_NE(displays.out.find("Meta-1"), std::string::npos) << displays.out;
+
+    const auto windows = backend_->liveWindows();
+    const core::Rect saved = titled(windows, "Xwayland notes")->frame;
+    const auto save = session_->run({VANTRELCTL_PATH, "save", "Desk"});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_EQ(backend_->setFrames({{*titled(windows, "Xwayland notes"), {saved.x + 300, saved.y + 50, 400, 300}}}),
+              (core::MoveReport{.moved = 1}));
+    const auto apply = session_->run({VANTRELCTL_PATH, "apply", "Desk"});
+    ASSERT_EQ(apply.exitCode, 0) << apply.err << apply.out;
+    const auto after = backend_->liveWindows();
+    ASSERT_TRUE(titled(after, "Xwayland notes"));
+    EXPECT_EQ(titled(after, "Xwayland notes")->frame, saved);
 }
 
 // Only our programs may drive the extension: another program of the same user is refused.
@@ -315,6 +340,81 @@ TEST_F(GnomeBackendTest, TheExtensionDisabledMidSessionIsNeededAgain)
     ASSERT_EQ(enabled.exitCode, 0) << enabled.err;
     EXPECT_TRUE(eventually([&] { return backend_->permission(true) == core::PermissionState::ready; }));
     EXPECT_TRUE(titled(backend_->liveWindows(), "Wayland notes"));
+}
+
+} // namespace
+} // namespace vantrel::gnome
+
+namespace vantrel::gnome {
+namespace {
+
+// An extension of another version of ours still loaded by GNOME Shell (it keeps the code it
+// loaded until the next login), or one that refuses us: the channel is not used, and says why.
+// A stand-in for GNOME Shell on a private bus, one per case.
+class GnomeHandshakeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-handshake-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(pattern.data()));
+        folder_ = new fs::path(pattern);
+        const std::string address = "unix:path=" + (*folder_ / "bus").string();
+        bus_ = new testing::ChildProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
+                                         testing::withVariables({}, {{"PATH", "/usr/bin:/bin"}}),
+                                         (*folder_ / "bus.log").string());
+        ASSERT_TRUE(eventually([] { return fs::exists(*folder_ / "bus"); }));
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete bus_;
+        std::error_code ignored;
+        fs::remove_all(*folder_, ignored);
+        delete folder_;
+    }
+
+    // The channel's state against a stand-in answering `answer`.
+    GnomeShellChannel::State stateAgainst(const std::string& answer, std::string* problem)
+    {
+        const fs::path log = *folder_ / ("shell-" + answer + ".log");
+        testing::ChildProcess shell({"/usr/bin/python3", VANTREL_FAKE_GNOME_SHELL, answer}, testing::withVariables({}, {
+            {"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}), log.string());
+        EXPECT_TRUE(eventually([&] { return testing::readFile(log).find("ready") != std::string::npos; }));
+        cli::WaitingQueue queue;
+        GnomeShellChannel channel(queue);
+        EXPECT_FALSE(channel.open());
+        EXPECT_FALSE(channel.call({{"op", "list"}}));
+        *problem = channel.problem();
+        return channel.state();
+    }
+
+    static fs::path* folder_;
+    static testing::ChildProcess* bus_;
+};
+
+fs::path* GnomeHandshakeTest::folder_ = nullptr;
+testing::ChildProcess* GnomeHandshakeTest::bus_ = nullptr;
+
+TEST_F(GnomeHandshakeTest, AnotherVersionOrARefusalIsNotUsedAndSaysWhy)
+{
+    struct Case {
+        const char* answer;
+        GnomeShellChannel::State state;
+        const char* says;
+    };
+    for (const Case& c : {Case{"2", GnomeShellChannel::State::otherVersion, "log out and in again"},
+                          Case{"0", GnomeShellChannel::State::otherVersion, "this program needs 1"},
+                          Case{"refuse", GnomeShellChannel::State::refused, "refused this program"}}) {
+        SCOPED_TRACE(c.answer);
+        std::string problem;
+        EXPECT_EQ(stateAgainst(c.answer, &problem), c.state);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    }
+    // No GNOME Shell at all.
+    cli::WaitingQueue queue;
+    GnomeShellChannel channel(queue);
+    EXPECT_FALSE(channel.open());
+    EXPECT_EQ(channel.state(), GnomeShellChannel::State::noShell);
 }
 
 } // namespace

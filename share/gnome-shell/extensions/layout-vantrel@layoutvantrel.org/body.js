@@ -36,6 +36,7 @@ function createBridge(env) {
     var connections = [];   // [object, handler id] to disconnect when disabled
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
+    var allowedSenders = new Set();
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
     // belongs to (<prefix>/bin next to <prefix>/share/gnome-shell/extensions/<uuid>), and those
@@ -88,9 +89,16 @@ function createBridge(env) {
         }
     }
 
+    // A bus never gives a unique name twice: a sender found allowed stays allowed for as long as
+    // its connection lives, and is not looked up again on every call.
     function isAllowed(connection, sender) {
+        if (allowedSenders.has(sender)) return true;
         var exe = executableOf(connection, sender);
-        return exe !== null && allowedPrograms().has(exe);
+        if (exe === null || !allowedPrograms().has(exe)) return false;
+        // Each vantrelctl run is a new name: the gone ones are forgotten in bulk.
+        if (allowedSenders.size >= 256) allowedSenders.clear();
+        allowedSenders.add(sender);
+        return true;
     }
 
     function emit(name, parameters) {
@@ -343,6 +351,7 @@ function createBridge(env) {
             changedPending = 0;
             if (exported) Gio.DBus.session.unregister_object(exported);
             exported = null;
+            allowedSenders.clear();
         }
     };
 }

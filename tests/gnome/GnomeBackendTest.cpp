@@ -4,6 +4,7 @@
 #include "cli/WaitingQueue.h"
 #include "platform/common/ChannelWindowBackend.h"
 #include "platform/common/Edid.h"
+#include "platform/gnome/GnomeExtensionSetup.h"
 #include "platform/gnome/GnomeKeyGrabs.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/MutterDisplays.h"
@@ -336,8 +337,11 @@ TEST_F(GnomeBackendTest, TheExtensionDisabledMidSessionIsNeededAgain)
     EXPECT_EQ(backend_->permission(true), core::PermissionState::needsAccessibility);
     EXPECT_TRUE(backend_->liveWindows().empty());
 
-    const auto enabled = session_->run({"gnome-extensions", "enable", GnomeShellChannel::extensionUuid});
-    ASSERT_EQ(enabled.exitCode, 0) << enabled.err;
+    // The panel's button: GNOME Shell knows the extension, so it runs again at once.
+    EXPECT_EQ(GnomeExtensionSetup::shellState(), 2); // disabled
+    const auto enabled = GnomeExtensionSetup::enable(session_->extensionFolder(), {});
+    EXPECT_EQ(enabled.outcome, GnomeExtensionSetup::Outcome::enabled) << enabled.problem;
+    EXPECT_EQ(GnomeExtensionSetup::shellState(), 1);
     EXPECT_TRUE(eventually([&] { return backend_->permission(true) == core::PermissionState::ready; }));
     EXPECT_TRUE(titled(backend_->liveWindows(), "Wayland notes"));
 }
@@ -409,6 +413,22 @@ TEST_F(GnomeHandshakeTest, AnotherVersionOrARefusalIsNotUsedAndSaysWhy)
         std::string problem;
         EXPECT_EQ(stateAgainst(c.answer, &problem), c.state);
         EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    }
+    // The panel's button where GNOME Shell does not know our extension (a bundle in the user's
+    // folders): a copy for the user, allowed to the given programs and loaded at the next login.
+    {
+        const fs::path log = *folder_ / "shell-setup.log";
+        testing::ChildProcess shell({"/usr/bin/python3", VANTREL_FAKE_GNOME_SHELL, "1"}, testing::withVariables({}, {
+            {"DBUS_SESSION_BUS_ADDRESS", std::getenv("DBUS_SESSION_BUS_ADDRESS")}}), log.string());
+        ASSERT_TRUE(eventually([&] { return testing::readFile(log).find("ready") != std::string::npos; }));
+        ::setenv("GSETTINGS_BACKEND", "memory", 1); // GNOME Shell's list of enabled extensions
+        const fs::path data = *folder_ / "data";
+        const auto result = GnomeExtensionSetup::enable(VANTREL_GNOME_EXTENSION_DIR, {"/opt/vantrel/bin/vantrelctl"}, data);
+        EXPECT_EQ(result.outcome, GnomeExtensionSetup::Outcome::needsLogin) << result.problem;
+        const fs::path copy = data / "gnome-shell/extensions" / GnomeShellChannel::extensionUuid;
+        EXPECT_TRUE(fs::exists(copy / "extension.js"));
+        EXPECT_TRUE(fs::exists(copy / "schemas/gschemas.compiled"));
+        EXPECT_EQ(testing::readFile(copy / "programs"), "/opt/vantrel/bin/vantrelctl\n");
     }
     // No GNOME Shell at all.
     cli::WaitingQueue queue;

@@ -35,7 +35,7 @@ TEST(SessionTest, TellsTheWindowSystemFromTheEnvironmentAndTheBus)
     EXPECT_EQ(detectWindowSystem({"wayland-0", "", "", ""}, nullptr), WindowSystem::otherWayland);
 }
 
-TEST(SessionTest, SupportsX11KWinAndSwayOnly)
+TEST(SessionTest, SupportsX11KWinGnomeAndSway)
 {
     EXPECT_TRUE(isSupported(WindowSystem::x11));
     EXPECT_TRUE(isSupported(WindowSystem::kwin));

@@ -73,8 +73,9 @@ int main()
             (session.runtimeFolder() / (std::string("windows-") + backend + ".log")).string()));
     }
     Hand hand;
-    if (!pollUntil([&] { return hand.frames().size() == windowCount; }, std::chrono::seconds(60))) {
-        std::fprintf(stderr, "the %d windows did not appear\n", windowCount);
+    if (!pollUntil([&] { return hand.frames().size() == windowCount; }, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "the %d windows did not appear (%zu did): %s\n", windowCount, hand.frames().size(),
+                     vantrel::testing::readFile(session.runtimeFolder() / "windows-x11.log").c_str());
         return 1;
     }
     // Rest: GNOME Shell places windows just shown over earlier moves.

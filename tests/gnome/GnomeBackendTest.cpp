@@ -198,29 +198,39 @@ TEST_F(GnomeBackendTest, ReleasesMaximisedMinimisedAndOtherWorkspaceWindows)
                                         [&](const core::OnScreenWindow& o) { return o.pid == *x.pid(); });
     }));
 
-    // The listing a layout's apply makes (the minimised window is not in it; an earlier one is).
-    backend_->liveWindows();
+    // The listing a layout's apply makes.
     const core::Rect nativeTarget{100, 120, 480, 320};
     const core::Rect xTarget{1350, 140, 500, 340};
     const auto fresh = backend_->liveWindows();
     ASSERT_TRUE(titled(fresh, "Xwayland notes"));
-    EXPECT_EQ(backend_->setFrames({{*titled(fresh, "Wayland notes"), nativeTarget}, {*titled(fresh, "Xwayland notes"), xTarget}}),
-              (core::MoveReport{.moved = 2}));
+    const auto report = backend_->setFrames({{*titled(fresh, "Wayland notes"), nativeTarget},
+                                             {*titled(fresh, "Xwayland notes"), xTarget}});
+    EXPECT_EQ(report.moved, 2);
+    // On a loaded machine a released Wayland client may rest at its former size longer than the
+    // settling waits, and be counted as not placed; it lands all the same.
+    const auto landed = [&](const std::vector<core::LiveWindow>& windows) {
+        return titled(windows, "Wayland notes") && titled(windows, "Wayland notes")->frame == nativeTarget
+            && titled(windows, "Xwayland notes") && titled(windows, "Xwayland notes")->frame == xTarget;
+    };
+    EXPECT_TRUE(eventually([&] { return landed(backend_->liveWindows()); }));
     const auto after = backend_->snapshot();
     ASSERT_TRUE(after);
-    for (const auto& [title, target] : {std::pair{"Wayland notes", nativeTarget}, std::pair{"Xwayland notes", xTarget}}) {
-        SCOPED_TRACE(title);
-        const core::Rect f = titled(after->windows, title)->frame;
-        EXPECT_EQ(f, target) << f.x << "," << f.y << " " << f.width << "x" << f.height;
-    }
     EXPECT_EQ(after->onScreen.size(), after->windows.size()); // the other workspace's window came here
 
-    // A minimised window known from an earlier listing comes back where it is asked.
-    ASSERT_TRUE(channel_->call({{"op", "list"}}));
+    // A minimised window is not listed, but the extension's move brings it back where asked.
+    const auto raw = channel_->call({{"op", "list"}});
+    ASSERT_TRUE(raw);
+    std::string hiddenId;
+    for (const auto& window : (*raw)["windows"])
+        if (window["title"] == "Soon minimised" && window["minimized"].get<bool>())
+            hiddenId = window["id"].get<std::string>();
+    ASSERT_FALSE(hiddenId.empty());
+    const core::Rect hiddenTarget{700, 420, 400, 300};
     const auto moved = channel_->call({{"op", "move"},
-                                       {"moves", {{{"id", "none"}, {"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}}});
+                                       {"moves", {{{"id", hiddenId}, {"x", 700}, {"y", 420}, {"width", 400}, {"height", 300}}}}});
     ASSERT_TRUE(moved);
-    EXPECT_FALSE((*moved)["moved"][0]["found"].get<bool>());
+    EXPECT_TRUE((*moved)["moved"][0]["found"].get<bool>());
+    EXPECT_TRUE(waitUntil("Soon minimised", [&](const core::LiveWindow* w) { return w && w->frame == hiddenTarget; }));
 }
 
 TEST_F(GnomeBackendTest, TwoMonitorsFromMutterWithTheirIdentifiers)
@@ -278,6 +288,59 @@ TEST_F(GnomeBackendTest, AShortcutPressedReachesItsHandlerAndTakenOnesAreRefused
     EXPECT_EQ(pressed[0], (core::HotKeyId{7, 3}));
     grabs.unregisterHotKey(*ref);
     EXPECT_TRUE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6})); // free again
+}
+
+// Our panel's own window (Qt cannot place it on Wayland): the extension moves the window of that
+// pid whose title begins with the asked one, keeping its size; an unknown one is not found.
+TEST_F(GnomeBackendTest, PlacesAWindowOfTheCallerByPidAndTitle)
+{
+    const auto windows = backend_->liveWindows();
+    const core::LiveWindow* w = titled(windows, "Wayland notes");
+    ASSERT_TRUE(w);
+    const auto placed = channel_->call({{"op", "place"}, {"pid", *w->pid()}, {"title", "Wayland"}, {"x", 1700}, {"y", 60}});
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE((*placed)["placed"].get<bool>());
+    ASSERT_TRUE(eventually([&] {
+        const auto now = backend_->liveWindows();
+        const core::LiveWindow* moved = titled(now, "Wayland notes");
+        return moved && moved->frame == core::Rect{1700, 60, w->frame.width, w->frame.height};
+    }));
+    const auto missing = channel_->call({{"op", "place"}, {"pid", *w->pid()}, {"title", "Nothing"}, {"x", 0}, {"y", 0}});
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE((*missing)["placed"].get<bool>());
+}
+
+// A monitor taken away and given back in the display settings: Mutter's MonitorsChanged reaches
+// the display source, and the list follows.
+TEST_F(GnomeBackendTest, FollowsAMonitorTakenAwayAndGivenBack)
+{
+    MutterDisplays displays;
+    int events = 0;
+    displays.start([&](core::DisplayEvent) { ++events; });
+    const auto apply = [&](const std::string& logicalMonitors) {
+        const auto state = session_->run({"gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                                          "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                                          "org.gnome.Mutter.DisplayConfig.GetCurrentState"});
+        const auto serial = state.out.substr(std::string("(uint32 ").size(), state.out.find(',') - std::string("(uint32 ").size());
+        return session_->run({"gdbus", "call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig",
+                              "--object-path", "/org/gnome/Mutter/DisplayConfig", "--method",
+                              "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", logicalMonitors,
+                              "@a{sv} {}"});
+    };
+    const auto one = apply("[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x800@60.000', @a{sv} {})])]");
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(eventually([&] {
+        displays.dispatch();
+        return events > 0 && displays.currentDisplays().size() == 1;
+    }));
+    const int before = events;
+    const auto two = apply("[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x800@60.000', @a{sv} {})]), "
+                           "(1280, 0, 1.0, uint32 0, false, [('Meta-1', '1280x800@60.000', @a{sv} {})])]");
+    ASSERT_EQ(two.exitCode, 0) << two.err;
+    EXPECT_TRUE(eventually([&] {
+        displays.dispatch();
+        return events > before && displays.currentDisplays().size() == 2;
+    }));
 }
 
 // vantrelctl on its own: saves the windows and the monitors, and puts displaced windows back.

@@ -37,6 +37,7 @@ function createBridge(env) {
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
     var allowedSenders = new Set();
+    var everBound = new Set(); // accelerators our slots have held since the extension started
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
     // belongs to (<prefix>/bin next to <prefix>/share/gnome-shell/extensions/<uuid>), and those
@@ -297,11 +298,17 @@ function createBridge(env) {
         if (slot >= shortcutSlots) return false;
         settings.set_strv(slotKey(slot), []);
         if (accelerator === "") return true;
-        // grab_accelerator says whether the combination is free (and understood).
+        for (var other = 0; other < shortcutSlots; ++other) {
+            if (settings.get_strv(slotKey(other)).indexOf(accelerator) >= 0) return false;
+        }
+        // grab_accelerator says whether the combination is free (and understood). A combination
+        // one of our slots held a moment ago may still be in the window manager's table, which
+        // follows the settings a little later: that one is ours to take.
         var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
-        if (probe === Meta.KeyBindingAction.NONE) return false;
-        global.display.ungrab_accelerator(probe);
+        if (probe !== Meta.KeyBindingAction.NONE) global.display.ungrab_accelerator(probe);
+        else if (!everBound.has(accelerator)) return false;
         settings.set_strv(slotKey(slot), [accelerator]);
+        everBound.add(accelerator);
         return true;
     }
 

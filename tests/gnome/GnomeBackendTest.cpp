@@ -502,3 +502,36 @@ TEST_F(GnomeHandshakeTest, AnotherVersionOrARefusalIsNotUsedAndSaysWhy)
 
 } // namespace
 } // namespace vantrel::gnome
+
+namespace vantrel::gnome {
+namespace {
+
+// GNOME Shell restarted under us (it crashed, or the user restarted it): requests in flight end
+// with nothing, the permission goes back to "needed" while it is away, and once it is back with
+// our extension the backend goes on without a new channel.
+TEST(GnomeRestartTest, GoesOnAfterGnomeShellRestarted)
+{
+    testing::GnomeSession session({"/proc/self/exe"});
+    session.enter();
+    session.openWindow(testing::GnomeSession::Kind::waylandGtk, "Before");
+    cli::WaitingQueue queue;
+    GnomeShellChannel channel(queue);
+    ASSERT_TRUE(channel.open()) << channel.problem();
+    platform::ChannelWindowBackend backend(channel);
+    ASSERT_TRUE(eventually([&] { return titled(backend.liveWindows(), "Before"); }));
+
+    session.restartShell();
+    // The old shell's clients went with it; the new one has our extension again.
+    EXPECT_TRUE(eventually([&] {
+        channel.dispatch();
+        return backend.permission(true) == core::PermissionState::ready;
+    }, std::chrono::seconds(20)));
+    session.openWindow(testing::GnomeSession::Kind::xwaylandGtk, "After");
+    EXPECT_TRUE(eventually([&] {
+        const auto windows = backend.liveWindows();
+        return titled(windows, "After") && !titled(windows, "Before");
+    }, std::chrono::seconds(30)));
+}
+
+} // namespace
+} // namespace vantrel::gnome

@@ -148,6 +148,12 @@ void GnomeSession::start(const std::vector<fs::path>& allowedPrograms)
             throw std::runtime_error("gsettings set org.gnome.shell " + key + " failed: " + set.err);
     }
 
+    base_ = base;
+    startShell(base);
+}
+
+void GnomeSession::startShell(const std::vector<std::string>& base)
+{
     const fs::path log = runtime_ / "gnome-shell.log";
     shell_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x800",
@@ -158,8 +164,8 @@ void GnomeSession::start(const std::vector<fs::path>& allowedPrograms)
         [&] {
             if (!shell_->running())
                 return true;
-            const ProcessResult introspected = run({"gdbus", "introspect", "--session", "--dest", "org.gnome.Shell",
-                                                    "--object-path", "/org/layoutvantrel/GnomeShell"});
+            const ProcessResult introspected = runProcess({"gdbus", "introspect", "--session", "--dest", "org.gnome.Shell",
+                                                           "--object-path", "/org/layoutvantrel/GnomeShell"}, base);
             return introspected.exitCode == 0 && introspected.out.find("org.layoutvantrel.GnomeShell") != std::string::npos;
         },
         std::chrono::seconds(60));
@@ -174,6 +180,13 @@ void GnomeSession::start(const std::vector<fs::path>& allowedPrograms)
                                         {"XAUTHORITY", xauthority},
                                         {"XDG_SESSION_TYPE", "wayland"},
                                         {"XDG_CURRENT_DESKTOP", "GNOME"}});
+}
+
+void GnomeSession::restartShell()
+{
+    windows_.clear();
+    shell_.reset();
+    startShell(base_);
 }
 
 void GnomeSession::stop()

@@ -41,17 +41,23 @@ public:
     // A program run to its end in the session (gnome-extensions, wmctrl, gdbus …).
     ProcessResult run(const std::vector<std::string>& argv) const;
 
+    // Ends GNOME Shell and starts it again on the same buses (its clients go with it); waits for
+    // our extension's object as at the start.
+    void restartShell();
+
     // The extension's folder as the shell loads it.
     const std::filesystem::path& extensionFolder() const { return extension_; }
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
 
 private:
     void start(const std::vector<std::filesystem::path>& allowedPrograms);
+    void startShell(const std::vector<std::string>& base);
     void stop();
 
     std::filesystem::path runtime_;
     std::filesystem::path extension_;
     std::vector<std::string> environment_;
+    std::vector<std::string> base_;
     std::unique_ptr<ChildProcess> systemBus_;
     std::unique_ptr<ChildProcess> sessionBus_;
     std::unique_ptr<ChildProcess> shell_;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace vantrel::gnome {
@@ -61,11 +62,12 @@ protected:
             std::cerr << "application output:\n" << testing::readFile(home_ / "app.log") << "\n";
     }
 
-    void startApp()
+    // Starts the application on Qt's `platform`; ready once its control socket is there.
+    void startApp(const std::string& platform = "offscreen")
     {
         environment_ = testing::withVariables(home_.environment(session_.environment()),
                                               {{"XDG_RUNTIME_DIR", session_.runtimeFolder().string()},
-                                               {"QT_QPA_PLATFORM", "offscreen"}});
+                                               {"QT_QPA_PLATFORM", platform}});
         app_ = std::make_unique<testing::ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
                                                        (home_ / "app.log").string());
         const auto socket = session_.runtimeFolder() / "vantrel" / "control-wl-wayland-0";
@@ -139,6 +141,51 @@ TEST_F(GnomeAppTest, TheTrayApplicationListsPlacesAndAnswersItsShortcut)
     const auto keys = session_.run({"/usr/bin/python3", VANTREL_GNOME_KEYS, "ffeb", "ffe1", "31"});
     ASSERT_EQ(keys.exitCode, 0) << keys.err;
     EXPECT_TRUE(pollUntil(inPlace, std::chrono::seconds(10)));
+    EXPECT_TRUE(app_->running());
+}
+
+// The panel opens where the tray's host says the icon was clicked: the extension moves the
+// application's own Wayland window there (Qt cannot place it).
+TEST_F(GnomeAppTest, ThePanelOpensWhereTheIconWasClicked)
+{
+    const auto hostLog = home_ / "host.log";
+    testing::ChildProcess host({"/usr/bin/python3", VANTREL_STATUS_NOTIFIER_HOST}, session_.environment(),
+                               hostLog.string());
+    // The host's lines: "ready" once it owns the watcher's name, then each item registered.
+    auto line = [&](std::size_t number) {
+        std::vector<std::string> lines;
+        pollUntil([&] {
+            std::istringstream text(testing::readFile(hostLog));
+            lines.clear();
+            for (std::string read; std::getline(text, read);)
+                lines.push_back(read);
+            return lines.size() >= number;
+        });
+        return lines.size() >= number ? lines[number - 1] : std::string();
+    };
+    ASSERT_EQ(line(1), "ready") << testing::readFile(hostLog);
+    ASSERT_NO_FATAL_FAILURE(startApp("wayland"));
+    const std::string item = line(2);
+    ASSERT_EQ(item.rfind("org.kde.StatusNotifierItem-", 0), 0u) << testing::readFile(hostLog);
+    const auto clicked = testing::runProcess({"dbus-send", "--session", "--type=method_call", "--dest=" + item,
+                                              "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate",
+                                              "int32:1500", "int32:40"},
+                                             environment_);
+    ASSERT_EQ(clicked.exitCode, 0) << clicked.err;
+    std::vector<core::LiveWindow> windows;
+    auto findPanel = [&]() -> const core::LiveWindow* {
+        const auto it = std::find_if(windows.begin(), windows.end(),
+                                     [](const auto& w) { return w.title.rfind("Layout Vantrel ", 0) == 0; });
+        return it == windows.end() ? nullptr : &*it;
+    };
+    pollUntil([&] {
+        windows = hand_->liveWindows();
+        return findPanel() && findPanel()->frame.x == 1500;
+    });
+    const auto* panel = findPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->frame.x, 1500) << panel->title;
+    EXPECT_EQ(panel->frame.y, 43);
     EXPECT_TRUE(app_->running());
 }
 

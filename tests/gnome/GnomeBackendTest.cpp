@@ -290,24 +290,22 @@ TEST_F(GnomeBackendTest, AShortcutPressedReachesItsHandlerAndTakenOnesAreRefused
     EXPECT_TRUE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6})); // free again
 }
 
-// Our panel's own window (Qt cannot place it on Wayland): the extension moves the window of that
-// pid whose title begins with the asked one, keeping its size; an unknown one is not found.
-TEST_F(GnomeBackendTest, PlacesAWindowOfTheCallerByPidAndTitle)
+// Our panel's own window (Qt cannot place it on Wayland) is placed by its pid and title; the
+// pid must be the caller's own: another program's window is not moved this way.
+TEST_F(GnomeBackendTest, PlacesOnlyTheCallersOwnWindows)
 {
     const auto windows = backend_->liveWindows();
     const core::LiveWindow* w = titled(windows, "Wayland notes");
     ASSERT_TRUE(w);
     const auto placed = channel_->call({{"op", "place"}, {"pid", *w->pid()}, {"title", "Wayland"}, {"x", 1700}, {"y", 60}});
     ASSERT_TRUE(placed);
-    EXPECT_TRUE((*placed)["placed"].get<bool>());
-    ASSERT_TRUE(eventually([&] {
-        const auto now = backend_->liveWindows();
-        const core::LiveWindow* moved = titled(now, "Wayland notes");
-        return moved && moved->frame == core::Rect{1700, 60, w->frame.width, w->frame.height};
-    }));
-    const auto missing = channel_->call({{"op", "place"}, {"pid", *w->pid()}, {"title", "Nothing"}, {"x", 0}, {"y", 0}});
-    ASSERT_TRUE(missing);
-    EXPECT_FALSE((*missing)["placed"].get<bool>());
+    EXPECT_FALSE((*placed)["placed"].get<bool>());
+    const auto own = channel_->call({{"op", "place"}, {"pid", ::getpid()}, {"title", "Nothing"}, {"x", 0}, {"y", 0}});
+    ASSERT_TRUE(own);
+    EXPECT_FALSE((*own)["placed"].get<bool>()); // this test has no window of that title
+    const auto after = backend_->liveWindows();
+    ASSERT_TRUE(titled(after, "Wayland notes"));
+    EXPECT_EQ(titled(after, "Wayland notes")->frame, w->frame);
 }
 
 // A monitor taken away and given back in the display settings: Mutter's MonitorsChanged reaches

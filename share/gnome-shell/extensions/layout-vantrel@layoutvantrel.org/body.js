@@ -36,7 +36,7 @@ function createBridge(env) {
     var connections = [];   // [object, handler id] to disconnect when disabled
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
-    var allowedSenders = new Set();
+    var allowedSenders = new Map(); // bus name → pid of the allowed program behind it
     var everBound = new Set(); // accelerators our slots have held since the extension started
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
@@ -75,8 +75,8 @@ function createBridge(env) {
         return allowed;
     }
 
-    // The executable of the process behind a bus name, or null.
-    function executableOf(connection, sender) {
+    // The pid and executable of the process behind a bus name, or null.
+    function processOf(connection, sender) {
         try {
             var reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                 "GetConnectionUnixProcessID", new GLib.Variant("(s)", [sender]), new GLib.VariantType("(u)"),
@@ -84,22 +84,23 @@ function createBridge(env) {
             var pid = reply.deep_unpack()[0];
             var exe = GLib.file_read_link("/proc/" + pid + "/exe");
             // A program replaced since it started is not the program that was allowed.
-            return exe.endsWith(" (deleted)") ? null : exe;
+            return exe.endsWith(" (deleted)") ? null : { pid: pid, exe: exe };
         } catch (e) {
             return null;
         }
     }
 
-    // A bus never gives a unique name twice: a sender found allowed stays allowed for as long as
-    // its connection lives, and is not looked up again on every call.
-    function isAllowed(connection, sender) {
-        if (allowedSenders.has(sender)) return true;
-        var exe = executableOf(connection, sender);
-        if (exe === null || !allowedPrograms().has(exe)) return false;
+    // The pid of an allowed caller, or 0 for anyone else. A bus never gives a unique name twice:
+    // a sender found allowed stays allowed for as long as its connection lives, and is not looked
+    // up again on every call.
+    function allowedCaller(connection, sender) {
+        if (allowedSenders.has(sender)) return allowedSenders.get(sender);
+        var caller = processOf(connection, sender);
+        if (caller === null || !allowedPrograms().has(caller.exe)) return 0;
         // Each vantrelctl run is a new name: the gone ones are forgotten in bulk.
         if (allowedSenders.size >= 256) allowedSenders.clear();
-        allowedSenders.add(sender);
-        return true;
+        allowedSenders.set(sender, caller.pid);
+        return caller.pid;
     }
 
     function emit(name, parameters) {
@@ -236,8 +237,9 @@ function createBridge(env) {
 
     // A window of the program itself (its panel, which a Wayland client cannot place): the
     // window of the caller's pid whose title begins with the asked one, its top left corner to
-    // the point, its size kept.
-    function place(request) {
+    // the point, its size kept. Other programs' windows are not placed this way.
+    function place(request, callerPid) {
+        if (request.pid !== callerPid) return { placed: false };
         var w = null;
         windows().forEach(function (candidate) {
             if (candidate.get_pid() === request.pid && request.title !== "" &&
@@ -248,7 +250,7 @@ function createBridge(env) {
         return { placed: true, frame: frameOf(w) };
     }
 
-    function handle(text) {
+    function handle(text, callerPid) {
         var request;
         try {
             request = JSON.parse(text);
@@ -261,7 +263,7 @@ function createBridge(env) {
         else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
         else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
         else if (request.op === "place" && typeof request.pid === "number" && typeof request.title === "string" &&
-                 typeof request.x === "number" && typeof request.y === "number") reply = place(request);
+                 typeof request.x === "number" && typeof request.y === "number") reply = place(request, callerPid);
         else return "";
         reply.id = request.id;
         return JSON.stringify(reply);
@@ -313,7 +315,8 @@ function createBridge(env) {
     }
 
     function methodCall(connection, sender, path, iface, method, parameters, invocation) {
-        if (!isAllowed(connection, sender)) {
+        var callerPid = allowedCaller(connection, sender);
+        if (!callerPid) {
             invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied",
                 "only Layout Vantrel's own programs may use this object");
             return;
@@ -322,7 +325,7 @@ function createBridge(env) {
             if (method === "Version") {
                 invocation.return_value(new GLib.Variant("(us)", [bridgeVersion, String(env.shellVersion)]));
             } else if (method === "Request") {
-                invocation.return_value(new GLib.Variant("(s)", [handle(parameters.deep_unpack()[0])]));
+                invocation.return_value(new GLib.Variant("(s)", [handle(parameters.deep_unpack()[0], callerPid)]));
             } else if (method === "SetShortcut") {
                 var args = parameters.deep_unpack();
                 invocation.return_value(new GLib.Variant("(b)", [setShortcut(args[0], args[1])]));

@@ -246,7 +246,25 @@ function createBridge(env) {
                 String(candidate.get_title() || "").indexOf(request.title) === 0) w = candidate;
         });
         if (!w) return { placed: false };
-        w.move_frame(true, Math.round(request.x), Math.round(request.y));
+        var x = Math.round(request.x), y = Math.round(request.y);
+        w.move_frame(true, x, y);
+        // A window not shown yet is placed by GNOME Shell when it first shows, over this move:
+        // then it is moved again, if that comes soon.
+        var window = w;
+        var shown = window.connect("shown", function () {
+            window.disconnect(shown);
+            shown = 0;
+            window.move_frame(true, x, y);
+        });
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, 2000, function () {
+            try {
+                if (shown) window.disconnect(shown);
+            } catch (e) {
+                // the window is gone, and its handlers with it
+            }
+            shown = 0;
+            return GLib.SOURCE_REMOVE;
+        });
         return { placed: true, frame: frameOf(w) };
     }
 

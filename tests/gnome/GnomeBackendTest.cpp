@@ -60,6 +60,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // Whatever the tests did, our extension's JavaScript raised nothing in the shell.
+        const std::string log = session_->shellLog();
+        EXPECT_EQ(log.find("layout-vantrel@layoutvantrel.org/"), std::string::npos) << log;
         delete session_;
         session_ = nullptr;
     }

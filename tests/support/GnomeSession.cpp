@@ -182,6 +182,11 @@ void GnomeSession::startShell(const std::vector<std::string>& base)
                                         {"XDG_CURRENT_DESKTOP", "GNOME"}});
 }
 
+std::string GnomeSession::shellLog() const
+{
+    return readFile(runtime_ / "gnome-shell.log");
+}
+
 void GnomeSession::restartShell()
 {
     windows_.clear();

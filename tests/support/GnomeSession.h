@@ -45,6 +45,9 @@ public:
     // our extension's object as at the start.
     void restartShell();
 
+    // What GNOME Shell wrote so far (its JavaScript errors among it).
+    std::string shellLog() const;
+
     // The extension's folder as the shell loads it.
     const std::filesystem::path& extensionFolder() const { return extension_; }
     const std::filesystem::path& runtimeFolder() const { return runtime_; }

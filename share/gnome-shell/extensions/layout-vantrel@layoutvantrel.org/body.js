@@ -37,6 +37,7 @@ function createBridge(env) {
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
     var allowedSenders = new Map(); // bus name → pid of the allowed program behind it
+    var pendingShown = new Map(); // window → its "shown" handler, for a move made again
     var everBound = new Set(); // accelerators our slots have held since the extension started
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
@@ -201,6 +202,32 @@ function createBridge(env) {
         return { shell: String(env.shellVersion), windows: windows().filter(isListed).map(describe) };
     }
 
+    // A window not shown yet is placed by GNOME Shell when it first shows, over a move asked
+    // before: the move is made again then, if that comes soon (a window just mapped, such as an
+    // application started by a layout's apply, or our own panel).
+    function againWhenShown(window, moveAgain) {
+        forgetShown(window); // a newer move replaces the one still waiting
+        var id = window.connect("shown", function () {
+            forgetShown(window);
+            moveAgain();
+        });
+        pendingShown.set(window, id);
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, 2000, function () {
+            if (pendingShown.get(window) === id) forgetShown(window);
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    function forgetShown(window) {
+        if (!pendingShown.has(window)) return;
+        try {
+            window.disconnect(pendingShown.get(window));
+        } catch (e) {
+            // the window is gone, and its handlers with it
+        }
+        pendingShown.delete(window);
+    }
+
     // Releases what keeps a window from taking a frame, brings it to the active workspace, then
     // places it: move_frame first, since an X client whose size hints change its size keeps its
     // old position when only move_resize_frame is asked. As the user would (user_op), so that
@@ -218,9 +245,13 @@ function createBridge(env) {
                 if (w.get_maximized() !== 0) w.unmaximize(Meta.MaximizeFlags.BOTH);
                 if (w.minimized) w.unminimize();
                 if (!isOnActiveWorkspace(w)) w.change_workspace(active);
-                var x = Math.round(m.x), y = Math.round(m.y);
-                w.move_frame(true, x, y);
-                w.move_resize_frame(true, x, y, Math.round(m.width), Math.round(m.height));
+                var x = Math.round(m.x), y = Math.round(m.y), width = Math.round(m.width), height = Math.round(m.height);
+                var place = function () {
+                    w.move_frame(true, x, y);
+                    w.move_resize_frame(true, x, y, width, height);
+                };
+                place();
+                againWhenShown(w, place);
                 return { id: String(m.id), found: true, before: before };
             })
         };
@@ -248,23 +279,7 @@ function createBridge(env) {
         if (!w) return { placed: false };
         var x = Math.round(request.x), y = Math.round(request.y);
         w.move_frame(true, x, y);
-        // A window not shown yet is placed by GNOME Shell when it first shows, over this move:
-        // then it is moved again, if that comes soon.
-        var window = w;
-        var shown = window.connect("shown", function () {
-            window.disconnect(shown);
-            shown = 0;
-            window.move_frame(true, x, y);
-        });
-        GLib.timeout_add(GLib.PRIORITY_DEFAULT, 2000, function () {
-            try {
-                if (shown) window.disconnect(shown);
-            } catch (e) {
-                // the window is gone, and its handlers with it
-            }
-            shown = 0;
-            return GLib.SOURCE_REMOVE;
-        });
+        againWhenShown(w, function () { w.move_frame(true, x, y); });
         return { placed: true, frame: frameOf(w) };
     }
 
@@ -375,6 +390,7 @@ function createBridge(env) {
             connections.forEach(function (c) { c[0].disconnect(c[1]); });
             connections = [];
             Array.from(windowHandlers.keys()).forEach(forget);
+            Array.from(pendingShown.keys()).forEach(forgetShown);
             if (changedPending) GLib.source_remove(changedPending);
             changedPending = 0;
             if (exported) Gio.DBus.session.unregister_object(exported);

@@ -13,6 +13,7 @@
 #include "translation/Translation.h"
 #include "app/platform/FdEventPump.h"
 #include "app/platform/KGlobalAccelKeyGrabs.h"
+#include "app/platform/KdeOutputsWatch.h"
 #include "app/platform/QtMainQueue.h"
 #include "app/platform/SettingsDefaults.h"
 #include "app/platform/WakeAwareDisplaySource.h"
@@ -155,6 +156,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<x11::CurrentDesktop> desktop;
     std::unique_ptr<app::FdEventPump> pump;
     std::unique_ptr<app::FdEventPump> outputsPump;
+    std::unique_ptr<app::KdeOutputsWatch> kdeOutputsWatch; // goes before the outputs it reads
     std::unique_ptr<core::WindowWatch> windowWatch;
     std::unique_ptr<app::FdEventPump> windowsPump; // goes before the watch it reads for
     if (windowSystem == platform::WindowSystem::x11) {
@@ -201,8 +203,7 @@ int main(int argc, char* argv[])
             connection.reset();
         auto outputs = std::make_unique<kwin::KdeOutputDevices>();
         if (outputs->isOpen()) {
-            outputsPump = std::make_unique<app::FdEventPump>(outputs->fd(), [o = outputs.get()] { o->dispatch(); },
-                                                             [o = outputs.get()] { return o->isOpen(); });
+            kdeOutputsWatch = std::make_unique<app::KdeOutputsWatch>(*outputs);
             systemDisplays = std::move(outputs);
         } else if (connection) {
             systemDisplays = std::make_unique<x11::RandrDisplaySource>(*connection);

@@ -6,7 +6,8 @@
 //      process until every window stands at its target;
 // each move against Mutter's own time for the same moves: the extension's move request with
 // nothing of ours around it, until Mutter reports every frame at its target. Prints the figures.
-#include "bench/common/CompositorBench.h"
+#include "bench/support/BenchFigures.h"
+#include "bench/support/CompositorHand.h"
 #include "cli/WaitingQueue.h"
 #include "platform/common/ChannelWindowBackend.h"
 #include "platform/gnome/GnomeShellChannel.h"

@@ -9,7 +9,8 @@
 // ours around it, until KWin reports every frame at its target. Prints the figures and the goals
 // (shortcut within KWin's own time + 20 ms, `vantrelctl windows` alone under 30 ms); exits 1 when
 // one is missed.
-#include "bench/common/CompositorBench.h"
+#include "bench/support/BenchFigures.h"
+#include "bench/support/CompositorHand.h"
 #include "cli/WaitingQueue.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
@@ -35,11 +36,16 @@ namespace {
 using vantrel::kwin::ScriptChannel;
 using vantrel::testing::ChildProcess;
 using vantrel::testing::KWinSession;
+using Json = nlohmann::json;
+using vantrel::bench::Clock;
+using vantrel::bench::displaced;
+using vantrel::bench::loadAverage;
+using vantrel::bench::median;
+using vantrel::bench::millisecondsSince;
+using vantrel::bench::pollUntil;
 
 constexpr int listingRuns = 15;
 constexpr int moveRuns = 7;
-
-using namespace vantrel::bench;
 
 // The bench's own hand on KWin's windows: our script, spoken to directly.
 class Hand : public vantrel::bench::CompositorHand {

@@ -7,6 +7,7 @@
 //   4. X round trips of one listing, counted by the connection.
 // Prints the figures and whether the goals hold (listing at most half of wmctrl's time, apply at
 // least ten times faster); exits 1 when a window was not put back or a goal was missed.
+#include "bench/support/BenchFigures.h"
 #include "cli/CommandLine.h"
 #include "cli/LocalHost.h"
 #include "platform/x11/Backends.h"
@@ -58,17 +59,8 @@ constexpr int applications = 20; // 5 windows each
 constexpr int listingRuns = 30;
 constexpr int applyRuns = 9; // the window manager's own time varies by a third from run to run
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using vantrel::bench::median;
+using vantrel::bench::millisecondsSince;
 
 double mean(const std::vector<double>& values)
 {

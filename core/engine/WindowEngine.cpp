@@ -189,7 +189,7 @@ std::vector<WindowEntry> entries(const std::vector<LiveWindow>& windows,
         }
         result.push_back(WindowEntry{
             window.bundleID, window.appName, window.title, best->uuid,
-            window.frame.offsetBy(-best->frame.minX(), -best->frame.minY())});
+            window.frame.offsetBy(-best->frame.minX(), -best->frame.minY()), window.tiling});
     }
     return result;
 }
@@ -235,8 +235,8 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
         if (own == displayByUuid.end())
             target = clamp(target, display->frame); // only windows moved off a missing display
 
-        if (alwaysMove.count(window.id) != 0 || !sameFrame(window.frame, target))
-            moves.push_back(WindowMove{window, target});
+        if (alwaysMove.count(window.id) != 0 || !sameFrame(window.frame, target) || !window.tiling.satisfies(entry.tiling))
+            moves.push_back(WindowMove{window, target, entry.tiling});
         else if (inPlace)
             ++*inPlace;
     }

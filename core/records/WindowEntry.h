@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/common/TilingPlace.h"
 #include "core/text/Text.h"
 
 #include <string>
@@ -15,6 +16,8 @@ struct WindowEntry {
     std::string title;
     std::string displayUUID;
     Rect relativeFrame;
+    // Kept where the window system tiles (sway); files without it read as unknown.
+    TilingPlace tiling = {};
 
     friend bool operator==(const WindowEntry& a, const WindowEntry& b)
     {
@@ -22,7 +25,7 @@ struct WindowEntry {
             && text::canonicallyEqual(a.appName, b.appName)
             && text::canonicallyEqual(a.title, b.title)
             && text::canonicallyEqual(a.displayUUID, b.displayUUID)
-            && a.relativeFrame == b.relativeFrame;
+            && a.relativeFrame == b.relativeFrame && a.tiling == b.tiling;
     }
 };
 

@@ -61,11 +61,17 @@ Json rect(const Rect& frame)
 
 Json toJson(const WindowEntry& window)
 {
-    return {{"appName", wellFormed(window.appName)},
-            {"bundleID", wellFormed(window.bundleID)},
-            {"displayUUID", wellFormed(window.displayUUID)},
-            {"relativeFrame", rect(window.relativeFrame)},
-            {"title", wellFormed(window.title)}};
+    Json object = {{"appName", wellFormed(window.appName)},
+                   {"bundleID", wellFormed(window.bundleID)},
+                   {"displayUUID", wellFormed(window.displayUUID)},
+                   {"relativeFrame", rect(window.relativeFrame)},
+                   {"title", wellFormed(window.title)}};
+    // Written only where known (a tiling compositor), so that other layouts keep their bytes.
+    if (window.tiling.floating)
+        object["floating"] = *window.tiling.floating;
+    if (!window.tiling.workspace.empty())
+        object["compositorWorkspace"] = wellFormed(window.tiling.workspace);
+    return object;
 }
 
 Json toJson(const Workspace& workspace, const ShortcutText& shortcutText)
@@ -190,6 +196,7 @@ public:
     {
         switch (nextPlace()) {
         case Place::Launch: workspace().launchMissingApps = value; return true;
+        case Place::Floating: window().tiling.floating = value; return true;
         case Place::Ignored: return ignoredValueFits();
         default: return false;
         }
@@ -210,6 +217,7 @@ public:
         case Place::BundleID: window().bundleID = std::move(value); return true;
         case Place::DisplayUUID: window().displayUUID = std::move(value); return true;
         case Place::Title: window().title = std::move(value); return true;
+        case Place::CompositorWorkspace: window().tiling.workspace = std::move(value); return true;
         case Place::Ignored: return ignoredValueFits();
         default: return false;
         }
@@ -288,7 +296,8 @@ private:
     // Where a value stands in the file, and so what it must be.
     enum class Place : std::uint8_t {
         File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, Name, Windows,
-        Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Ignored, Nowhere
+        Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Floating, CompositorWorkspace,
+        Ignored, Nowhere
     };
     // An array or object being read.
     struct Open {
@@ -327,6 +336,8 @@ private:
             {Place::Window, "displayUUID", Place::DisplayUUID},
             {Place::Window, "relativeFrame", Place::Frame},
             {Place::Window, "title", Place::Title},
+            {Place::Window, "floating", Place::Floating},
+            {Place::Window, "compositorWorkspace", Place::CompositorWorkspace},
         };
         for (const Member& member : members) {
             if (member.object == object && member.key == key)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/common/Rect.h"
+#include "core/common/TilingPlace.h"
+#include "core/windows/BundleIdSet.h"
 #include "core/text/Text.h"
 
 #include <cstdint>
@@ -21,6 +23,7 @@ struct LiveWindow {
     std::string appName;
     std::string title;
     Rect frame;
+    TilingPlace tiling = {};
 
     // The process identifier at the start of `id`, when it reads as a signed 32-bit number.
     std::optional<std::int32_t> pid() const;
@@ -29,7 +32,7 @@ struct LiveWindow {
     {
         return text::canonicallyEqual(a.id, b.id) && text::canonicallyEqual(a.bundleID, b.bundleID)
             && text::canonicallyEqual(a.appName, b.appName)
-            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame;
+            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame && a.tiling == b.tiling;
     }
 };
 
@@ -37,9 +40,9 @@ struct LiveWindow {
 struct WindowMove {
     LiveWindow window;
     Rect frame;
+    // The place the layout saved, where the window system tiles; unknown otherwise.
+    TilingPlace tiling = {};
 };
-
-using BundleIdSet = std::set<std::string>;
 
 // What a batch of moves came to.
 struct MoveReport {

@@ -126,8 +126,10 @@ std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::read(const s
             const int pid = w["pid"].is_number_integer() ? w["pid"].get<int>() : 0;
             if (onCurrent && pid > 0)
                 snapshot.onScreen.push_back({pid, frame});
-            if (onlyBundleIDs && !onlyBundleIDs->count(appId))
+            auto listedId = core::listedBundleID(onlyBundleIDs, appId);
+            if (!listedId)
                 continue;
+            appId = std::move(*listedId);
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = {textOf(w, "id"), flagOf(w, "maximized") || flagOf(w, "fullScreen") || !onCurrent};
             // A name may cost a reading of every desktop entry; an apply (a filtered listing)

@@ -1,5 +1,7 @@
 #include "platform/sway/SwayTree.h"
 
+#include <algorithm>
+
 namespace vantrel::sway {
 namespace {
 
@@ -40,9 +42,11 @@ void collect(const Json& node, const Place& place, bool floating, SwayTree& tree
         here.output = textOf(node, "name");
         here.scratchpad = here.output == "__i3";
         if (!here.scratchpad)
-            tree.outputs.push_back({here.output, rectOf(node, "rect"), textOf(node, "current_workspace")});
+            tree.outputs.push_back({here.output, rectOf(node, "rect"), textOf(node, "current_workspace"), {}});
     } else if (type == "workspace") {
         here.workspace = textOf(node, "name");
+        if (!here.scratchpad && !tree.outputs.empty() && tree.outputs.back().name == here.output)
+            tree.outputs.back().workspaces.push_back(here.workspace);
         here.visible = !here.scratchpad && !tree.outputs.empty() && tree.outputs.back().name == here.output
             && tree.outputs.back().currentWorkspace == here.workspace;
     }
@@ -103,6 +107,15 @@ const SwayWindow* SwayTree::find(std::int64_t conId) const
     for (const SwayWindow& window : windows) {
         if (window.conId == conId)
             return &window;
+    }
+    return nullptr;
+}
+
+const SwayOutput* SwayTree::outputOfWorkspace(const std::string& workspace) const
+{
+    for (const SwayOutput& output : outputs) {
+        if (std::find(output.workspaces.begin(), output.workspaces.end(), workspace) != output.workspaces.end())
+            return &output;
     }
     return nullptr;
 }

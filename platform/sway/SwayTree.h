@@ -31,6 +31,7 @@ struct SwayOutput {
     std::string name;
     core::Rect rect;
     std::string currentWorkspace;
+    std::vector<std::string> workspaces; // every workspace it holds, shown or not
 };
 
 // The windows of the tree in sway's order (outputs, workspaces, tiled then floating containers),
@@ -45,6 +46,8 @@ struct SwayTree {
     const SwayWindow* find(std::int64_t conId) const;
     // The output whose rectangle holds the point; nothing when none does.
     const SwayOutput* outputAt(double x, double y) const;
+    // The output that holds the workspace; nothing when no workspace has that name.
+    const SwayOutput* outputOfWorkspace(const std::string& workspace) const;
 };
 
 } // namespace vantrel::sway

@@ -52,9 +52,9 @@ std::vector<core::OnScreenWindow> onScreenOf(const SwayTree& tree)
 struct SwayWindowBackend::Run {
     struct Tiled {
         std::int64_t conId = 0;
-        std::string fromOutput;
-        bool wasVisible = false;
-        std::string toOutput;
+        std::string fromWorkspace;
+        bool wasFloating = false;
+        std::string toWorkspace;
     };
     std::vector<platform::FrameSettling::Window> floating;
     std::vector<Tiled> tiled;
@@ -122,7 +122,8 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
     for (const Application& application : applications) {
         for (std::size_t position = 0; position < application.windows.size(); ++position) {
             const SwayWindow& w = *application.windows[position];
-            if (onlyBundleIDs && !onlyBundleIDs->count(w.appId))
+            auto appId = core::listedBundleID(onlyBundleIDs, w.appId);
+            if (!appId)
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = w.conId;
@@ -130,7 +131,8 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
             std::string name;
             if (!onlyBundleIDs)
                 name = platform::DesktopEntries::applicationName(w.appId).value_or(w.windowClass.empty() ? w.appId : w.windowClass);
-            snapshot.windows.push_back({std::move(id), w.appId, std::move(name), w.title, w.frame});
+            snapshot.windows.push_back({std::move(id), std::move(*appId), std::move(name), w.title, w.frame,
+                                        core::TilingPlace{w.floating, w.workspace}});
         }
     }
     onScreenOfListing_ = snapshot.onScreen;
@@ -189,15 +191,25 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         }
         const std::string select = criteria(window->conId);
         const SwayOutput* target = tree->outputAt(f.x + f.width / 2, f.y + f.height / 2);
-        if (!window->floating) {
-            // Its place in the tiling is sway's; only its output (and so its workspace) is ours.
-            if (!target || target->currentWorkspace.empty() || (target->name == window->output && window->visible))
+        // Floating or tiled as the layout saved it; a layout that does not say (saved on another
+        // window system) leaves the window as it is.
+        const bool floating = move.tiling.floating.value_or(window->floating);
+        if (!floating) {
+            // Its place in the tiling is sway's; only its workspace, and so its output, is ours:
+            // the saved workspace where it stands on the target's output, else the one that output
+            // shows. By name: sway 1.7 floats a tiled window that a criteria-selected "move
+            // container to output" moves.
+            const SwayOutput* savedOn =
+                move.tiling.workspace.empty() ? nullptr : tree->outputOfWorkspace(move.tiling.workspace);
+            const std::string workspace = !target ? std::string()
+                : savedOn == target                ? move.tiling.workspace
+                                                   : target->currentWorkspace;
+            if (workspace.empty() || (!window->floating && window->workspace == workspace))
                 continue;
-            // To the output's shown workspace by name: sway 1.7 floats a tiled window that a
-            // criteria-selected "move container to output" moves.
-            const std::string command = select + "move container to workspace " + commandArgument(target->currentWorkspace);
+            const std::string command = select + (window->floating ? "floating disable, " : "")
+                + "move container to workspace " + commandArgument(workspace);
             if (carriedOut(ipc_.command(command), command))
-                run->tiled.push_back({window->conId, window->output, window->visible, target->name});
+                run->tiled.push_back({window->conId, window->workspace, window->floating, workspace});
             else
                 ++run->refused;
             continue;
@@ -214,6 +226,8 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         }
         // The criteria select the window for every command of the comma-separated list.
         std::string commands = select;
+        if (!window->floating)
+            commands += "floating enable, ";
         // A window of a hidden workspace comes to the shown one of its target's output first.
         if (!window->visible && target && !target->currentWorkspace.empty())
             commands += "move container to workspace " + commandArgument(target->currentWorkspace) + ", ";
@@ -269,7 +283,7 @@ bool SwayWindowBackend::observe(Run& run)
                 const std::string command = criteria(t.conId) + "floating disable";
                 carriedOut(ipc_.command(command), command);
             }
-            if (window && window->output == t.toOutput && window->visible && (window->output != t.fromOutput || !t.wasVisible))
+            if (window && window->workspace == t.toWorkspace && (window->workspace != t.fromWorkspace || t.wasFloating))
                 ++run.tiledMoved;
         }
     }

@@ -125,7 +125,8 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             const ClientWindow& w = *application.windows[position];
             if (w.applicationId.empty() || !w.isNormal || w.isHidden)
                 continue;
-            if (onlyBundleIDs && !onlyBundleIDs->count(w.applicationId))
+            auto applicationId = core::listedBundleID(onlyBundleIDs, w.applicationId);
+            if (!applicationId)
                 continue;
             std::string id = application.idPrefix + ":" + std::to_string(position);
             windows_[id] = w.window;
@@ -136,7 +137,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             if (!onlyBundleIDs)
                 name = platform::DesktopEntries::applicationName(w.applicationId)
                            .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
-            result.push_back({std::move(id), w.applicationId, std::move(name), w.title, w.frame});
+            result.push_back({std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame});
         }
     }
     return result;

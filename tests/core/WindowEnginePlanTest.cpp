@@ -107,6 +107,40 @@ TEST(WindowEnginePlanTest, AWindowInPlaceIsNotMovedButKeepsItsEntry)
     }
 }
 
+// A window at its frame is in place only when it also floats or tiles on the workspace the
+// layout saved (where the layout says); the move carries the saved place to the backend.
+TEST(WindowEnginePlanTest, AWindowAtItsFrameButElsewhereInTheTilingIsMoved)
+{
+    struct Case {
+        const char* name;
+        TilingPlace saved;
+        TilingPlace live;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"nothing saved", {}, {true, "2"}, false},
+        {"same place", {false, "1"}, {false, "1"}, false},
+        {"floating saved only", {true, ""}, {true, "4"}, false},
+        {"floated since", {false, "1"}, {true, "1"}, true},
+        {"tiled since", {true, "1"}, {false, "1"}, true},
+        {"other workspace", {false, "1"}, {false, "2"}, true},
+        {"unknown live place", {false, "1"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace workspace = workspaceOf({{"a", "A"}});
+        workspace.windows[0].tiling = c.saved;
+        std::vector<LiveWindow> live = liveOf({{"a", "A"}});
+        live[0].frame = {0, 10, 300, 200};
+        live[0].tiling = c.live;
+        const std::vector<WindowMove> moves = WindowEngine::plan(workspace, live, {mainDisplay}, {});
+        ASSERT_EQ(moves.size(), c.moved ? 1u : 0u);
+        if (c.moved) {
+            EXPECT_EQ(moves[0].tiling, c.saved);
+        }
+    }
+}
+
 TEST(WindowEnginePlanTest, AlwaysMoveAddsAWindowThatIsInPlace)
 {
     const Workspace workspace = workspaceOf({{"a", "A"}, {"a", "B"}});

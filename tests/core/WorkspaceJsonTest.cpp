@@ -279,6 +279,47 @@ TEST(WorkspaceJson, LaunchSwitchReadsAbsentAsOffAndOnlyBooleans)
     }
 }
 
+// Whether a window floated and its compositor workspace: written only where known, in key
+// order; read back as they were; absent reads as unknown; only a boolean floats, only a string
+// names a workspace.
+TEST(WorkspaceJson, TilingPlaceIsWrittenOnlyWhereKnownAndReadBackExactly)
+{
+    Workspace tiled = workWithShortcut();
+    const std::string bare = WorkspaceJson::encode({tiled}).value();
+    EXPECT_EQ(bare.find("floating"), std::string::npos);
+    EXPECT_EQ(bare.find("compositorWorkspace"), std::string::npos);
+
+    tiled.windows.front().tiling = {false, "2: mail"};
+    const std::string text = WorkspaceJson::encode({tiled}).value();
+    std::string expected = bare;
+    expected.insert(expected.find("        \"displayUUID\""), "        \"compositorWorkspace\": \"2: mail\",\n");
+    expected.insert(expected.find("        \"relativeFrame\""), "        \"floating\": false,\n");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(WorkspaceJson::decode(text).value().front(), tiled);
+
+    auto file = [](const std::string& members) {
+        return R"([{"displaySignature":[],"name":"A","windows":[{"appName":"a","bundleID":"b","displayUUID":"u",)"
+            + members + R"("relativeFrame":[[0,0],[1,1]],"title":"t"}]}])";
+    };
+    const std::pair<const char*, std::optional<TilingPlace>> cases[] = {
+        {"", TilingPlace{}},
+        {R"("floating":true,)", TilingPlace{true, ""}},
+        {R"("floating":false,"compositorWorkspace":"3",)", TilingPlace{false, "3"}},
+        {R"("compositorWorkspace":"",)", TilingPlace{}},
+        {R"("floating":1,)", std::nullopt},
+        {R"("floating":null,)", std::nullopt},
+        {R"("compositorWorkspace":3,)", std::nullopt},
+    };
+    for (const auto& [members, expectedPlace] : cases) {
+        SCOPED_TRACE(members);
+        const auto decoded = WorkspaceJson::decode(file(members));
+        ASSERT_EQ(decoded.has_value(), expectedPlace.has_value());
+        if (decoded) {
+            EXPECT_EQ(decoded->front().windows.front().tiling, *expectedPlace);
+        }
+    }
+}
+
 TEST(WorkspaceJson, EmptyListIsAnEmptyArray)
 {
     EXPECT_EQ(WorkspaceJson::encode({}), "[]\n");

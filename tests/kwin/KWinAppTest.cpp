@@ -212,8 +212,9 @@ TEST_F(KWinAppTest, AShortcutPressedOnTheKeyboardAppliesItsLayout)
     EXPECT_TRUE(app_->running());
 }
 
-// KWin restarted during the session (its bus name changes owner; its windows and Xwayland go
-// with the old one): the application loads its script into the new KWin and goes on.
+// KWin restarted during the session (its bus name changes owner; its windows, Xwayland and
+// output devices go with the old one): the application loads its script into the new KWin, reads
+// the new KWin's outputs, and goes on.
 TEST_F(KWinAppTest, AfterKWinRestartedTheApplicationGoesOn)
 {
     session_.openWindow(KWinSession::Kind::waylandGtk, "Before");
@@ -234,6 +235,12 @@ TEST_F(KWinAppTest, AfterKWinRestartedTheApplicationGoesOn)
     EXPECT_EQ(listed.out.find("Before"), std::string::npos) << listed.out;
     const auto saved = vantrelctl({"save", "Desk"});
     EXPECT_NE(saved.out.find("Desk: 1"), std::string::npos) << saved.out << saved.err;
+
+    // The displays are the new KWin's outputs, changes included: one turned off leaves the list.
+    const auto displays = [&] { return vantrelctl({"displays"}).out; };
+    ASSERT_NE(displays().find("Virtual-1"), std::string::npos) << displays();
+    ASSERT_TRUE(session_.changeOutputs("output.Virtual-1.disable"));
+    EXPECT_TRUE(pollUntil([&] { return displays().find("Virtual-1") == std::string::npos; })) << displays();
     EXPECT_TRUE(app_->running());
 }
 

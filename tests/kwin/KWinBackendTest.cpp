@@ -120,6 +120,11 @@ TEST_F(KWinBackendTest, ListsWaylandAndXwaylandWindowsAlike)
     const auto terminals = backend_->liveWindows(core::BundleIdSet{"xterm"});
     ASSERT_EQ(terminals.size(), 1u);
     EXPECT_EQ(terminals[0].title, "Terminal");
+    // A layout saved on X11 names xterm by its class as xterm sets it: the same window, listed as
+    // the layout spells it so that the layout's entries pair with it.
+    const auto savedOnX11 = backend_->liveWindows(core::BundleIdSet{"XTerm"});
+    ASSERT_EQ(savedOnX11.size(), 1u);
+    EXPECT_EQ(savedOnX11[0].bundleID, "XTerm");
     EXPECT_TRUE(backend_->liveWindows(core::BundleIdSet{}).empty());
     // Every window is on the one desktop, on screen.
     const auto snapshot = backend_->snapshot();

@@ -181,10 +181,14 @@ void SwaySession::enter() const
 
 void SwaySession::openWindow(Kind kind, const std::string& title)
 {
+    startProgram(kind, {"/usr/bin/python3", VANTREL_GTK_WINDOW, title, "420", "300"});
+}
+
+void SwaySession::startProgram(Kind kind, const std::vector<std::string>& argv)
+{
     const std::string log = (runtime_ / ("window-" + std::to_string(windows_.size()) + ".log")).string();
     const auto environment = withVariables(environment_, {{"GDK_BACKEND", kind == Kind::waylandGtk ? "wayland" : "x11"}});
-    windows_.push_back(std::make_unique<ChildProcess>(
-        asUser({"/usr/bin/python3", VANTREL_GTK_WINDOW, title, "420", "300"}), environment, log));
+    windows_.push_back(std::make_unique<ChildProcess>(asUser(argv), environment, log));
 }
 
 ProcessResult SwaySession::runAsUser(const std::vector<std::string>& argv) const

@@ -42,6 +42,9 @@ public:
     // Starts a window of `kind` titled `title`, as the session's user. Tests wait for it through
     // the listing.
     void openWindow(Kind kind, const std::string& title);
+    // Starts a program of the session as the session's user, its GTK windows of `kind`; it ends
+    // with the session (a bench's many windows from one process, …).
+    void startProgram(Kind kind, const std::vector<std::string>& argv);
 
     // `swaymsg` with the given arguments against this sway (as the test's own user).
     ProcessResult swaymsg(const std::vector<std::string>& arguments) const;

@@ -104,6 +104,31 @@ TEST_F(SwayVantrelctlTest, SavesAndAppliesFloatingAndTiledWindows)
     const auto again = vantrelctl({"apply", "Desk"});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.out.find("Desk: 0"), std::string::npos) << again.out;
+
+    // The file keeps whether each window floated and its workspace, so that a window the user
+    // floated or tiled since goes back to what it was: the tiled one into the tiling of its
+    // workspace, the floating one floating at its frame.
+    const std::string file = testing::readFile(home_ / "data" / "Vantrel" / "workspaces.json");
+    EXPECT_NE(file.find("\"floating\": false"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"floating\": true"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"compositorWorkspace\": \"1\""), std::string::npos) << file;
+    for (const char* command : {"[title=\"^Tiled Wayland\"] floating enable",
+                                "[title=\"^Float Xwayland\"] floating disable"})
+        ASSERT_EQ(session_->swaymsg({command}).exitCode, 0) << command;
+    const auto restored = vantrelctl({"apply", "Desk"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_NE(restored.out.find("Desk: 2"), std::string::npos) << restored.out;
+    const SwayTree last = tree();
+    for (const SwayWindow& window : before.windows) {
+        SCOPED_TRACE(window.title);
+        const SwayWindow* now = titled(last, window.title);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->floating, window.floating);
+        EXPECT_EQ(now->workspace, window.workspace);
+        if (window.floating) {
+            EXPECT_EQ(now->frame, window.frame);
+        }
+    }
 }
 
 TEST_F(SwayVantrelctlTest, ListsSwaysOutputs)

@@ -92,6 +92,16 @@ struct OutputListeners {
 
 KdeOutputDevices::KdeOutputDevices()
 {
+    connect();
+}
+
+KdeOutputDevices::~KdeOutputDevices()
+{
+    disconnect();
+}
+
+void KdeOutputDevices::connect()
+{
     display_ = wl_display_connect(nullptr);
     if (!display_)
         return;
@@ -102,18 +112,36 @@ KdeOutputDevices::KdeOutputDevices()
     wl_display_roundtrip(display_);
 }
 
-KdeOutputDevices::~KdeOutputDevices()
+void KdeOutputDevices::disconnect()
 {
     if (!display_)
         return;
     for (const auto& [mode, size] : modes_)
         kde_output_device_mode_v2_destroy(mode);
+    modes_.clear();
     for (const auto& device : devices_)
         kde_output_device_v2_destroy(device->proxy);
+    devices_.clear();
     if (order_)
         kde_output_order_v1_destroy(order_);
+    order_ = nullptr;
+    pendingOrder_.clear();
+    outputOrder_.clear();
     wl_registry_destroy(registry_);
+    registry_ = nullptr;
     wl_display_disconnect(display_);
+    display_ = nullptr;
+}
+
+bool KdeOutputDevices::reconnect()
+{
+    disconnect();
+    connect();
+    if (!isOpen())
+        return false;
+    // The new compositor's outputs may not be the ones the old one had.
+    changed();
+    return true;
 }
 
 void KdeOutputDevices::onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,

@@ -33,6 +33,9 @@ public:
     KdeOutputDevices& operator=(const KdeOutputDevices&) = delete;
 
     bool isOpen() const;
+    // After KWin restarted (the connection lost): connects to the new one and reads its outputs,
+    // reported as a change. False, and not open, while no KWin answers. `fd()` is a new one.
+    bool reconnect();
     int fd() const;
     // Reads and handles what the compositor sent, without waiting.
     void dispatch();
@@ -64,6 +67,8 @@ private:
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                          std::uint32_t version);
     static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+    void connect();
+    void disconnect();
     void changed();
 
     wl_display* display_ = nullptr;

@@ -128,7 +128,7 @@ protected:
     std::optional<WindowGeometry> hostMenu()
     {
         for (const WindowGeometry& g : visibleWindowsOfClass("wrapper-2.0", environment_))
-            if (g.width > 40 && g.height > 30 && g.height < 400)
+            if (g.width > 40 && g.height > 20 && g.height < 400)
                 return g;
         return std::nullopt;
     }
@@ -147,17 +147,30 @@ protected:
              std::to_string(button)});
     }
 
-    // Opens the icon's menu by a right click and chooses its entry `downs` steps from the top.
-    // Until the panel has drawn the icon a click meets nothing: the first menu may take a few.
-    void chooseFromMenu(int downs)
+    enum class Entry { First, Last };
+
+    // Opens the icon's menu by a right click and clicks an entry of it. Until the panel has drawn
+    // the icon a click meets nothing, and a menu opened before the host has read ours holds less
+    // than our two entries with a separator between them: such a menu is closed and the click
+    // repeated. The entry is clicked, not reached with the keyboard: keys sent before GTK's menu
+    // holds the keyboard grab are lost, while a click on the mapped menu always reaches it. The
+    // first entry fills the menu's upper half, the last its lower one.
+    void chooseFromMenu(Entry entry)
     {
+        constexpr int twoEntriesHeight = 56;
+        std::optional<WindowGeometry> menu;
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
             clickIcon(3);
-            return VirtualDesktop::waitUntil([&] { return hostMenu().has_value(); }, 3s);
-        }, 30s)) << "the panel showed no menu for the icon";
-        for (int i = 0; i < downs; ++i)
-            run({"xdotool", "key", "Down"});
-        run({"xdotool", "key", "Return"});
+            if (!VirtualDesktop::waitUntil([&] { return (menu = hostMenu()).has_value(); }, 3s))
+                return false;
+            if (menu->height >= twoEntriesHeight)
+                return true;
+            run({"xdotool", "key", "Escape"});
+            VirtualDesktop::waitUntil([&] { return !hostMenu().has_value(); }, 3s);
+            return false;
+        }, 30s)) << "the panel showed no menu with our entries for the icon";
+        const int y = menu->y + menu->height * (entry == Entry::First ? 1 : 3) / 4;
+        run({"xdotool", "mousemove", std::to_string(menu->x + menu->width / 2), std::to_string(y), "click", "1"});
         EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !hostMenu().has_value(); }, 5s));
     }
 
@@ -188,8 +201,7 @@ TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
     EXPECT_FALSE(trayIconAmong(visibleWindowsOfClass("layout-vantrel", environment_)).has_value())
         << "an XEmbed icon beside the item";
 
-    // パネルを開く, the first entry.
-    chooseFromMenu(1);
+    chooseFromMenu(Entry::First); // パネルを開く
     std::optional<WindowGeometry> shown;
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return (shown = ourPanel()).has_value(); }, 10s))
         << "choosing パネルを開く in the panel's menu opened no panel";
@@ -205,8 +217,7 @@ TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
     run({"xdotool", "key", "Escape"});
     ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !ourPanel().has_value(); }, 5s));
 
-    // 終了, below the separator (the menu passes over it).
-    chooseFromMenu(2);
+    chooseFromMenu(Entry::Last); // 終了
     EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !app_->running(); }, 10s))
         << "choosing 終了 in the panel's menu did not end the application";
     EXPECT_TRUE(VirtualDesktop::waitUntil(

@@ -1,56 +1,16 @@
 #pragma once
 
-// What the Wayland benchmarks share: timing helpers, and a hand on the compositor's windows
-// through our piece inside it (KWin script, GNOME Shell extension), spoken to directly.
+// The Wayland benches' hand on the compositor's windows through our piece inside it (KWin script,
+// GNOME Shell extension), spoken to directly.
 #include "platform/common/CompositorChannel.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace vantrel::bench {
-
-using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-inline double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-inline double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-inline std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-// Polls every millisecond until `done`; false when `limit` passed first.
-inline bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The compositor's windows whose title starts with a prefix (all without one), moved and read
 // back with nothing of ours around the requests.
@@ -61,6 +21,8 @@ public:
         , titlePrefix_(std::move(titlePrefix))
     {
     }
+
+    using Json = nlohmann::json;
 
     // The listed windows: the compositor's id to frame.
     std::map<std::string, Json> frames()
@@ -103,7 +65,7 @@ private:
 };
 
 // The frames moved by (37, 23).
-inline std::map<std::string, Json> displaced(const std::map<std::string, Json>& targets)
+inline std::map<std::string, nlohmann::json> displaced(const std::map<std::string, nlohmann::json>& targets)
 {
     auto moved = targets;
     for (auto& entry : moved) {

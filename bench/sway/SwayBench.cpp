@@ -1,0 +1,229 @@
+// vantrelctl on a headless sway (two outputs, Xwayland), half the windows Wayland-native GTK,
+// half through Xwayland, all floating:
+//   1. listing 20 and 100 windows with `vantrelctl windows --json`, against sway's own `get_tree`;
+//   2. putting 20 and 100 displaced windows back with `vantrelctl apply`, timed until sway shows
+//      every window on its frame and until vantrelctl returns, against sway's own time for the
+//      same commands sent bare, until it shows every window on its frame.
+// Prints the figures and the goal (within sway's own time + 10 ms); exits 1 when it is missed.
+#include "bench/support/BenchFigures.h"
+#include "platform/sway/SwayIpc.h"
+#include "platform/sway/SwayTree.h"
+#include "tests/e2e/PrivateHome.h"
+#include "tests/e2e/RunProcess.h"
+#include "tests/support/SwaySession.h"
+
+#include <cstdio>
+#include <future>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace vantrel::bench;
+using vantrel::core::Rect;
+using vantrel::sway::SwayIpc;
+using vantrel::sway::SwayTree;
+using vantrel::testing::SwaySession;
+
+constexpr int listingRuns = 15;
+constexpr int moveRuns = 7;
+
+using Frames = std::map<std::int64_t, Rect>;
+
+std::string placing(std::int64_t conId, const Rect& f)
+{
+    const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    return "[con_id=" + std::to_string(conId) + "] resize set width " + whole(f.width) + " px height "
+        + whole(f.height) + " px, move absolute position " + whole(f.x) + " " + whole(f.y);
+}
+
+struct Bench {
+    SwaySession session;
+    vantrel::testing::PrivateHome home{"vantrel-sway-bench"};
+    std::vector<std::string> environment;
+    SwayIpc ipc{session.socket()};
+    // sway's own time is taken sending on a connection of its own while `ipc` reads.
+    SwayIpc sender{session.socket()};
+
+    Frames frames()
+    {
+        Frames result;
+        if (const auto tree = SwayTree::read(ipc))
+            for (const auto& window : tree->windows)
+                result[window.conId] = window.frame;
+        return result;
+    }
+
+    bool allAt(const Frames& targets)
+    {
+        const Frames now = frames();
+        for (const auto& [id, frame] : targets) {
+            const auto it = now.find(id);
+            if (it == now.end() || !(it->second == frame))
+                return false;
+        }
+        return true;
+    }
+
+    // Sends each window's placing commands bare, one message per window as our backend does.
+    void place(const Frames& targets, SwayIpc* through = nullptr)
+    {
+        for (const auto& [id, frame] : targets)
+            if (!(through ? *through : ipc).command(placing(id, frame)))
+                throw std::runtime_error("sway did not answer");
+    }
+
+    Frames waitForWindows(std::size_t count)
+    {
+        Frames found;
+        if (!pollUntil([&] { return (found = frames()).size() >= count; }, std::chrono::seconds(120)))
+            throw std::runtime_error("the windows did not appear");
+        return found;
+    }
+
+    // Every window on a grid of its own across both outputs (1280×720 each), as read back.
+    Frames arrange(const Frames& windows)
+    {
+        Frames asked;
+        int i = 0;
+        for (const auto& [id, frame] : windows) {
+            const int output = i % 2, slot = i / 2;
+            asked[id] = Rect{static_cast<double>(output * 1280 + 10 + (slot % 9) * 110),
+                             static_cast<double>(40 + (slot / 9) * 70), 300, 200};
+            ++i;
+        }
+        place(asked);
+        // What sway made of them (title bars, clients' own sizes), once two readings agree.
+        Frames settled = frames(), previous;
+        if (!pollUntil([&] {
+                previous = std::exchange(settled, frames());
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return settled == previous;
+            }, std::chrono::seconds(10)))
+            throw std::runtime_error("the windows did not settle");
+        return settled;
+    }
+
+    double timeOf(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{VANTRELCTL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto start = Clock::now();
+        const auto result = vantrel::testing::runProcess(argv, environment);
+        const double elapsed = millisecondsSince(start);
+        if (result.exitCode != 0)
+            throw std::runtime_error("vantrelctl failed: " + result.err);
+        return elapsed;
+    }
+
+    double listing()
+    {
+        std::vector<double> times;
+        for (int run = 0; run < listingRuns; ++run)
+            times.push_back(timeOf({"windows", "--json"}));
+        return median(times);
+    }
+
+    double swaysListing()
+    {
+        std::vector<double> times;
+        for (int run = 0; run < listingRuns; ++run) {
+            const auto start = Clock::now();
+            if (!ipc.request(SwayIpc::Type::getTree))
+                throw std::runtime_error("sway did not answer");
+            times.push_back(millisecondsSince(start));
+        }
+        return median(times);
+    }
+
+    struct BackInPlace {
+        double inPlace;  // until sway shows every window on its frame
+        double returned; // until `put` returned
+    };
+
+    // Each run displaces the windows, waits until sway shows them there, then times `put`.
+    BackInPlace backInPlace(const Frames& targets, const std::function<void()>& put)
+    {
+        std::vector<double> inPlace, returned;
+        for (int run = 0; run < moveRuns; ++run) {
+            Frames away = targets;
+            for (auto& entry : away)
+                entry.second = entry.second.offsetBy(37, 23);
+            place(away);
+            if (!pollUntil([&] { return allAt(away); }, std::chrono::seconds(10)))
+                throw std::runtime_error("the windows were not displaced");
+            const auto start = Clock::now();
+            auto done = std::async(std::launch::async, [&] {
+                put();
+                return millisecondsSince(start);
+            });
+            if (!pollUntil([&] { return allAt(targets); }, std::chrono::seconds(10)))
+                throw std::runtime_error("the windows did not come back");
+            inPlace.push_back(millisecondsSince(start));
+            returned.push_back(done.get());
+        }
+        return {median(inPlace), median(returned)};
+    }
+};
+
+int run()
+{
+    Bench bench;
+    bench.home.skipFirstRun();
+    bench.environment = vantrel::testing::withVariables(
+        bench.home.environment(bench.session.environment()),
+        {{"SWAYSOCK", bench.session.socket()}, {"XDG_SESSION_TYPE", "wayland"},
+         {"XDG_RUNTIME_DIR", bench.session.runtimeFolder().string()}});
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    struct Figures {
+        double listAlone, listSway;
+        Bench::BackInPlace apply, sway;
+    };
+    std::map<int, Figures> figures;
+    int opened = 0;
+    for (const int count : {20, 100}) {
+        const int more = (count - opened) / 2;
+        for (const auto& [kind, prefix] : {std::pair{SwaySession::Kind::waylandGtk, "Float Wayland " + std::to_string(count)},
+                                           std::pair{SwaySession::Kind::xwaylandGtk, "Float Xwayland " + std::to_string(count)}})
+            bench.session.startProgram(kind, {"/usr/bin/python3", VANTREL_BENCH_WINDOWS, prefix, std::to_string(more)});
+        opened = count;
+        const Frames targets = bench.arrange(bench.waitForWindows(static_cast<std::size_t>(count)));
+        const std::string name = "Desk " + std::to_string(count);
+        bench.timeOf({"save", name});
+        Figures& f = figures[count];
+        f.sway = bench.backInPlace(targets, [&] { bench.place(targets, &bench.sender); });
+        f.listSway = bench.swaysListing();
+        f.listAlone = bench.listing();
+        f.apply = bench.backInPlace(targets, [&] { bench.timeOf({"apply", name}); });
+    }
+    std::printf("load average after: %s\n\n", loadAverage().c_str());
+
+    bool met = true;
+    for (const auto& [count, f] : figures) {
+        std::printf("%d floating windows (ms, medians of %d listings and %d moves):\n", count, listingRuns, moveRuns);
+        std::printf("  listing: vantrelctl windows --json %6.1f   sway's own get_tree %6.1f\n", f.listAlone, f.listSway);
+        std::printf("  back in place: sway's own commands %6.1f (sent in %.1f)\n", f.sway.inPlace, f.sway.returned);
+        std::printf("                 vantrelctl apply    %6.1f (returned after %.1f)\n", f.apply.inPlace, f.apply.returned);
+        const bool within = f.apply.inPlace <= f.sway.inPlace + 10;
+        std::printf("  goal, in place within sway's own time + 10 ms: %s\n", within ? "met" : "missed");
+        met = met && within;
+    }
+    return met ? 0 : 1;
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vantrel_sway_bench: %s\n", error.what());
+        return 2;
+    }
+}

@@ -38,6 +38,7 @@ constexpr int moveRuns = 7;
 constexpr int windowCount = 20;
 
 using namespace vantrel::bench;
+using Json = nlohmann::json;
 
 // The bench's own hand on GNOME Shell's windows (the bench's own, titled "Bench …"): our
 // extension, spoken to directly.

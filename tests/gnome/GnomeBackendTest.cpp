@@ -128,7 +128,8 @@ TEST_F(GnomeBackendTest, ListsWaylandAndXwaylandWindowsAlike)
         EXPECT_GT(w->frame.width, 100);
         EXPECT_GT(w->frame.height, 100);
     }
-    EXPECT_EQ(backend_->liveWindows(core::BundleIdSet{"Kwin_gtk_window.py"}).size(), 1u);
+    // Application ids that differ only in case are one application: a filtered listing has both.
+    EXPECT_EQ(backend_->liveWindows(core::BundleIdSet{"Kwin_gtk_window.py"}).size(), 2u);
     EXPECT_TRUE(backend_->liveWindows(core::BundleIdSet{}).empty());
     const auto snapshot = backend_->snapshot();
     ASSERT_TRUE(snapshot);

@@ -23,7 +23,7 @@ constexpr std::uint32_t logicalLayout = 1;
 using platform::dbus::Message;
 
 // A monitor's identity in Mutter's answers: connector, vendor, product, serial.
-struct Spec {
+struct MonitorKey {
     std::string connector, vendor, product, serial;
 };
 
@@ -52,19 +52,19 @@ std::string stringAt(DBusMessageIter* iter)
 }
 
 // Reads a (ssss) and moves past it.
-Spec specAt(DBusMessageIter* iter)
+MonitorKey monitorKeyAt(DBusMessageIter* iter)
 {
-    Spec spec;
+    MonitorKey key;
     if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_STRUCT)
-        return spec;
+        return key;
     DBusMessageIter fields;
     dbus_message_iter_recurse(iter, &fields);
-    std::string* targets[] = {&spec.connector, &spec.vendor, &spec.product, &spec.serial};
+    std::string* targets[] = {&key.connector, &key.vendor, &key.product, &key.serial};
     for (std::string* target : targets) {
         *target = stringAt(&fields);
         dbus_message_iter_next(&fields);
     }
-    return spec;
+    return key;
 }
 
 // The boolean entry `key` of an a{sv}.
@@ -244,13 +244,13 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
     dbus_message_iter_next(&top); // serial
 
     // Physical monitors: their current mode.
-    std::map<std::string, std::pair<Spec, Mode>> physical;
+    std::map<std::string, std::pair<MonitorKey, Mode>> physical;
     DBusMessageIter monitors;
     dbus_message_iter_recurse(&top, &monitors);
     for (; dbus_message_iter_get_arg_type(&monitors) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&monitors)) {
         DBusMessageIter monitor;
         dbus_message_iter_recurse(&monitors, &monitor);
-        const Spec spec = specAt(&monitor);
+        const MonitorKey key = monitorKeyAt(&monitor);
         dbus_message_iter_next(&monitor);
         Mode current;
         DBusMessageIter modes;
@@ -267,7 +267,7 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
             if (flagIn(&mode, "is-current"))
                 current = {width, height, true};
         }
-        physical[spec.connector] = {spec, current};
+        physical[key.connector] = {key, current};
     }
     dbus_message_iter_next(&top);
 
@@ -283,10 +283,10 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
         logical.scale = basicAt<double>(&fields, DBUS_TYPE_DOUBLE);
         logical.transform = basicAt<dbus_uint32_t>(&fields, DBUS_TYPE_UINT32);
         logical.primary = basicAt<dbus_bool_t>(&fields, DBUS_TYPE_BOOLEAN);
-        DBusMessageIter specs;
-        dbus_message_iter_recurse(&fields, &specs);
-        for (; dbus_message_iter_get_arg_type(&specs) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&specs))
-            logical.connectors.push_back(specAt(&specs).connector);
+        DBusMessageIter keys;
+        dbus_message_iter_recurse(&fields, &keys);
+        for (; dbus_message_iter_get_arg_type(&keys) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&keys))
+            logical.connectors.push_back(monitorKeyAt(&keys).connector);
         logicals.push_back(std::move(logical));
     }
     dbus_message_iter_next(&top);
@@ -300,7 +300,7 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
         const auto it = physical.find(logical.connectors.front());
         if (it == physical.end() || !it->second.second.current)
             continue;
-        const auto& [spec, mode] = it->second;
+        const auto& [key, mode] = it->second;
         double width = mode.width;
         double height = mode.height;
         if (logicalLayoutMode && logical.scale > 0) {
@@ -310,13 +310,13 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
         if (logical.transform % 2 == 1) // 90° and 270°, flipped or not
             std::swap(width, height);
         platform::MonitorDescription description;
-        description.connector = spec.connector;
-        description.edid = edidOf(spec.connector);
+        description.connector = key.connector;
+        description.edid = edidOf(key.connector);
         // Without an EDID the monitor is known by what Mutter read from it ("display-" and that);
         // its name is the connector's.
         description.monitorName = description.edid.empty()
-            ? spec.vendor + " " + spec.product + " " + spec.serial
-            : spec.connector;
+            ? key.vendor + " " + key.product + " " + key.serial
+            : key.connector;
         description.frame = {static_cast<double>(logical.x), static_cast<double>(logical.y), width, height};
         description.primary = logical.primary;
         result.push_back(std::move(description));

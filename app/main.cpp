@@ -25,13 +25,17 @@
 #include "core/store/WorkspaceStore.h"
 #include "platform/common/NoWindowSystem.h"
 #include "platform/common/Session.h"
+#include "platform/gnome/GnomeExtensionSetup.h"
+#include "platform/gnome/GnomeKeyGrabs.h"
+#include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/MutterDisplays.h"
 #include "platform/sway/SwayKeyGrabs.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
 #include "platform/sway/SwayWindowWatch.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
-#include "platform/wayland/kwin/OwnWindowPlacer.h"
+#include "platform/common/OwnWindowPlacer.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/x11/Backends.h"
 #include "platform/x11/Connection.h"
@@ -139,7 +143,11 @@ int main(int argc, char* argv[])
     std::unique_ptr<x11::Connection> connection;
     std::unique_ptr<kwin::ScriptChannel> kwinChannel;
     std::unique_ptr<app::FdEventPump> kwinPump;
-    kwin::KWinWindowBackend* kwinBackend = nullptr;
+    std::unique_ptr<gnome::GnomeShellChannel> gnomeChannel;
+    std::unique_ptr<app::FdEventPump> gnomePump;
+    // The backend over our piece inside KWin or GNOME Shell, and that piece's channel.
+    platform::ChannelWindowBackend* channelBackend = nullptr;
+    platform::CompositorChannel* compositorChannel = nullptr;
     std::unique_ptr<sway::SwayIpc> swayIpc;
     sway::SwayWindowBackend* swayBackend = nullptr;
     std::unique_ptr<core::WindowBackend> backend;
@@ -182,10 +190,11 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "layout-vantrel: the KWin script of this installation is missing\n");
         else if (!kwinChannel->open())
             std::fprintf(stderr, "layout-vantrel: %s\n", kwinChannel->problem().c_str());
-        auto kwinWindows = std::make_unique<kwin::KWinWindowBackend>(*kwinChannel);
-        kwinBackend = kwinWindows.get();
+        compositorChannel = kwinChannel.get();
+        auto kwinWindows = std::make_unique<platform::ChannelWindowBackend>(*kwinChannel);
+        channelBackend = kwinWindows.get();
         backend = std::move(kwinWindows);
-        windowWatch = std::make_unique<kwin::KWinWindowWatch>(*kwinChannel);
+        windowWatch = std::make_unique<platform::ChannelWindowWatch>(*kwinChannel);
         // The displays and their changes from KWin's output devices; without them, through
         // Xwayland's RandR, which mirrors KWin's outputs. Xwayland also serves the startup
         // notification of launched applications.
@@ -206,6 +215,38 @@ int main(int argc, char* argv[])
                                                   [c = connection.get()] { return c->isOpen(); });
         // Shortcuts through KGlobalAccel: no client may grab keys on Wayland.
         keyGrabs = std::make_unique<app::KGlobalAccelKeyGrabs>();
+    } else if (windowSystem == platform::WindowSystem::gnomeShell) {
+        // GNOME on Wayland: our GNOME Shell extension, once the user has enabled it; until then
+        // the permission's poll asks again.
+        gnomeChannel = std::make_unique<gnome::GnomeShellChannel>(queue);
+        gnomeChannel->setOpened([&gnomePump, c = gnomeChannel.get()](int fd) {
+            gnomePump = std::make_unique<app::FdEventPump>(fd, [c] { c->dispatch(); });
+        });
+        if (!gnomeChannel->open())
+            std::fprintf(stderr, "layout-vantrel: %s\n", gnomeChannel->problem().c_str());
+        compositorChannel = gnomeChannel.get();
+        auto gnomeWindows = std::make_unique<platform::ChannelWindowBackend>(*gnomeChannel);
+        channelBackend = gnomeWindows.get();
+        backend = std::move(gnomeWindows);
+        windowWatch = std::make_unique<platform::ChannelWindowWatch>(*gnomeChannel);
+        // The displays and their changes from Mutter; Xwayland serves the startup notification
+        // of launched applications.
+        auto mutter = std::make_unique<gnome::MutterDisplays>();
+        if (mutter->isOpen())
+            outputsPump = std::make_unique<app::FdEventPump>(mutter->fd(), [m = mutter.get()] { m->dispatch(); });
+        systemDisplays = std::move(mutter);
+        connection = std::make_unique<x11::Connection>();
+        if (!connection->isOpen())
+            connection.reset();
+        if (connection)
+            pump = std::make_unique<app::FdEventPump>(connection->fd(), [c = connection.get()] { c->dispatchPendingEvents(); });
+        // Shortcuts through the extension's slots; bound again whenever the extension comes back.
+        auto gnomeGrabs = std::make_unique<gnome::GnomeKeyGrabs>(*gnomeChannel);
+        gnomeChannel->setStateChanged([c = gnomeChannel.get(), g = gnomeGrabs.get()] {
+            if (c->isOpen())
+                g->bindAgain();
+        });
+        keyGrabs = std::move(gnomeGrabs);
     } else if (windowSystem == platform::WindowSystem::sway) {
         // sway over its IPC socket; every exchange is bounded, and moves settle from the queue.
         swayIpc = std::make_unique<sway::SwayIpc>();
@@ -267,17 +308,17 @@ int main(int argc, char* argv[])
         *backend,
         displays,
         *keyGrabs,
-        [&desktop, kwinBackend, swayBackend]() -> std::optional<std::vector<core::OnScreenWindow>> {
+        [&desktop, channelBackend, swayBackend]() -> std::optional<std::vector<core::OnScreenWindow>> {
             if (swayBackend) {
                 if (auto onScreen = swayBackend->takeOnScreenOfLatestListing())
                     return onScreen;
                 return swayBackend->onScreenWindows();
             }
-            if (kwinBackend) {
+            if (channelBackend) {
                 // A save or an apply asks right after its listing, which read them already.
-                if (auto onScreen = kwinBackend->takeOnScreenOfLatestListing())
+                if (auto onScreen = channelBackend->takeOnScreenOfLatestListing())
                     return onScreen;
-                return kwinBackend->onScreenWindows();
+                return channelBackend->onScreenWindows();
             }
             return desktop ? desktop->onScreenWindows() : std::nullopt;
         },
@@ -289,6 +330,25 @@ int main(int argc, char* argv[])
         model.permission().setUnsupportedDesktop(windowSystem);
     else if (windowSystem == platform::WindowSystem::kwin)
         model.permission().setSubject(core::PermissionSubject::kwinScripting);
+    else if (windowSystem == platform::WindowSystem::gnomeShell) {
+        model.permission().setSubject(core::PermissionSubject::gnomeExtension);
+        // The extension shipped with this installation, allowed to this installation's programs.
+        model.permission().setExtensionEnabler([]() {
+            using Outcome = app::PermissionStatus::EnableOutcome;
+            const auto extension = gnome::shippedExtension();
+            if (!extension) {
+                std::fprintf(stderr, "layout-vantrel: the GNOME Shell extension of this installation is missing\n");
+                return Outcome::failed;
+            }
+            const std::filesystem::path bin = QCoreApplication::applicationDirPath().toStdString();
+            const auto result = gnome::GnomeExtensionSetup::enable(*extension, {bin / "layout-vantrel", bin / "vantrelctl"});
+            if (!result.problem.empty())
+                std::fprintf(stderr, "layout-vantrel: %s\n", result.problem.c_str());
+            return result.outcome == gnome::GnomeExtensionSetup::Outcome::enabled      ? Outcome::enabled
+                : result.outcome == gnome::GnomeExtensionSetup::Outcome::needsLogin ? Outcome::needsLogin
+                                                                                    : Outcome::failed;
+        });
+    }
 
     app::AppCommandHost host(model);
     if (!platform::isSupported(windowSystem))
@@ -303,10 +363,11 @@ int main(int argc, char* argv[])
         app::registerAppQml(engine);
         app::registerUpdatesQml(engine);
     });
-    // On KDE Plasma's Wayland session our KWin script puts the panel next to the icon.
-    std::unique_ptr<kwin::OwnWindowPlacer> panelPlacer;
-    if (kwinChannel) {
-        panelPlacer = std::make_unique<kwin::OwnWindowPlacer>(*kwinChannel);
+    // On KDE Plasma's and GNOME's Wayland sessions our piece inside the compositor puts the panel
+    // next to the icon.
+    std::unique_ptr<platform::OwnWindowPlacer> panelPlacer;
+    if (compositorChannel) {
+        panelPlacer = std::make_unique<platform::OwnWindowPlacer>(*compositorChannel);
         tray.setWindowPlacer([placer = panelPlacer.get()](QWindow& window, QPoint topLeft) {
             placer->place(QCoreApplication::applicationPid(), window.title().toStdString(), topLeft.x(), topLeft.y());
         });
@@ -324,6 +385,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "layout-vantrel: %s\n",
                      qPrintable(QCoreApplication::translate(
                          "main", "システムトレイが見つかりません。もう一度起動するとパネルを開きます")));
+        // GNOME Shell shows tray icons only through the AppIndicator extension.
+        if (windowSystem == platform::WindowSystem::gnomeShell)
+            std::fprintf(stderr, "layout-vantrel: %s\n",
+                         qPrintable(QCoreApplication::translate(
+                             "main", "GNOME でトレイアイコンを表示するには AppIndicator 拡張機能（gnome-shell-extension-appindicator）が必要です")));
     }
     if (connection)
         connection->flush();

@@ -7,7 +7,10 @@
 #include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
 #include "platform/common/NoWindowSystem.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
+#include "platform/gnome/GnomeShellChannel.h"
+#include "platform/gnome/MutterDisplays.h"
+#include "platform/wayland/kwin/ScriptChannel.h"
 #include "platform/wayland/kwin/KdeOutputDevices.h"
 #include "platform/sway/SwayOutputs.h"
 #include "platform/sway/SwayWindowBackend.h"
@@ -94,9 +97,10 @@ struct LocalHost::Impl {
     // The X side, opened on first need; null when no display can be opened (or on Wayland).
     struct WindowSystem;
     WindowSystem* openWindowSystem();
-    // KDE Plasma's Wayland side, opened on first need instead of the X side on such a session.
-    struct KWinSystem;
-    KWinSystem* kwinSystem();
+    // KDE Plasma's or GNOME's Wayland side, opened on first need instead of the X side on such a
+    // session.
+    struct CompositorSystem;
+    CompositorSystem* compositorSystem();
     // sway's side, over its IPC socket, instead of the X side on such a session.
     struct SwaySystem;
     SwaySystem* swaySystem();
@@ -109,7 +113,7 @@ struct LocalHost::Impl {
     // Why KDE Plasma's Wayland session cannot be worked with, when it cannot.
     std::string kwinProblem;
     std::unique_ptr<WindowSystem> windowSystem;
-    std::unique_ptr<KWinSystem> kwin;
+    std::unique_ptr<CompositorSystem> compositor;
     std::unique_ptr<SwaySystem> sway;
     platform::NoWindowBackend noWindows;
     NoKeyGrabs noKeyGrabs;
@@ -162,29 +166,51 @@ struct LocalHost::Impl::WindowSystem {
     core::HotKeyManager hotKeys;
 };
 
-// The Wayland side on KDE Plasma: a short-lived copy of our KWin script, loaded under a name of its
-// own, answers on this process's bus connection; the displays are KWin's output devices.
-struct LocalHost::Impl::KWinSystem {
-    explicit KWinSystem(const std::filesystem::path& script)
-        : channel(script, kwin::ScriptChannel::Role::command, queue)
-        , backend(channel, false)
+// The Wayland side where a piece of ours inside the compositor lists and places the windows. On
+// KDE Plasma a short-lived copy of our KWin script, loaded under a name of its own, answers on
+// this process's bus connection, and the displays are KWin's output devices; on GNOME our Shell
+// extension answers, and the displays are Mutter's.
+struct LocalHost::Impl::CompositorSystem {
+    // KDE Plasma.
+    explicit CompositorSystem(const std::filesystem::path& script)
     {
-        channel.open(); // when it fails, the channel tells why (windowSystemProblem)
+        auto kwinChannel = std::make_unique<kwin::ScriptChannel>(script, kwin::ScriptChannel::Role::command, queue);
+        kwinChannel->open(); // when it fails, the channel tells why (windowSystemProblem)
+        channel = std::move(kwinChannel);
+        auto devices = std::make_unique<kwin::KdeOutputDevices>();
+        if (devices->isOpen())
+            outputs = std::move(devices);
+        finish();
+    }
+    // GNOME.
+    CompositorSystem()
+    {
+        auto extension = std::make_unique<gnome::GnomeShellChannel>(queue);
+        extension->open(); // when it fails, the channel tells why (windowSystemProblem)
+        channel = std::move(extension);
+        auto mutter = std::make_unique<gnome::MutterDisplays>();
+        if (mutter->isOpen())
+            outputs = std::move(mutter);
+        finish();
+    }
+
+    void finish()
+    {
+        backend = std::make_unique<platform::ChannelWindowBackend>(*channel, false);
         xwayland = std::make_unique<x11::Connection>();
-        outputs = std::make_unique<kwin::KdeOutputDevices>();
-        if (outputs->isOpen())
+        if (outputs)
             displays = outputs.get();
         else if (xwayland->isOpen())
             displays = (xwaylandDisplays = std::make_unique<x11::RandrDisplaySource>(*xwayland)).get();
     }
 
     WaitingQueue queue;
-    kwin::ScriptChannel channel;
-    kwin::KWinWindowBackend backend;
+    std::unique_ptr<platform::CompositorChannel> channel;
+    std::unique_ptr<platform::ChannelWindowBackend> backend;
     // For starting applications with startup notification.
     std::unique_ptr<x11::Connection> xwayland;
-    // KWin's output devices; without them, Xwayland's RandR, which mirrors KWin's outputs.
-    std::unique_ptr<kwin::KdeOutputDevices> outputs;
+    // The compositor's own displays; without them, Xwayland's RandR, which mirrors its outputs.
+    std::unique_ptr<core::DisplaySource> outputs;
     std::unique_ptr<x11::RandrDisplaySource> xwaylandDisplays;
     core::DisplaySource* displays = nullptr;
 };
@@ -217,10 +243,10 @@ LocalHost::Impl::SwaySystem* LocalHost::Impl::swaySystem()
 // shortcut manager releases its grabs while the connection is still open.
 LocalHost::~LocalHost() = default;
 
-LocalHost::Impl::KWinSystem* LocalHost::Impl::kwinSystem()
+LocalHost::Impl::CompositorSystem* LocalHost::Impl::compositorSystem()
 {
     openWindowSystem();
-    return kwin.get();
+    return compositor.get();
 }
 
 LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
@@ -233,9 +259,13 @@ LocalHost::Impl::WindowSystem* LocalHost::Impl::openWindowSystem()
             locations.display ? platform::WindowSystem::x11 : platform::currentWindowSystem();
         if (system == platform::WindowSystem::kwin) {
             if (const auto script = kwin::shippedScript())
-                kwin = std::make_unique<KWinSystem>(*script);
+                compositor = std::make_unique<CompositorSystem>(*script);
             else
                 kwinProblem = QT_TRANSLATE_NOOP("vantrel", "このインストールには KWin のスクリプトがありません");
+            return nullptr;
+        }
+        if (system == platform::WindowSystem::gnomeShell) {
+            compositor = std::make_unique<CompositorSystem>();
             return nullptr;
         }
         if (system == platform::WindowSystem::sway) {
@@ -257,10 +287,10 @@ core::WorkspaceController& LocalHost::controller()
 {
     if (!d_->controller) {
         Impl::WindowSystem* x = d_->openWindowSystem();
-        Impl::KWinSystem* k = d_->kwinSystem();
+        Impl::CompositorSystem* k = d_->compositorSystem();
         Impl::SwaySystem* s = d_->swaySystem();
         core::WindowBackend& backend = x ? *x->backend
-            : k                          ? static_cast<core::WindowBackend&>(k->backend)
+            : k                          ? static_cast<core::WindowBackend&>(*k->backend)
             : s                          ? static_cast<core::WindowBackend&>(s->backend)
                                          : static_cast<core::WindowBackend&>(d_->noWindows);
         core::HotKeyRegistering& hotKeys =
@@ -279,10 +309,10 @@ core::WorkspaceController& LocalHost::controller()
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem()) {
-        if (auto onScreen = k->backend.takeOnScreenOfLatestListing())
+    if (Impl::CompositorSystem* k = d_->compositorSystem()) {
+        if (auto onScreen = k->backend->takeOnScreenOfLatestListing())
             return onScreen;
-        return k->backend.onScreenWindows();
+        return k->backend->onScreenWindows();
     }
     if (Impl::SwaySystem* s = d_->swaySystem()) {
         if (auto onScreen = s->backend.takeOnScreenOfLatestListing())
@@ -299,8 +329,8 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenOfListing()
 std::vector<core::LiveWindow> LocalHost::liveWindows()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem())
-        return k->backend.liveWindows();
+    if (Impl::CompositorSystem* k = d_->compositorSystem())
+        return k->backend->liveWindows();
     if (Impl::SwaySystem* s = d_->swaySystem())
         return s->backend.liveWindows();
     return x ? x->backend->liveWindows() : std::vector<core::LiveWindow>{};
@@ -309,8 +339,8 @@ std::vector<core::LiveWindow> LocalHost::liveWindows()
 std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem())
-        return k->backend.onScreenWindows();
+    if (Impl::CompositorSystem* k = d_->compositorSystem())
+        return k->backend->onScreenWindows();
     if (Impl::SwaySystem* s = d_->swaySystem())
         return s->backend.onScreenWindows();
     return x ? x->desktop.onScreenWindows() : std::nullopt;
@@ -319,8 +349,8 @@ std::optional<std::vector<core::OnScreenWindow>> LocalHost::onScreenWindows()
 CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem()) {
-        auto snapshot = k->backend.snapshot();
+    if (Impl::CompositorSystem* k = d_->compositorSystem()) {
+        auto snapshot = k->backend->snapshot();
         if (!snapshot)
             return {};
         return {std::move(snapshot->windows), std::move(snapshot->onScreen)};
@@ -340,7 +370,7 @@ CommandHost::WindowsOnScreen LocalHost::windowsAndOnScreen()
 std::vector<core::DisplayInfo> LocalHost::displays()
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem())
+    if (Impl::CompositorSystem* k = d_->compositorSystem())
         return k->displays ? k->displays->currentDisplays() : std::vector<core::DisplayInfo>{};
     if (Impl::SwaySystem* s = d_->swaySystem())
         return s->outputs.currentDisplays();
@@ -351,18 +381,18 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
                               LaunchDone done)
 {
     Impl::WindowSystem* x = d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem()) {
+    if (Impl::CompositorSystem* k = d_->compositorSystem()) {
         // Started applications' windows are looked at when the script reports a change.
         LauncherOnFirstStart launcher(*k->xwayland, translate_);
-        kwin::KWinWindowWatch watch(k->channel);
+        platform::ChannelWindowWatch watch(*k->channel);
         core::LaunchingApply launching(
-            k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
+            *k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
             [this] { return onScreenWindows(); });
         launching.watchWindowsWith(&watch);
         std::optional<core::LaunchOutcome> outcome;
         launching.start(workspace, movedAtOnce, nullptr, [&](const core::LaunchOutcome& o) { outcome = o; });
         k->queue.runUntil([&] { return outcome.has_value(); },
-                          [k](WaitingQueue::Clock::time_point until) { k->channel.waitAndDispatch(until); });
+                          [k](WaitingQueue::Clock::time_point until) { k->channel->waitAndDispatch(until); });
         return done(outcome);
     }
     if (Impl::SwaySystem* s = d_->swaySystem()) {
@@ -415,10 +445,10 @@ std::optional<platform::WindowSystem> LocalHost::unsupportedDesktop()
 std::optional<std::string> LocalHost::windowSystemProblem()
 {
     d_->openWindowSystem();
-    if (Impl::KWinSystem* k = d_->kwinSystem(); k && !k->channel.isOpen())
-        return k->channel.problem().empty()
-            ? sentence(translate_, QT_TRANSLATE_NOOP("vantrel", "KWin のスクリプト機能が答えませんでした"))
-            : k->channel.problem();
+    if (Impl::CompositorSystem* k = d_->compositorSystem(); k && !k->channel->isOpen())
+        return k->channel->problem().empty()
+            ? sentence(translate_, QT_TRANSLATE_NOOP("vantrel", "コンポジターの中の部品が答えませんでした"))
+            : k->channel->problem();
     if (Impl::SwaySystem* s = d_->swaySystem(); s && !s->ipc.isOpen() && !s->ipc.open())
         return s->ipc.problem();
     if (!d_->kwinProblem.empty())

@@ -5,6 +5,7 @@
 #include "translation/Translation.h"
 #include "platform/common/UnsupportedDesktop.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <string>
@@ -64,6 +65,31 @@ QString PermissionStatus::unsupportedDesktopText() const
     return QString::fromStdString(platform::UnsupportedDesktop::statusText(*unsupported_, &translation::translateText));
 }
 
+QString PermissionStatus::extensionText() const
+{
+    if (subject_ != core::PermissionSubject::gnomeExtension)
+        return {};
+    if (enabled_ == EnableOutcome::needsLogin && needsAccessibility())
+        return QCoreApplication::translate("PermissionStatus", "GNOME Shell の拡張機能を有効にしました。ログインし直すと使えるようになります");
+    if (enabled_ == EnableOutcome::failed && needsAccessibility())
+        return QCoreApplication::translate("PermissionStatus", "GNOME Shell の拡張機能を有効にできませんでした。「拡張機能」アプリで Layout Vantrel を有効にしてください");
+    return QCoreApplication::translate("PermissionStatus", "GNOME Shell の拡張機能が必要です");
+}
+
+QString PermissionStatus::extensionAction() const
+{
+    if (subject_ != core::PermissionSubject::gnomeExtension)
+        return {};
+    return QCoreApplication::translate("PermissionStatus", "拡張機能を有効にする");
+}
+
+void PermissionStatus::enableExtension()
+{
+    enabled_ = enabler_();
+    request();
+    emit changed();
+}
+
 void PermissionStatus::schedulePoll()
 {
     // The queue outlives the model that owns this object.
@@ -90,6 +116,8 @@ void PermissionStatus::grant(const core::PermissionRow& row)
 {
     if (row.granted)
         return;
+    if (row.subject == core::PermissionSubject::gnomeExtension && enabler_)
+        return enableExtension();
     request();
     if (!row.settingsURL)
         return;
@@ -104,6 +132,8 @@ void PermissionStatus::openSettings()
 {
     if (!needsAccessibility())
         return;
+    if (subject_ == core::PermissionSubject::gnomeExtension && enabler_)
+        return enableExtension();
     if (const auto url = core::PermissionGuide::settingsURL(state_, subject_))
         model_.launchServices().openUrl(url->c_str());
 }

@@ -5,6 +5,7 @@
 #include "core/windows/WindowBackend.h"
 #include "platform/common/Session.h"
 
+#include <functional>
 #include <optional>
 
 #include <QObject>
@@ -21,6 +22,10 @@ class PermissionStatus : public QObject {
     Q_PROPERTY(bool needsAccessibility READ needsAccessibility NOTIFY changed)
     // The warning of a Wayland desktop this version cannot work with; empty on a supported one.
     Q_PROPERTY(QString unsupportedDesktopText READ unsupportedDesktopText NOTIFY changed)
+    // What the panel's warning says and its button does when the permission is our GNOME Shell
+    // extension; empty elsewhere.
+    Q_PROPERTY(QString extensionText READ extensionText NOTIFY changed)
+    Q_PROPERTY(QString extensionAction READ extensionAction NOTIFY changed)
 
 public:
     // Seconds between two permission checks while the permission is missing.
@@ -46,11 +51,19 @@ public:
     void setSubject(core::PermissionSubject subject);
     core::PermissionSubject subject() const { return subject_; }
 
+    // On GNOME: what turns our extension on, and what it did.
+    enum class EnableOutcome { enabled, needsLogin, failed };
+    using ExtensionEnabler = std::function<EnableOutcome()>;
+    void setExtensionEnabler(ExtensionEnabler enabler) { enabler_ = std::move(enabler); }
+    QString extensionText() const;
+    QString extensionAction() const;
+
     // Checks again, with the system's own request; the controller follows.
     void request();
     // The onboarding window's "grant" of `row`: the request, then its settings page.
     void grant(const core::PermissionRow& row);
-    // The panel's warning: opens the settings page while the permission is missing.
+    // The panel's warning: opens the settings page while the permission is missing (on GNOME,
+    // turns our extension on).
     Q_INVOKABLE void openSettings();
 
 signals:
@@ -58,6 +71,7 @@ signals:
 
 private:
     void schedulePoll();
+    void enableExtension();
 
     AppModel& model_;
     core::MainQueue& queue_;
@@ -65,6 +79,8 @@ private:
     core::PermissionState state_ = core::PermissionState::ready;
     std::optional<platform::WindowSystem> unsupported_;
     core::PermissionSubject subject_ = core::PermissionSubject::x11WindowManager;
+    ExtensionEnabler enabler_;
+    std::optional<EnableOutcome> enabled_; // what the latest enabling did
     // Set while a check is scheduled.
     core::MainQueue::Cancel cancelPoll_;
 };

@@ -61,6 +61,7 @@ QString OnboardingSession::permissionSubject() const
     switch (host_ ? host_->permissionSubject() : core::PermissionSubject::x11WindowManager) {
     case core::PermissionSubject::x11WindowManager: return QStringLiteral("windowManager");
     case core::PermissionSubject::kwinScripting: return QStringLiteral("kwinScripting");
+    case core::PermissionSubject::gnomeExtension: return QStringLiteral("gnomeExtension");
     case core::PermissionSubject::unsupportedDesktop: return QStringLiteral("unsupportedDesktop");
     }
     return {};

@@ -50,6 +50,7 @@ AbstractButton {
             Label {
                 objectName: "title"
                 text: row.subject === "kwinScripting" ? qsTr("KWin のスクリプト")
+                    : row.subject === "gnomeExtension" ? qsTr("GNOME Shell の拡張機能")
                     : row.subject === "unsupportedDesktop" ? qsTr("このデスクトップ")
                     : qsTr("ウィンドウマネージャー")
                 font.pixelSize: Style.headline
@@ -60,6 +61,7 @@ AbstractButton {
                 objectName: "subtitle"
                 text: row.subject === "unsupportedDesktop" ? qsTr("未対応")
                     : row.subject === "kwinScripting" ? (row.granted ? qsTr("使えます") : qsTr("応答がありません"))
+                    : row.subject === "gnomeExtension" ? (row.granted ? qsTr("使えます") : qsTr("有効になっていません"))
                     : row.granted ? qsTr("許可済み") : qsTr("未許可")
                 font.pixelSize: Style.subheadline
                 color: row.tint

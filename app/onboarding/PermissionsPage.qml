@@ -20,6 +20,7 @@ ColumnLayout {
         // X11 and KWin ask for no permission: what is checked is what moves the windows.
         text: page.subject === "unsupportedDesktop" ? qsTr("このデスクトップにはまだ対応していません")
             : page.subject === "kwinScripting" ? qsTr("KWin のスクリプト機能の確認")
+            : page.subject === "gnomeExtension" ? qsTr("GNOME Shell の拡張機能の確認")
             : qsTr("ウィンドウマネージャーの確認")
         font.pixelSize: Style.title2
         font.bold: true
@@ -31,6 +32,8 @@ ColumnLayout {
         text: page.subject === "unsupportedDesktop" ? page.session.unsupportedDesktopText
             : page.subject === "kwinScripting"
               ? WordSafeText.wordSafe(qsTr("KDE Plasma の Wayland セッションでは、KWin のスクリプトを通して他のアプリのウィンドウを読み取って動かします。ここでは、KWin のスクリプト機能に D-Bus で届くかを確かめています。"))
+            : page.subject === "gnomeExtension"
+              ? WordSafeText.wordSafe(qsTr("GNOME の Wayland セッションでは、Layout Vantrel の GNOME Shell 拡張機能を通して他のアプリのウィンドウを読み取って動かします。一度だけ有効にしてください。新しく入れた拡張機能は、ログインし直すと読み込まれます。"))
               : WordSafeText.wordSafe(qsTr("他のアプリのウィンドウの位置を読み取って動かすために、EWMHに対応したウィンドウマネージャー（X11）が必要です。"))
         font.pixelSize: Style.body
         wrapMode: Text.Wrap
@@ -79,6 +82,8 @@ ColumnLayout {
             Layout.fillWidth: true
             text: page.subject === "unsupportedDesktop"
                   ? WordSafeText.wordSafe(qsTr("「ヘルプ」を押すと、対応しているデスクトップを説明するページが開きます。"))
+                  : page.subject === "gnomeExtension"
+                  ? WordSafeText.wordSafe(qsTr("「許可する」を押すと、拡張機能を有効にします。使えるようになると、この画面は自動で更新されます。"))
                   : WordSafeText.wordSafe(qsTr("「許可する」を押すと、必要なものを説明するヘルプが開きます。許可すると、この画面は自動で更新されます。"))
             font.pixelSize: Style.body
             wrapMode: Text.Wrap
@@ -93,6 +98,7 @@ ColumnLayout {
             Label {
                 text: page.subject === "unsupportedDesktop" ? qsTr("使い続けるには")
                     : page.subject === "kwinScripting" ? qsTr("「応答がありません」のままのときは")
+                    : page.subject === "gnomeExtension" ? qsTr("「有効になっていません」のままのときは")
                     : qsTr("「未許可」のままのときは")
                 font.pixelSize: Style.body
                 font.weight: Font.DemiBold
@@ -102,19 +108,22 @@ ColumnLayout {
                 objectName: "firstCheck"
                 text: page.subject === "unsupportedDesktop" ? qsTr("X11のセッションか、KDE Plasma の Wayland セッションでログインし直す")
                     : page.subject === "kwinScripting" ? qsTr("KDE Plasma の Wayland セッションでログインしているか確かめる")
+                    : page.subject === "gnomeExtension" ? qsTr("ログアウトしてログインし直す（新しい拡張機能はそのとき読み込まれます）")
                     : qsTr("X11のセッションでログインしているか確かめる")
             }
             BulletLine {
                 visible: page.subject !== "unsupportedDesktop"
                 text: page.subject === "kwinScripting" ? qsTr("KWin が動いていて、ほかのプログラムが Layout Vantrel の D-Bus の名前を使っていないか確かめる")
+                    : page.subject === "gnomeExtension" ? qsTr("「拡張機能」アプリで Layout Vantrel が有効になっているか確かめる")
                     : qsTr("EWMHに対応したウィンドウマネージャー（Openbox、Xfwm、KWinなど）が動いているか確かめる")
             }
         }
         Button {
             objectName: "helpButton"
-            text: qsTr("ヘルプを開く")
+            text: page.subject === "gnomeExtension" ? qsTr("拡張機能を有効にする") : qsTr("ヘルプを開く")
             font.pixelSize: Style.body
-            // The permission's page is the shipped help; asking for it also looks again.
+            // The permission's page is the shipped help (on GNOME: the extension is turned on);
+            // asking for it also looks again.
             onClicked: page.session.grant(0)
         }
     }

@@ -10,6 +10,7 @@
 // (shortcut within KWin's own time + 20 ms, `vantrelctl windows` alone under 30 ms); exits 1 when
 // one is missed.
 #include "bench/support/BenchFigures.h"
+#include "bench/support/CompositorHand.h"
 #include "cli/WaitingQueue.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
@@ -37,6 +38,7 @@ using vantrel::testing::ChildProcess;
 using vantrel::testing::KWinSession;
 using Json = nlohmann::json;
 using vantrel::bench::Clock;
+using vantrel::bench::displaced;
 using vantrel::bench::loadAverage;
 using vantrel::bench::median;
 using vantrel::bench::millisecondsSince;
@@ -46,64 +48,21 @@ constexpr int listingRuns = 15;
 constexpr int moveRuns = 7;
 
 // The bench's own hand on KWin's windows: our script, spoken to directly.
-class Hand {
+class Hand : public vantrel::bench::CompositorHand {
 public:
     Hand()
-        : channel_(std::filesystem::path(VANTREL_SOURCE_SHARE_DIR) / "kwin/layout_vantrel/contents/code/main.js",
+        : CompositorHand(channel_)
+        , channel_(std::filesystem::path(VANTREL_SOURCE_SHARE_DIR) / "kwin/layout_vantrel/contents/code/main.js",
                    ScriptChannel::Role::command, queue_)
     {
         if (!channel_.open())
             throw std::runtime_error(channel_.problem());
     }
 
-    // The listed windows: KWin id to frame.
-    std::map<std::string, Json> frames()
-    {
-        std::map<std::string, Json> result;
-        if (const auto reply = channel_.call({{"op", "list"}}); reply && reply->contains("windows"))
-            for (const Json& window : (*reply)["windows"])
-                result[window["id"].get<std::string>()] = window["frame"];
-        return result;
-    }
-
-    void move(const std::map<std::string, Json>& targets)
-    {
-        Json moves = Json::array();
-        for (const auto& [id, frame] : targets)
-            moves.push_back({{"id", id}, {"x", frame["x"]}, {"y", frame["y"]}, {"width", frame["width"]},
-                             {"height", frame["height"]}});
-        channel_.call({{"op", "move"}, {"moves", moves}});
-    }
-
-    // True once KWin reports every window on its target.
-    bool allAt(const std::map<std::string, Json>& targets)
-    {
-        Json ids = Json::array();
-        for (const auto& entry : targets)
-            ids.push_back(entry.first);
-        const auto reply = channel_.call({{"op", "frames"}, {"ids", ids}});
-        if (!reply || !reply->contains("frames"))
-            return false;
-        return std::all_of(targets.begin(), targets.end(), [&](const auto& entry) {
-            const auto found = (*reply)["frames"].find(entry.first);
-            return found != (*reply)["frames"].end() && *found == entry.second;
-        });
-    }
-
 private:
     vantrel::cli::WaitingQueue queue_;
     ScriptChannel channel_;
 };
-
-std::map<std::string, Json> displaced(const std::map<std::string, Json>& targets)
-{
-    auto moved = targets;
-    for (auto& entry : moved) {
-        entry.second["x"] = entry.second["x"].get<int>() + 37;
-        entry.second["y"] = entry.second["y"].get<int>() + 23;
-    }
-    return moved;
-}
 
 struct Bench {
     KWinSession session;

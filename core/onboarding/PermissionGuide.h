@@ -19,8 +19,9 @@ constexpr std::array<PermissionKind, 1> allPermissionKinds()
 
 // What the permission stands on in this session, which says what is checked and which help page
 // explains it: an X11 window manager that lists and moves windows, KWin's scripting on KDE
-// Plasma's Wayland session, or a Wayland desktop this version cannot work with.
-enum class PermissionSubject { x11WindowManager, kwinScripting, unsupportedDesktop };
+// Plasma's Wayland session, our GNOME Shell extension on GNOME's Wayland session, or a Wayland
+// desktop this version cannot work with.
+enum class PermissionSubject { x11WindowManager, kwinScripting, gnomeExtension, unsupportedDesktop };
 
 // One permission in the onboarding guide.
 struct PermissionRow {

@@ -1,5 +1,7 @@
 #include "platform/common/Session.h"
 
+#include "platform/common/DBusHandles.h"
+
 #include <dbus/dbus.h>
 
 #include <cstdlib>
@@ -14,13 +16,6 @@ std::string variable(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-struct ConnectionClose {
-    void operator()(DBusConnection* connection) const
-    {
-        dbus_connection_close(connection);
-        dbus_connection_unref(connection);
-    }
-};
 
 } // namespace
 
@@ -54,7 +49,7 @@ WindowSystem currentWindowSystem()
         return WindowSystem::x11; // no bus is asked on X11
     DBusError error;
     dbus_error_init(&error);
-    std::unique_ptr<DBusConnection, ConnectionClose> bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
+    dbus::Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
     dbus_error_free(&error);
     if (bus)
         dbus_connection_set_exit_on_disconnect(bus.get(), false);
@@ -71,7 +66,8 @@ WindowSystem currentWindowSystem()
 
 bool isSupported(WindowSystem system)
 {
-    return system == WindowSystem::x11 || system == WindowSystem::kwin || system == WindowSystem::sway;
+    return system == WindowSystem::x11 || system == WindowSystem::kwin || system == WindowSystem::sway
+        || system == WindowSystem::gnomeShell;
 }
 
 std::string_view desktopName(WindowSystem system)

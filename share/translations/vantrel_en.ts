@@ -318,6 +318,14 @@
         <source>ヘルプ</source>
         <translation>Help</translation>
     </message>
+    <message>
+        <source>GNOME Shell の拡張機能</source>
+        <translation>GNOME Shell extension</translation>
+    </message>
+    <message>
+        <source>有効になっていません</source>
+        <translation>Not enabled</translation>
+    </message>
 </context>
 <context>
     <name>PermissionSection</name>
@@ -328,6 +336,25 @@
     <message>
         <source>EWMHに対応したウィンドウマネージャー（X11）が必要です</source>
         <translation>A window manager that supports EWMH (X11) is needed</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionStatus</name>
+    <message>
+        <source>GNOME Shell の拡張機能を有効にしました。ログインし直すと使えるようになります</source>
+        <translation>The GNOME Shell extension is enabled. It works after you log out and in again</translation>
+    </message>
+    <message>
+        <source>GNOME Shell の拡張機能を有効にできませんでした。「拡張機能」アプリで Layout Vantrel を有効にしてください</source>
+        <translation>The GNOME Shell extension could not be enabled. Enable Layout Vantrel in the Extensions app</translation>
+    </message>
+    <message>
+        <source>GNOME Shell の拡張機能が必要です</source>
+        <translation>GNOME Shell extension needed</translation>
+    </message>
+    <message>
+        <source>拡張機能を有効にする</source>
+        <translation>Enable the Extension</translation>
     </message>
 </context>
 <context>
@@ -403,6 +430,34 @@
     <message>
         <source>KWin が動いていて、ほかのプログラムが Layout Vantrel の D-Bus の名前を使っていないか確かめる</source>
         <translation>Check that KWin is running and that no other program holds Layout Vantrel&apos;s D-Bus name</translation>
+    </message>
+    <message>
+        <source>GNOME Shell の拡張機能の確認</source>
+        <translation>Checking the GNOME Shell Extension</translation>
+    </message>
+    <message>
+        <source>GNOME の Wayland セッションでは、Layout Vantrel の GNOME Shell 拡張機能を通して他のアプリのウィンドウを読み取って動かします。一度だけ有効にしてください。新しく入れた拡張機能は、ログインし直すと読み込まれます。</source>
+        <translation>On a GNOME Wayland session, Layout Vantrel reads and moves other apps' windows through its GNOME Shell extension. Enable it once. A newly installed extension is loaded when you log in again.</translation>
+    </message>
+    <message>
+        <source>「許可する」を押すと、拡張機能を有効にします。使えるようになると、この画面は自動で更新されます。</source>
+        <translation>Press “Allow” to enable the extension. This screen updates by itself once it works.</translation>
+    </message>
+    <message>
+        <source>「有効になっていません」のままのときは</source>
+        <translation>If it still says “Not enabled”</translation>
+    </message>
+    <message>
+        <source>ログアウトしてログインし直す（新しい拡張機能はそのとき読み込まれます）</source>
+        <translation>Log out and in again (a new extension is loaded then)</translation>
+    </message>
+    <message>
+        <source>「拡張機能」アプリで Layout Vantrel が有効になっているか確かめる</source>
+        <translation>Check that Layout Vantrel is enabled in the Extensions app</translation>
+    </message>
+    <message>
+        <source>拡張機能を有効にする</source>
+        <translation>Enable the Extension</translation>
     </message>
 </context>
 <context>
@@ -728,6 +783,10 @@
     <message>
         <source>起動できません。インスタンスのロックを安全な場所に置けません（%1）</source>
         <translation>not started: the instance lock has no safe place (%1)</translation>
+    </message>
+    <message>
+        <source>GNOME でトレイアイコンを表示するには AppIndicator 拡張機能（gnome-shell-extension-appindicator）が必要です</source>
+        <translation>On GNOME the tray icon needs the AppIndicator extension (gnome-shell-extension-appindicator)</translation>
     </message>
 </context>
 <context>
@@ -1114,8 +1173,8 @@
         <translation>the KWin script of this installation is missing</translation>
     </message>
     <message>
-        <source>KWin のスクリプト機能が答えませんでした</source>
-        <translation>KWin&apos;s scripting did not answer</translation>
+        <source>コンポジターの中の部品が答えませんでした</source>
+        <translation>Our part inside the compositor did not answer</translation>
     </message>
     <message>
         <source>標準出力が閉じています</source>

@@ -35,14 +35,14 @@ TEST(SessionTest, TellsTheWindowSystemFromTheEnvironmentAndTheBus)
     EXPECT_EQ(detectWindowSystem({"wayland-0", "", "", ""}, nullptr), WindowSystem::otherWayland);
 }
 
-TEST(SessionTest, SupportsX11KWinAndSwayOnly)
+TEST(SessionTest, SupportsX11KWinGnomeAndSway)
 {
     EXPECT_TRUE(isSupported(WindowSystem::x11));
     EXPECT_TRUE(isSupported(WindowSystem::kwin));
     EXPECT_TRUE(isSupported(WindowSystem::sway));
-    EXPECT_FALSE(isSupported(WindowSystem::gnomeShell));
+    EXPECT_TRUE(isSupported(WindowSystem::gnomeShell));
     EXPECT_FALSE(isSupported(WindowSystem::otherWayland));
-    EXPECT_EQ(supportedWaylandDesktops(), "KDE Plasma, sway");
+    EXPECT_EQ(supportedWaylandDesktops(), "KDE Plasma, GNOME, sway");
     EXPECT_EQ(desktopName(WindowSystem::gnomeShell), "GNOME");
 }
 

@@ -3,7 +3,7 @@
 // over the control socket of the Wayland session, the automatic apply after KWin's outputs
 // changed, and the panel opened where Plasma's panel says the icon was clicked.
 #include "cli/WaitingQueue.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
@@ -21,6 +21,8 @@
 
 namespace vantrel::kwin {
 namespace {
+
+using platform::ChannelWindowBackend;
 
 using testing::KWinSession;
 using Clock = std::chrono::steady_clock;
@@ -71,14 +73,14 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(socket));
     }
 
-    KWinWindowBackend& hand()
+    ChannelWindowBackend& hand()
     {
         if (!hand_) {
             channel_ = std::make_unique<ScriptChannel>(
                 std::filesystem::path(VANTREL_SOURCE_SHARE_DIR) / "kwin/layout_vantrel/contents/code/main.js",
                 ScriptChannel::Role::command, queue_);
             EXPECT_TRUE(channel_->open()) << channel_->problem();
-            hand_ = std::make_unique<KWinWindowBackend>(*channel_, false);
+            hand_ = std::make_unique<ChannelWindowBackend>(*channel_, false);
         }
         return *hand_;
     }
@@ -103,7 +105,7 @@ protected:
     std::unique_ptr<testing::ChildProcess> app_;
     cli::WaitingQueue queue_;
     std::unique_ptr<ScriptChannel> channel_;
-    std::unique_ptr<KWinWindowBackend> hand_;
+    std::unique_ptr<ChannelWindowBackend> hand_;
 };
 
 TEST_F(KWinAppTest, TheTrayApplicationListsAndPlacesThroughItsOwnScript)

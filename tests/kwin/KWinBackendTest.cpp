@@ -2,7 +2,7 @@
 // Xwayland GTK windows and xterm. One KWin per suite (each suite runs as its own process).
 #include "cli/WaitingQueue.h"
 #include "platform/common/FrameSettling.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/support/KWinSession.h"
 
@@ -17,6 +17,8 @@
 
 namespace vantrel::kwin {
 namespace {
+
+using platform::ChannelWindowBackend;
 
 using testing::KWinSession;
 using Clock = std::chrono::steady_clock;
@@ -52,7 +54,7 @@ protected:
     {
         channel_ = std::make_unique<ScriptChannel>(scriptFile(), ScriptChannel::Role::application, queue_);
         ASSERT_TRUE(channel_->open()) << channel_->problem();
-        backend_ = std::make_unique<KWinWindowBackend>(*channel_);
+        backend_ = std::make_unique<ChannelWindowBackend>(*channel_);
         waitForTitles({"Wayland notes", "Xwayland notes", "Terminal"});
     }
 
@@ -87,7 +89,7 @@ protected:
     static KWinSession* session_;
     cli::WaitingQueue queue_;
     std::unique_ptr<ScriptChannel> channel_;
-    std::unique_ptr<KWinWindowBackend> backend_;
+    std::unique_ptr<ChannelWindowBackend> backend_;
 };
 
 KWinSession* KWinBackendTest::session_ = nullptr;
@@ -95,7 +97,7 @@ KWinSession* KWinBackendTest::session_ = nullptr;
 TEST_F(KWinBackendTest, ListsWaylandAndXwaylandWindowsAlike)
 {
     const auto windows = backend_->liveWindows();
-    EXPECT_EQ(backend_->kwinVersion(), 5);
+    EXPECT_EQ(backend_->compositorVersion(), 5);
     struct Case {
         const char* title;
         const char* bundle;
@@ -263,12 +265,12 @@ TEST_F(KWinBackendTest, RefusesToRunWhenAnotherProgramOwnsTheName)
     ScriptChannel second(scriptFile(), ScriptChannel::Role::application, queue);
     EXPECT_FALSE(second.open());
     EXPECT_NE(second.problem().find(ScriptChannel::applicationService), std::string::npos) << second.problem();
-    KWinWindowBackend refused(second);
+    ChannelWindowBackend refused(second);
     EXPECT_EQ(refused.permission(false), core::PermissionState::needsAccessibility);
     // vantrelctl's own channel does not need the name.
     ScriptChannel command(scriptFile(), ScriptChannel::Role::command, queue);
     ASSERT_TRUE(command.open()) << command.problem();
-    KWinWindowBackend commandBackend(command, false);
+    ChannelWindowBackend commandBackend(command, false);
     EXPECT_TRUE(titled(commandBackend.liveWindows(), "Terminal"));
 }
 

@@ -1,7 +1,7 @@
 // vantrelctl on its own on a real headless KDE Plasma Wayland session: its own short-lived copy
 // of the KWin script lists and places Wayland-native and Xwayland windows.
 #include "cli/WaitingQueue.h"
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
@@ -17,6 +17,8 @@
 
 namespace vantrel::kwin {
 namespace {
+
+using platform::ChannelWindowBackend;
 
 using testing::KWinSession;
 using Clock = std::chrono::steady_clock;
@@ -54,7 +56,7 @@ protected:
                                                            / "kwin/layout_vantrel/contents/code/main.js",
                                                        ScriptChannel::Role::command, queue_);
             EXPECT_TRUE(channel_->open()) << channel_->problem();
-            backend_ = std::make_unique<KWinWindowBackend>(*channel_, false);
+            backend_ = std::make_unique<ChannelWindowBackend>(*channel_, false);
         }
         return backend_->liveWindows();
     }
@@ -78,7 +80,7 @@ protected:
     testing::PrivateHome home_{"vantrel-kwin-e2e"};
     cli::WaitingQueue queue_;
     std::unique_ptr<ScriptChannel> channel_;
-    std::unique_ptr<KWinWindowBackend> backend_;
+    std::unique_ptr<ChannelWindowBackend> backend_;
 };
 
 KWinSession* KWinVantrelctlTest::session_ = nullptr;

@@ -95,6 +95,8 @@ Item {
             objectName: "permissionSection"
             visible: menu.appModel.permission.needsAccessibility
             unsupportedDesktopText: menu.appModel.permission.unsupportedDesktopText
+            extensionText: menu.appModel.permission.extensionText
+            extensionAction: menu.appModel.permission.extensionAction
             Layout.fillWidth: true
             onOpenSettings: menu.appModel.permission.openSettings()
         }

@@ -9,6 +9,9 @@ ColumnLayout {
 
     // Set on a Wayland desktop this version cannot work with yet: its own warning.
     property string unsupportedDesktopText: ""
+    // Set on GNOME: the extension's warning and the button that turns it on.
+    property string extensionText: ""
+    property string extensionAction: ""
 
     signal openSettings()
 
@@ -25,7 +28,8 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             text: section.unsupportedDesktopText !== "" ? section.unsupportedDesktopText
-                                                       : qsTr("EWMHに対応したウィンドウマネージャー（X11）が必要です")
+                : section.extensionText !== "" ? section.extensionText
+                : qsTr("EWMHに対応したウィンドウマネージャー（X11）が必要です")
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
@@ -34,7 +38,7 @@ ColumnLayout {
     }
     Button {
         objectName: "openSettings"
-        text: qsTr("ヘルプを開く")
+        text: section.extensionAction !== "" ? section.extensionAction : qsTr("ヘルプを開く")
         font.family: Theme.fontFamily
         onClicked: section.openSettings()
     }

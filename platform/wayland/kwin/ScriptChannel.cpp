@@ -1,5 +1,7 @@
 #include "platform/wayland/kwin/ScriptChannel.h"
 
+#include "platform/common/DBusHandles.h"
+
 #include <dbus/dbus.h>
 
 #include <fcntl.h>
@@ -23,20 +25,8 @@ constexpr const char* scriptingPath = "/Scripting";
 constexpr const char* scriptingInterface = "org.kde.kwin.Scripting";
 constexpr int callTimeoutMs = 5000;
 
-struct MessageUnref {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-struct Error {
-    DBusError error;
-    Error() { dbus_error_init(&error); }
-    ~Error() { dbus_error_free(&error); }
-    Error(const Error&) = delete;
-    Error& operator=(const Error&) = delete;
-    bool isSet() const { return dbus_error_is_set(&error); }
-    std::string text() const { return isSet() && error.message ? std::string(error.message) : std::string(); }
-};
+using platform::dbus::Error;
+using platform::dbus::Message;
 
 std::string readFile(const fs::path& file)
 {

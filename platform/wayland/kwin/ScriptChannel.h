@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/MainQueue.h"
+#include "platform/common/CompositorChannel.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,11 +32,8 @@ namespace vantrel::kwin {
 // shipped script as `applicationPlugin`, for as long as it runs; vantrelctl on its own uses its
 // unique bus name and a private copy of the script naming it, loaded under a plugin name of its
 // own. Either unloads its script when the channel goes.
-class ScriptChannel {
+class ScriptChannel : public platform::CompositorChannel {
 public:
-    using Json = nlohmann::json;
-    using Clock = std::chrono::steady_clock;
-    using ReplyHandler = std::function<void(std::optional<Json> reply)>;
 
     enum class Role { application, command };
 
@@ -44,48 +42,46 @@ public:
     static constexpr const char* objectPath = "/LayoutVantrel/KWin";
     static constexpr const char* interfaceName = "org.layoutvantrel.KWinScript";
 
-    // How long a request may wait for its reply before the script counts as lost.
-    static constexpr std::chrono::milliseconds replyTimeout{1500};
     // A Next call is answered with an idle request after this long: KWin gives up on a call
     // after 25 s.
     static constexpr std::chrono::milliseconds idleAnswer{20000};
 
     // `scriptFile`: the script's main.js. Timers run on `queue`.
     ScriptChannel(std::filesystem::path scriptFile, Role role, core::MainQueue& queue);
-    ~ScriptChannel();
+    ~ScriptChannel() override;
     ScriptChannel(const ScriptChannel&) = delete;
     ScriptChannel& operator=(const ScriptChannel&) = delete;
 
     // Connects to the session bus, claims the name and loads the script. False, with `problem()`
     // saying why, when one of them fails (no bus, no KWin, the name is another program's).
-    bool open();
-    bool isOpen() const { return connection_ != nullptr; }
-    const std::string& problem() const { return problem_; }
+    bool open() override;
+    bool isOpen() const override { return connection_ != nullptr; }
+    const std::string& problem() const override { return problem_; }
 
     // The bus connection's socket, to watch for reading; -1 when closed.
     int fd() const;
     // Handles what arrived, without waiting.
     void dispatch();
     // Waits until `until` at most for something to arrive, and handles it.
-    void waitAndDispatch(Clock::time_point until);
+    void waitAndDispatch(Clock::time_point until) override;
 
     // Sends `request` (an object; its "id" is set here) to the script; `done` gets the reply, or
     // nothing when the script did not answer (lost, reloading) — always later: from `dispatch`
     // when the reply arrives, from the queue when it does not.
-    void request(Json request, ReplyHandler done);
+    void request(Json request, ReplyHandler done) override;
 
     // The same, waiting on the bus for at most `timeout` (a listing needs its answer at once;
     // the script answers in a few milliseconds).
-    std::optional<Json> call(Json message, std::chrono::milliseconds timeout = replyTimeout);
+    std::optional<Json> call(Json message, std::chrono::milliseconds timeout = replyTimeout) override;
 
-    core::MainQueue& queue() { return queue_; }
+    core::MainQueue& queue() override { return queue_; }
 
     // Called with the bus connection's socket whenever `open` succeeds (also a later open, after
     // KWin came to the bus), so that the owner watches it.
     void setOpened(std::function<void(int fd)> opened) { opened_ = std::move(opened); }
 
     // Called (from the queue) whenever the script reports a change of the windows.
-    void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+    void setChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
 
 private:
     struct Outstanding {

@@ -219,6 +219,10 @@ TEST_F(DesktopIntegration, InstalledFilesAreInPlace)
     // The KWin script, where the programs look for it (bin/../share/vantrel/kwin).
     EXPECT_TRUE(fs::exists(share / "vantrel/kwin/layout_vantrel/contents/code/main.js"));
     EXPECT_TRUE(fs::exists(share / "vantrel/kwin/layout_vantrel/metadata.json"));
+    // The GNOME Shell extension, where GNOME Shell looks for it and which answers bin/ beside it.
+    const fs::path extension = share / "gnome-shell/extensions/layout-vantrel@layoutvantrel.org";
+    for (const char* file : {"extension.js", "body.js", "metadata.json", "schemas/gschemas.compiled"})
+        EXPECT_TRUE(fs::exists(extension / file)) << file;
     EXPECT_TRUE(fs::exists(share / "vantrel/Info.json"));
     EXPECT_TRUE(fs::exists(share / "icons/hicolor/symbolic/apps/layout-vantrel-symbolic.svg"));
     // vantrelctl's modules (the translations are also tried by BothProgramsAnswerVersionAndHelp…).

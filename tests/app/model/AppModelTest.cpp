@@ -107,11 +107,11 @@ void AppModelTest::unsupportedDesktopHasItsOwnWarningAndHelp()
     auto& model = f.build();
     QVERIFY(model.permission().unsupportedDesktopText().isEmpty());
     const std::size_t pendingBefore = f.queue.pendingCount();
-    model.permission().setUnsupportedDesktop(platform::WindowSystem::gnomeShell);
+    model.permission().setUnsupportedDesktop(platform::WindowSystem::otherWayland);
     QCOMPARE(model.permission().state(), PermissionState::needsAccessibility);
     QCOMPARE(model.controller().permission(), PermissionState::needsAccessibility);
     QCOMPARE(model.permission().unsupportedDesktopText(),
-             QStringLiteral("このデスクトップ（GNOME）にはまだ対応していません。対応しているのは X11 と KDE Plasma, sway です"));
+             QStringLiteral("このデスクトップ（Wayland）にはまだ対応していません。対応しているのは X11 と KDE Plasma, GNOME, sway です"));
     model.permission().openSettings();
     QCOMPARE(f.launchServices.count("openUrl vantrel-help:unsupported-desktop"), 1);
     QCOMPARE(f.queue.pendingCount(), pendingBefore); // no poll was scheduled

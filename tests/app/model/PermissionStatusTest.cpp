@@ -16,6 +16,7 @@ class PermissionStatusTest : public QObject {
 private slots:
     void grantOpensSettingsHalfASecondLater();
     void openPermissionSettingsOnlyWhileMissing();
+    void onGnomeTheButtonEnablesTheExtensionAndSaysWhatItDid();
 };
 
 void PermissionStatusTest::grantOpensSettingsHalfASecondLater()
@@ -47,6 +48,42 @@ void PermissionStatusTest::openPermissionSettingsOnlyWhileMissing()
     model.permission().request();
     model.permission().openSettings();
     QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 1);
+}
+
+// On GNOME the panel's button and the onboarding's "allow" turn our extension on instead of
+// opening the help, and the warning says when a new login is needed.
+void PermissionStatusTest::onGnomeTheButtonEnablesTheExtensionAndSaysWhatItDid()
+{
+    ModelFixture f;
+    f.backend.setPermission(PermissionState::needsAccessibility);
+    auto& model = f.build();
+    model.permission().request();
+    QVERIFY(model.permission().extensionText().isEmpty()); // not on GNOME yet
+    model.permission().setSubject(core::PermissionSubject::gnomeExtension);
+    QCOMPARE(model.permission().extensionText(), QStringLiteral("GNOME Shell の拡張機能が必要です"));
+    QCOMPARE(model.permission().extensionAction(), QStringLiteral("拡張機能を有効にする"));
+
+    using Outcome = app::PermissionStatus::EnableOutcome;
+    std::vector<Outcome> outcomes{Outcome::needsLogin, Outcome::failed};
+    int enabling = 0;
+    model.permission().setExtensionEnabler([&] { return outcomes[static_cast<std::size_t>(enabling++)]; });
+    model.permission().openSettings();
+    QCOMPARE(enabling, 1);
+    QCOMPARE(model.permission().extensionText(),
+             QStringLiteral("GNOME Shell の拡張機能を有効にしました。ログインし直すと使えるようになります"));
+    model.permission().grant({core::PermissionKind::accessibility, false, std::string("vantrel-help:accessibility"),
+                              core::PermissionSubject::gnomeExtension});
+    QCOMPARE(enabling, 2);
+    QVERIFY(model.permission().extensionText().contains(QStringLiteral("有効にできませんでした")));
+    f.queue.advance(1.0);
+    QCOMPARE(f.launchServices.count("openUrl vantrel-help:accessibility"), 0); // no help page instead
+
+    // Enabled and answering: the poll notices, and the button has nothing left to do.
+    f.backend.setPermission(PermissionState::ready);
+    model.permission().request();
+    QCOMPARE(model.permission().state(), PermissionState::ready);
+    model.permission().openSettings();
+    QCOMPARE(enabling, 2);
 }
 
 QTEST_GUILESS_MAIN(PermissionStatusTest)

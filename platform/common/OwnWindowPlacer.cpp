@@ -1,8 +1,8 @@
-#include "platform/wayland/kwin/OwnWindowPlacer.h"
+#include "platform/common/OwnWindowPlacer.h"
 
-namespace vantrel::kwin {
+namespace vantrel::platform {
 
-OwnWindowPlacer::OwnWindowPlacer(ScriptChannel& channel)
+OwnWindowPlacer::OwnWindowPlacer(CompositorChannel& channel)
     : channel_(channel)
 {
 }
@@ -17,10 +17,10 @@ void OwnWindowPlacer::attempt(std::uint64_t generation, int left)
 {
     if (!channel_.isOpen())
         return;
-    channel_.request(request_, [this, generation, left, alive = std::weak_ptr<bool>(alive_)](std::optional<ScriptChannel::Json> reply) {
+    channel_.request(request_, [this, generation, left, alive = std::weak_ptr<bool>(alive_)](std::optional<CompositorChannel::Json> reply) {
         if (alive.expired() || generation != generation_ || left <= 1)
             return;
-        // The reply is the script's: only a plain "placed" ends the tries.
+        // The reply is the compositor piece's: only a plain "placed" ends the tries.
         if (reply && reply->is_object()) {
             const auto placed = reply->find("placed");
             if (placed != reply->end() && placed->is_boolean() && placed->get<bool>())
@@ -33,4 +33,4 @@ void OwnWindowPlacer::attempt(std::uint64_t generation, int left)
     });
 }
 
-} // namespace vantrel::kwin
+} // namespace vantrel::platform

@@ -3,7 +3,7 @@
 #include "core/windows/DesktopFilter.h"
 #include "core/windows/WindowBackend.h"
 #include "core/windows/WindowWatch.h"
-#include "platform/wayland/kwin/ScriptChannel.h"
+#include "platform/common/CompositorChannel.h"
 
 #include <map>
 #include <memory>
@@ -12,31 +12,30 @@
 #include <vector>
 
 namespace vantrel::platform {
-class FrameSettling;
-}
 
-namespace vantrel::kwin {
+class FrameSettling;
 
 // Lists and moves the normal windows of other applications on KDE Plasma's Wayland session,
-// Wayland-native and Xwayland alike, through our KWin script (ScriptChannel).
+// Wayland-native and Xwayland alike, through our piece inside the compositor (the KWin script on
+// KDE Plasma, the GNOME Shell extension on GNOME), over a CompositorChannel.
 //
-// Listing: KWin's normal windows that are not minimised, grouped into applications by pid,
-// applications in the order of their first window in KWin's list, windows in list order; the id
-// is "pid:position" as on X11 (a window without a pid: its KWin id and position, which carries no
+// Listing: the compositor's normal windows that are not minimised, grouped into applications by
+// pid, applications in the order of their first window in the compositor's list, windows in list order; the id
+// is "pid:position" as on X11 (a window without a pid: its compositor id and position, which carries no
 // pid). Application id: the window's desktop file name, else its resource class. Windows of this
 // process are left out.
 //
-// Moving: the script releases fullscreen, maximised and minimised windows, brings windows of
+// Moving: the compositor's piece releases fullscreen, maximised and minimised windows, brings windows of
 // another desktop or activity to the current one and sets their frames; then the frames are read
 // back until they have rested (FrameSettling). A window counts as moved when its frame really
 // changed, and as not placed when it does not stand at its target. `setFrames` waits on the bus; `setFramesAsync` returns at
 // once and goes on from the channel's queue.
-class KWinWindowBackend : public core::WindowBackend {
+class ChannelWindowBackend : public core::WindowBackend {
 public:
     // `asyncMoves`: `setFramesAsync` goes on from the channel's queue (the tray application);
     // without, it waits like `setFrames` (a command-line process that waits anyway).
-    explicit KWinWindowBackend(ScriptChannel& channel, bool asyncMoves = true);
-    ~KWinWindowBackend() override;
+    explicit ChannelWindowBackend(CompositorChannel& channel, bool asyncMoves = true);
+    ~ChannelWindowBackend() override;
 
     core::PermissionState permission(bool prompt) override;
     using core::WindowBackend::liveWindows;
@@ -49,7 +48,7 @@ public:
         std::vector<core::OnScreenWindow> onScreen;
     };
     // Every window and the windows on the current desktop and activity now, from one listing;
-    // nothing when the script did not answer.
+    // nothing when the compositor's piece did not answer.
     std::optional<Snapshot> snapshot();
     // The windows on screen now: not minimised, on the current desktop and activity.
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows();
@@ -57,8 +56,8 @@ public:
     // listing with them instead of asking again); nothing once taken or after a move.
     std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
 
-    // The KWin version the script reported (5 or 6); 0 before the first listing.
-    int kwinVersion() const { return kwinVersion_; }
+    // The KWin version the script reported (5 or 6); 0 before the first listing and elsewhere.
+    int compositorVersion() const { return compositorVersion_; }
 
 private:
     struct Listed {
@@ -74,34 +73,34 @@ private:
     std::optional<Snapshot> read(const std::optional<core::BundleIdSet>& onlyBundleIDs);
     std::shared_ptr<Run> startRun(const std::vector<core::WindowMove>& moves);
     void poll(const std::shared_ptr<Run>& run);
-    // Begins the wait for the frames from the script's answer to the move: the windows it found,
+    // Begins the wait for the frames from the piece's answer to the move: the windows it found,
     // with where each stood just before.
-    static void settle(Run& run, const ScriptChannel::Json& reply);
-    static void observe(platform::FrameSettling& settling, const ScriptChannel::Json& reply);
+    static void settle(Run& run, const CompositorChannel::Json& reply);
+    static void observe(FrameSettling& settling, const CompositorChannel::Json& reply);
 
-    ScriptChannel& channel_;
+    CompositorChannel& channel_;
     bool asyncMoves_;
     std::map<std::string, Listed> windows_; // ids of the latest listing
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
-    int kwinVersion_ = 0;
-    ScriptChannel::Clock::time_point lastOpenAttempt_{};
+    int compositorVersion_ = 0;
+    CompositorChannel::Clock::time_point lastOpenAttempt_{};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// Tells when KWin's windows change, from the script's reports.
-class KWinWindowWatch : public core::WindowWatch {
+// Tells when the compositor's windows change, from its piece's reports.
+class ChannelWindowWatch : public core::WindowWatch {
 public:
-    explicit KWinWindowWatch(ScriptChannel& channel)
+    explicit ChannelWindowWatch(CompositorChannel& channel)
         : channel_(channel)
     {
     }
-    ~KWinWindowWatch() override { stop(); }
+    ~ChannelWindowWatch() override { stop(); }
 
     void start(Changed changed) override { channel_.setChanged(std::move(changed)); }
     void stop() override { channel_.setChanged(nullptr); }
 
 private:
-    ScriptChannel& channel_;
+    CompositorChannel& channel_;
 };
 
-} // namespace vantrel::kwin
+} // namespace vantrel::platform

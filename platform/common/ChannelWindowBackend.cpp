@@ -1,4 +1,4 @@
-#include "platform/wayland/kwin/KWinWindowBackend.h"
+#include "platform/common/ChannelWindowBackend.h"
 
 #include "platform/common/DesktopEntries.h"
 #include "platform/common/FrameSettling.h"
@@ -7,15 +7,15 @@
 
 #include <cmath>
 
-namespace vantrel::kwin {
+namespace vantrel::platform {
 namespace {
 
-using Json = ScriptChannel::Json;
-using Clock = ScriptChannel::Clock;
+using Json = CompositorChannel::Json;
+using Clock = CompositorChannel::Clock;
 
 // How often the frames of a batch are read back while they settle.
 constexpr std::chrono::milliseconds pollInterval{20};
-// How often a missing script may be looked for again while the permission is polled.
+// How often a missing compositor piece may be looked for again while the permission is polled.
 constexpr std::chrono::seconds reopenInterval{3};
 
 std::optional<core::Rect> rectOf(const Json& value)
@@ -44,26 +44,26 @@ bool flagOf(const Json& object, const char* key)
 
 } // namespace
 
-struct KWinWindowBackend::Run {
+struct ChannelWindowBackend::Run {
     Json request; // the move request
-    std::vector<platform::FrameSettling::Window> windows;
+    std::vector<FrameSettling::Window> windows;
     bool released = false;
-    std::optional<platform::FrameSettling> settling; // from the script's answer to the request
+    std::optional<FrameSettling> settling; // from the piece's answer to the request
     core::MovesDone done;
 };
 
-KWinWindowBackend::KWinWindowBackend(ScriptChannel& channel, bool asyncMoves)
+ChannelWindowBackend::ChannelWindowBackend(CompositorChannel& channel, bool asyncMoves)
     : channel_(channel)
     , asyncMoves_(asyncMoves)
 {
 }
 
-KWinWindowBackend::~KWinWindowBackend()
+ChannelWindowBackend::~ChannelWindowBackend()
 {
     *alive_ = false;
 }
 
-core::PermissionState KWinWindowBackend::permission(bool prompt)
+core::PermissionState ChannelWindowBackend::permission(bool prompt)
 {
     if (!channel_.isOpen()) {
         const auto now = Clock::now();
@@ -75,19 +75,19 @@ core::PermissionState KWinWindowBackend::permission(bool prompt)
     return channel_.isOpen() ? core::PermissionState::ready : core::PermissionState::needsAccessibility;
 }
 
-std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::read(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::read(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
     windows_.clear();
     onScreenOfListing_.reset();
     if (!channel_.isOpen())
         return std::nullopt;
     auto reply = channel_.call({{"op", "list"}});
-    if (!reply) // the script was lost (KWin restarted, or it was unloaded): loaded again, asked again
+    if (!reply) // the piece was lost (the compositor restarted, or it was unloaded): asked again
         reply = channel_.call({{"op", "list"}});
     if (!reply || !reply->contains("windows") || !(*reply)["windows"].is_array())
         return std::nullopt;
     if (const auto version = reply->find("kwin"); version != reply->end() && version->is_number_integer())
-        kwinVersion_ = version->get<int>();
+        compositorVersion_ = version->get<int>();
 
     // Applications in the order of their first window; each keeps its windows in list order.
     struct Application {
@@ -136,7 +136,7 @@ std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::read(const std::op
             // has no use for it.
             std::string name;
             if (!onlyBundleIDs)
-                name = platform::DesktopEntries::applicationName(appId).value_or(resourceClass.empty() ? appId : resourceClass);
+                name = DesktopEntries::applicationName(appId).value_or(resourceClass.empty() ? appId : resourceClass);
             snapshot.windows.push_back({std::move(id), appId, std::move(name), textOf(w, "title"), frame});
         }
     }
@@ -144,7 +144,7 @@ std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::read(const std::op
     return snapshot;
 }
 
-std::vector<core::LiveWindow> KWinWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
+std::vector<core::LiveWindow> ChannelWindowBackend::liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
     if (onlyBundleIDs && onlyBundleIDs->empty()) {
         windows_.clear();
@@ -155,12 +155,12 @@ std::vector<core::LiveWindow> KWinWindowBackend::liveWindows(const std::optional
     return snapshot ? std::move(snapshot->windows) : std::vector<core::LiveWindow>{};
 }
 
-std::optional<KWinWindowBackend::Snapshot> KWinWindowBackend::snapshot()
+std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::snapshot()
 {
     return read(std::nullopt);
 }
 
-std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::onScreenWindows()
+std::optional<std::vector<core::OnScreenWindow>> ChannelWindowBackend::onScreenWindows()
 {
     // Read without replacing the window cache that a following move relies on.
     if (!channel_.isOpen())
@@ -180,14 +180,14 @@ std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::onScreenWind
     return onScreen;
 }
 
-std::optional<std::vector<core::OnScreenWindow>> KWinWindowBackend::takeOnScreenOfLatestListing()
+std::optional<std::vector<core::OnScreenWindow>> ChannelWindowBackend::takeOnScreenOfLatestListing()
 {
     return std::exchange(onScreenOfListing_, std::nullopt);
 }
 
 namespace {
 
-// No answer from the script: KWin or the script went away, and the moves it had not reported are
+// No answer from the piece: the compositor or its piece went away, and the moves it had not reported are
 // not known to have happened.
 core::MoveReport lostReport(std::size_t windows)
 {
@@ -196,7 +196,7 @@ core::MoveReport lostReport(std::size_t windows)
 
 } // namespace
 
-std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
+std::shared_ptr<ChannelWindowBackend::Run> ChannelWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
 {
     onScreenOfListing_.reset(); // windows are about to move
     auto run = std::make_shared<Run>();
@@ -209,7 +209,7 @@ std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::v
         const auto it = windows_.find(move.window.id);
         if (it == windows_.end())
             continue;
-        // KWin places whole pixels.
+        // Compositors place whole pixels.
         const core::Rect target{std::round(f.x), std::round(f.y), std::round(f.width), std::round(f.height)};
         list.push_back({{"id", it->second.kwinId},
                         {"x", target.x},
@@ -225,7 +225,7 @@ std::shared_ptr<KWinWindowBackend::Run> KWinWindowBackend::startRun(const std::v
     return run;
 }
 
-core::MoveReport KWinWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
+core::MoveReport ChannelWindowBackend::setFrames(const std::vector<core::WindowMove>& moves)
 {
     const auto run = startRun(moves);
     if (!run)
@@ -234,11 +234,11 @@ core::MoveReport KWinWindowBackend::setFrames(const std::vector<core::WindowMove
     if (!reply)
         return lostReport(run->windows.size());
     settle(*run, *reply);
-    platform::FrameSettling& settling = *run->settling;
+    FrameSettling& settling = *run->settling;
     while (!settling.finished(Clock::now())) {
         const auto frames = channel_.call({{"op", "frames"}, {"ids", settling.pending(Clock::now())}});
         if (!frames)
-            break; // the script is gone: what was seen so far counts
+            break; // the piece is gone: what was seen so far counts
         observe(settling, *frames);
         const auto until = Clock::now() + pollInterval;
         while (channel_.isOpen() && Clock::now() < until)
@@ -247,7 +247,7 @@ core::MoveReport KWinWindowBackend::setFrames(const std::vector<core::WindowMove
     return settling.report();
 }
 
-void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
+void ChannelWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
 {
     if (!asyncMoves_)
         return done(setFrames(moves));
@@ -267,9 +267,9 @@ void KWinWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& move
     });
 }
 
-void KWinWindowBackend::poll(const std::shared_ptr<Run>& run)
+void ChannelWindowBackend::poll(const std::shared_ptr<Run>& run)
 {
-    platform::FrameSettling& settling = *run->settling;
+    FrameSettling& settling = *run->settling;
     if (settling.finished(Clock::now()))
         return run->done(settling.report());
     channel_.request({{"op", "frames"}, {"ids", settling.pending(Clock::now())}},
@@ -287,16 +287,16 @@ void KWinWindowBackend::poll(const std::shared_ptr<Run>& run)
                      });
 }
 
-void KWinWindowBackend::settle(Run& run, const Json& reply)
+void ChannelWindowBackend::settle(Run& run, const Json& reply)
 {
     const auto now = Clock::now();
-    std::vector<platform::FrameSettling::Window> found;
+    std::vector<FrameSettling::Window> found;
     const Json& moved = reply.contains("moved") && reply["moved"].is_array() ? reply["moved"] : Json::array();
-    for (platform::FrameSettling::Window& window : run.windows) {
+    for (FrameSettling::Window& window : run.windows) {
         for (const Json& entry : moved) {
             if (!entry.is_object() || textOf(entry, "id") != window.id || !flagOf(entry, "found"))
                 continue;
-            // Where the window stood when the script moved it, which may differ from the listing.
+            // Where the window stood when the piece moved it, which may differ from the listing.
             if (const auto before = rectOf(entry.value("before", Json())))
                 window.before = *before;
             found.push_back(window);
@@ -306,7 +306,7 @@ void KWinWindowBackend::settle(Run& run, const Json& reply)
     run.settling.emplace(std::move(found), now, run.released);
 }
 
-void KWinWindowBackend::observe(platform::FrameSettling& settling, const Json& reply)
+void ChannelWindowBackend::observe(FrameSettling& settling, const Json& reply)
 {
     const auto now = Clock::now();
     const Json& frames = reply.contains("frames") && reply["frames"].is_object() ? reply["frames"] : Json::object();
@@ -316,4 +316,4 @@ void KWinWindowBackend::observe(platform::FrameSettling& settling, const Json& r
     }
 }
 
-} // namespace vantrel::kwin
+} // namespace vantrel::platform

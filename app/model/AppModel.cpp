@@ -449,12 +449,19 @@ void AppModel::followStore()
 
 std::optional<core::Workspace> AppModel::find(const QString& name) const
 {
+    if (const core::Workspace* workspace = listed(name))
+        return *workspace;
+    return std::nullopt;
+}
+
+const core::Workspace* AppModel::listed(const QString& name) const
+{
     const std::string key = name.toStdString();
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == key)
-            return workspace;
+            return &workspace;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 bool AppModel::requestSave(const QString& name)

@@ -176,6 +176,9 @@ public:
     static QVariantMap entryOf(const core::Workspace& workspace);
     // The listed layout of that name.
     std::optional<core::Workspace> find(const QString& name) const;
+    // The same without a copy (a layout may hold many thousands of windows); null when none is
+    // listed. Valid until the list changes.
+    const core::Workspace* listed(const QString& name) const;
 
     // After a change: reads the list again; true, with the status line saying so, when the
     // change could not be written.

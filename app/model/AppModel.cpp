@@ -10,6 +10,7 @@
 #include "app/model/ShortcutRecording.h"
 #include "translation/Translation.h"
 #include "app/model/UpdateSettingsObject.h"
+#include "app/model/WorkspaceListModel.h"
 #include "app/platform/Autostart.h"
 #include "core/common/Overloaded.h"
 #include "core/engine/OutcomeText.h"
@@ -75,6 +76,8 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
     // 7. The list.
     workspaces_ = store_->workspaces();
+    rows_ = new WorkspaceListModel(&AppModel::entryOf, this);
+    rows_->update(workspaces_);
 
     // 8. The controller.
     auto scope = [this] {
@@ -181,6 +184,7 @@ void AppModel::setStatus(const QString& text)
 void AppModel::reloadWorkspaces()
 {
     workspaces_ = store_->workspaces();
+    rows_->update(workspaces_);
     emit workspacesChanged();
 }
 
@@ -445,12 +449,19 @@ void AppModel::followStore()
 
 std::optional<core::Workspace> AppModel::find(const QString& name) const
 {
+    if (const core::Workspace* workspace = listed(name))
+        return *workspace;
+    return std::nullopt;
+}
+
+const core::Workspace* AppModel::listed(const QString& name) const
+{
     const std::string key = name.toStdString();
     for (const core::Workspace& workspace : workspaces_) {
         if (workspace.name == key)
-            return workspace;
+            return &workspace;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 bool AppModel::requestSave(const QString& name)
@@ -536,6 +547,11 @@ QVariantList AppModel::workspaceList() const
     for (const core::Workspace& workspace : workspaces_)
         list.append(entryOf(workspace));
     return list;
+}
+
+QObject* AppModel::workspaceRowsObject() const
+{
+    return rows_;
 }
 
 QObject* AppModel::autostartObject() const

@@ -42,6 +42,7 @@ class PreviewPanel;
 class Renaming;
 class ShortcutEditing;
 class UpdateSettingsObject;
+class WorkspaceListModel;
 
 // What the model is built on: the platform's services, created by the application entry (or a
 // test) before the model and outliving it.
@@ -75,6 +76,9 @@ class AppModel : public QObject {
     // Each entry: {name, shortcut (display text, empty when none), hasHotKey, windowCount,
     // launchMissingApps}.
     Q_PROPERTY(QVariantList workspaces READ workspaceList NOTIFY workspacesChanged)
+    // The same entries as a list model (WorkspaceListModel) that changes row by row: the panel's
+    // list shows this one.
+    Q_PROPERTY(QObject* workspaceRows READ workspaceRowsObject CONSTANT)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool autoApply READ autoApply WRITE setAutoApply NOTIFY autoApplyChanged)
     Q_PROPERTY(bool crossDesktop READ crossDesktop WRITE setCrossDesktop NOTIFY crossDesktopChanged)
@@ -172,6 +176,9 @@ public:
     static QVariantMap entryOf(const core::Workspace& workspace);
     // The listed layout of that name.
     std::optional<core::Workspace> find(const QString& name) const;
+    // The same without a copy (a layout may hold many thousands of windows); null when none is
+    // listed. Valid until the list changes.
+    const core::Workspace* listed(const QString& name) const;
 
     // After a change: reads the list again; true, with the status line saying so, when the
     // change could not be written.
@@ -217,6 +224,7 @@ private:
     void shortcutTriggered(const std::string& name);
     void displaysChanged(const std::vector<core::DisplayInfo>& displays);
 
+    QObject* workspaceRowsObject() const;
     QObject* previewObject() const;
     QObject* renamingObject() const;
     QObject* shortcutEditingObject() const;
@@ -229,6 +237,7 @@ private:
 
     // Published state.
     std::vector<core::Workspace> workspaces_;
+    WorkspaceListModel* rows_ = nullptr;
     QString status_;
     bool autoApply_ = true;
     bool crossDesktop_ = false;

@@ -24,16 +24,16 @@ void PreviewPanel::toggle(const core::Workspace& workspace)
 
 void PreviewPanel::toggle(const QString& name)
 {
-    if (const auto workspace = model_.find(name))
+    if (const core::Workspace* workspace = model_.listed(name))
         toggle(*workspace);
 }
 
 QVariantList PreviewPanel::displays(const QString& name) const
 {
     QVariantList result;
-    std::optional<core::Workspace> workspace = model_.find(name);
+    const core::Workspace* workspace = model_.listed(name);
     if (!workspace && isOpenOn(name.toStdString()))
-        workspace = this->workspace();
+        workspace = &*this->workspace();
     if (!workspace)
         return result;
     for (const core::PreviewDisplay& display :

@@ -47,13 +47,20 @@ WindowSystem currentWindowSystem()
     const SessionEnvironment environment = SessionEnvironment::current();
     if (!environment.isWayland())
         return WindowSystem::x11; // no bus is asked on X11
-    DBusError error;
-    dbus_error_init(&error);
-    dbus::Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
-    dbus_error_free(&error);
-    if (bus)
-        dbus_connection_set_exit_on_disconnect(bus.get(), false);
-    return detectWindowSystem(environment, [&bus](const std::string& name) {
+    // The bus is asked only when the environment alone does not tell (not on sway, say): connecting
+    // and authenticating costs a round trip of its own.
+    dbus::Connection bus;
+    bool connected = false;
+    return detectWindowSystem(environment, [&bus, &connected](const std::string& name) {
+        if (!connected) {
+            connected = true;
+            DBusError error;
+            dbus_error_init(&error);
+            bus = dbus::Connection(dbus_bus_get_private(DBUS_BUS_SESSION, &error));
+            dbus_error_free(&error);
+            if (bus)
+                dbus_connection_set_exit_on_disconnect(bus.get(), false);
+        }
         if (!bus)
             return false;
         DBusError failure;

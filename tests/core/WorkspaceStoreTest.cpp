@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -544,8 +545,12 @@ TEST_F(WorkspaceStoreTest, ConcurrentWritersLoseNothing)
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            // Each writer loads once, as a command-line process does, then saves its names.
+            // Each writer loads once, as a command-line process does, then saves its names. It
+            // waits for the lock as long as it takes: what is checked is that nothing is lost, and
+            // on a slow machine (a sanitizer build under load) seven writers ahead of one can
+            // hold the lock longer than the five seconds a user waits.
             WorkspaceStore store(file_);
+            store.setLockPatience(std::chrono::seconds(120));
             int failures = 0;
             for (int n = 0; n < savesEach; ++n) {
                 store.save(layout("w" + std::to_string(writer) + "-" + std::to_string(n)));

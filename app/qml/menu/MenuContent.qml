@@ -104,7 +104,7 @@ Item {
 
         Text {
             objectName: "emptyList"
-            visible: menu.appModel.workspaces.length === 0
+            visible: menu.appModel.workspaceRows.count === 0
             Layout.fillWidth: true
             text: qsTr("保存した配置はまだありません")
             wrapMode: Text.Wrap
@@ -113,63 +113,62 @@ Item {
             color: Theme.secondary
         }
 
-        CappedScrollView {
+        CappedListView {
             id: list
             objectName: "workspaceList"
-            visible: menu.appModel.workspaces.length > 0
+            visible: menu.appModel.workspaceRows.count > 0
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             maxHeight: menu.listMaxHeight
-            contentHeight: 40
+            model: menu.appModel.workspaceRows
 
-            Repeater {
-                model: menu.appModel.workspaces
-                delegate: Column {
-                    id: group
-                    required property var modelData
-                    width: parent ? parent.width : 0
-                    spacing: 0
+            delegate: Column {
+                id: group
+                required property string name
+                required property string shortcut
+                required property bool launchMissingApps
+                width: list.rowWidth
+                spacing: 0
 
-                    WorkspaceRow {
-                        width: group.width
-                        appModel: menu.appModel
-                        name: group.modelData.name
-                        shortcut: group.modelData.shortcut
-                        launchMissingApps: !!group.modelData.launchMissingApps
-                        onRenameChosen: name => menu.beginRename(name)
+                WorkspaceRow {
+                    width: group.width
+                    appModel: menu.appModel
+                    name: group.name
+                    shortcut: group.shortcut
+                    launchMissingApps: group.launchMissingApps
+                    onRenameChosen: name => menu.beginRename(name)
+                }
+                // An inactive Loader keeps the height of what it showed; hidden, the column
+                // leaves no gap for it.
+                Loader {
+                    width: group.width
+                    active: !!menu.appModel.renaming.workspace && menu.appModel.renaming.workspace.name === group.name
+                    visible: active
+                    sourceComponent: RenamePanel {
+                        name: group.name
+                        text: menu.renameText
+                        onTextEdited: text => menu.renameText = text
+                        onSubmitted: menu.appModel.renaming.rename(group.name, menu.renameText)
+                        onCancelled: menu.appModel.renaming.close()
                     }
-                    // An inactive Loader keeps the height of what it showed; hidden, the column
-                    // leaves no gap for it.
-                    Loader {
-                        width: group.width
-                        active: !!menu.appModel.renaming.workspace && menu.appModel.renaming.workspace.name === group.modelData.name
-                        visible: active
-                        sourceComponent: RenamePanel {
-                            name: group.modelData.name
-                            text: menu.renameText
-                            onTextEdited: text => menu.renameText = text
-                            onSubmitted: menu.appModel.renaming.rename(group.modelData.name, menu.renameText)
-                            onCancelled: menu.appModel.renaming.close()
+                }
+                Loader {
+                    width: group.width
+                    active: !!menu.appModel.preview.workspace && menu.appModel.preview.workspace.name === group.name
+                    visible: active
+                    sourceComponent: PreviewView {
+                        objectName: "previewView"
+                        name: group.name
+                        // Computed again when the displays change while it is open.
+                        displays: {
+                            menu.appModel.displayRevision
+                            return menu.appModel.preview.displays(group.name)
                         }
-                    }
-                    Loader {
-                        width: group.width
-                        active: !!menu.appModel.preview.workspace && menu.appModel.preview.workspace.name === group.modelData.name
-                        visible: active
-                        sourceComponent: PreviewView {
-                            objectName: "previewView"
-                            name: group.modelData.name
-                            // Computed again when the displays change while it is open.
-                            displays: {
-                                menu.appModel.displayRevision
-                                return menu.appModel.preview.displays(group.modelData.name)
-                            }
-                            onApplyClicked: {
-                                menu.appModel.apply(group.modelData.name)
-                                menu.appModel.preview.close()
-                            }
-                            onCloseClicked: menu.appModel.preview.close()
+                        onApplyClicked: {
+                            menu.appModel.apply(group.name)
+                            menu.appModel.preview.close()
                         }
+                        onCloseClicked: menu.appModel.preview.close()
                     }
                 }
             }

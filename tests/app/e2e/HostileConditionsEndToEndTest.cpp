@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -192,6 +193,41 @@ TEST_F(HostileConditions, StalledClientsNeverUseUpTheControlSocket)
     for (const int fd : stalled)
         ::close(fd);
     EXPECT_TRUE(app_->running());
+}
+
+// Another local user made the fallback folder of the control socket first (`/tmp/vantrel-UID`,
+// where a launch without XDG_RUNTIME_DIR keeps the instance lock): the application cannot lock
+// its display safely there and does not start, rather than run unseen beside another instance.
+// The application runs as a user of its own for this, so that the folder of the user running the
+// tests is left alone.
+TEST_F(HostileConditions, FolderMadeByAnotherUserRefusesTheStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the application as another user";
+    const uid_t user = 60000 + static_cast<uid_t>(::getpid() % 5000);
+    const fs::path folder = "/tmp/vantrel-" + std::to_string(user);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ASSERT_TRUE(fs::create_directory(folder));
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+
+    const auto environment = withVariables(environment_, {{"XDG_RUNTIME_DIR", ""}, {"HOME", "/nonexistent"}});
+    const ProcessResult started = runProcess({"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                                              "--clear-groups", LAYOUT_VANTREL_PATH},
+                                             environment);
+    struct stat after {};
+    const bool stillTheirs = ::lstat(folder.c_str(), &after) == 0 && after.st_uid == nobody;
+    const bool stillEmpty = fs::is_empty(folder, ignored);
+    fs::remove_all(folder, ignored);
+
+    EXPECT_EQ(started.exitCode, 1) << started.err;
+    EXPECT_NE(started.err.find("layout-vantrel: 起動できません。インスタンスのロックを安全な場所に置けません（" + folder.string()
+                               + " belongs to another user）"),
+              std::string::npos)
+        << started.err;
+    EXPECT_TRUE(stillTheirs && stillEmpty) << "the other user's folder was changed";
 }
 
 } // namespace

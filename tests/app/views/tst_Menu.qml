@@ -161,7 +161,12 @@ TestCase {
     }
 
     function rowMenuItem(window, name) {
-        const menu = findChild(find(window, "moreButton"), "rowMenu")
+        return rowMenuItemOf(find(window, "applyRow"), name)
+    }
+
+    // The entry `name` of the "…" menu of the row whose apply button is `row`.
+    function rowMenuItemOf(row, name) {
+        const menu = findChild(row.parent, "rowMenu")
         verify(menu, "no row menu")
         for (let i = 0; i < menu.count; ++i) {
             if (menu.itemAt(i).objectName === name)
@@ -180,6 +185,33 @@ TestCase {
         compare(model.workspaces[0].launchMissingApps, true)
         verify(rowMenuItem(window, "launchAlwaysItem").checked)
         compare(rowMenuItem(window, "applyLaunchingItem").text, "足りないアプリも起動して適用")
+    }
+
+    // A change reaches only the rows it touched: the other rows' items stay as they were, and a
+    // long list has items only for the rows in view and a screenful around them.
+    function test_changeKeepsTheOtherRows() {
+        const names = []
+        for (let i = 0; i < 300; ++i)
+            names.push("Layout " + i)
+        const window = openPanel(names)
+        const model = window.menu.appModel
+        const rowsBefore = findAll(window.menu, "applyRow")
+        verify(rowsBefore.length > 0 && rowsBefore.length < 60, rowsBefore.length + " rows made")
+        const first = rowsBefore[0]
+        const second = rowsBefore[1]
+
+        model.setLaunchMissingApps("Layout 1", true)
+        verify(rowMenuItemOf(second, "launchAlwaysItem").checked)
+        model.deleteWorkspace("Layout 0")
+        verify(model.requestSave("Layout new"))
+        waitForRendering(window.menu)
+
+        const rowsAfter = findAll(window.menu, "applyRow")
+        verify(rowsAfter.indexOf(first) < 0, "the deleted row is gone")
+        verify(rowsAfter.indexOf(second) >= 0, "the changed row kept its item")
+        for (let i = 2; i < rowsBefore.length; ++i)
+            verify(rowsAfter.indexOf(rowsBefore[i]) >= 0, "row " + i + " kept its item")
+        compare(model.workspaceRows.count, 300)
     }
 
     function test_listHeightCappedThenRaised() {
@@ -203,9 +235,8 @@ TestCase {
     function test_shortListTakesItsOwnHeight() {
         const window = openPanel(["Desk", "Home"])
         const list = find(window, "workspaceList")
-        const content = findChild(list, "scrolledContent")
-        tryVerify(() => content.height > 20)
-        tryCompare(list, "height", content.height)
+        tryVerify(() => list.contentHeight > 20)
+        tryCompare(list, "height", list.contentHeight)
         verify(!list.scrolls)
         compare(list.trailingPadding, 0)
     }
@@ -286,19 +317,19 @@ TestCase {
     function test_closedPanelsLeaveNoGap() {
         const window = openPanel(["Desk", "Home", "Work"])
         const model = window.menu.appModel
-        const content = findChild(find(window, "workspaceList"), "scrolledContent")
-        tryVerify(() => content.height > 20)
-        const rowsOnly = content.height
+        const list = find(window, "workspaceList")
+        tryVerify(() => list.contentHeight > 20)
+        const rowsOnly = list.contentHeight
 
         model.preview.toggle("Desk")
-        tryVerify(() => content.height > rowsOnly + 100)
+        tryVerify(() => list.contentHeight > rowsOnly + 100)
         model.preview.close()
-        tryCompare(content, "height", rowsOnly)
+        tryCompare(list, "contentHeight", rowsOnly)
 
         window.menu.beginRename("Home")
-        tryVerify(() => content.height > rowsOnly + 40)
+        tryVerify(() => list.contentHeight > rowsOnly + 40)
         model.renaming.close()
-        tryCompare(content, "height", rowsOnly)
+        tryCompare(list, "contentHeight", rowsOnly)
         tryCompare(find(window, "workspaceList"), "height", rowsOnly)
     }
 

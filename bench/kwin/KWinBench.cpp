@@ -10,6 +10,7 @@
 // (shortcut within KWin's own time + 20 ms, `vantrelctl windows` alone under 30 ms); exits 1 when
 // one is missed.
 #include "bench/support/BenchFigures.h"
+#include "bench/support/VantrelctlRuns.h"
 #include "bench/support/CompositorHand.h"
 #include "cli/WaitingQueue.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
@@ -90,23 +91,10 @@ struct Bench {
 
     double timeOf(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv{VANTRELCTL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto start = Clock::now();
-        const auto result = vantrel::testing::runProcess(argv, environment);
-        const double elapsed = millisecondsSince(start);
-        if (result.exitCode != 0)
-            throw std::runtime_error("vantrelctl failed: " + result.err);
-        return elapsed;
+        return vantrel::bench::timeVantrelctl(VANTRELCTL_PATH, environment, args);
     }
 
-    double listing()
-    {
-        std::vector<double> times;
-        for (int run = 0; run < listingRuns; ++run)
-            times.push_back(timeOf({"windows", "--json"}));
-        return median(times);
-    }
+    double listing() { return vantrel::bench::medianListing(VANTRELCTL_PATH, environment, listingRuns); }
 
     // Each run displaces the windows, waits until KWin shows them there, then times `put` until
     // every window is back on its target.

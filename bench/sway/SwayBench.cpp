@@ -6,6 +6,7 @@
 //      same commands sent bare, until it shows every window on its frame.
 // Prints the figures and the goal (within sway's own time + 10 ms); exits 1 when it is missed.
 #include "bench/support/BenchFigures.h"
+#include "bench/support/VantrelctlRuns.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 #include "tests/e2e/PrivateHome.h"
@@ -110,23 +111,10 @@ struct Bench {
 
     double timeOf(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv{VANTRELCTL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const auto start = Clock::now();
-        const auto result = vantrel::testing::runProcess(argv, environment);
-        const double elapsed = millisecondsSince(start);
-        if (result.exitCode != 0)
-            throw std::runtime_error("vantrelctl failed: " + result.err);
-        return elapsed;
+        return vantrel::bench::timeVantrelctl(VANTRELCTL_PATH, environment, args);
     }
 
-    double listing()
-    {
-        std::vector<double> times;
-        for (int run = 0; run < listingRuns; ++run)
-            times.push_back(timeOf({"windows", "--json"}));
-        return median(times);
-    }
+    double listing() { return vantrel::bench::medianListing(VANTRELCTL_PATH, environment, listingRuns); }
 
     double swaysListing()
     {

@@ -437,7 +437,7 @@
     </message>
     <message>
         <source>GNOME の Wayland セッションでは、Layout Vantrel の GNOME Shell 拡張機能を通して他のアプリのウィンドウを読み取って動かします。一度だけ有効にしてください。新しく入れた拡張機能は、ログインし直すと読み込まれます。</source>
-        <translation>On a GNOME Wayland session, Layout Vantrel reads and moves other apps' windows through its GNOME Shell extension. Enable it once. A newly installed extension is loaded when you log in again.</translation>
+        <translation>On a GNOME Wayland session, Layout Vantrel reads and moves other apps&apos; windows through its GNOME Shell extension. Enable it once. A newly installed extension is loaded when you log in again.</translation>
     </message>
     <message>
         <source>「許可する」を押すと、拡張機能を有効にします。使えるようになると、この画面は自動で更新されます。</source>

@@ -363,11 +363,19 @@ int main(int argc, char* argv[])
         app::registerAppQml(engine);
         app::registerUpdatesQml(engine);
     });
-    // On KDE Plasma's and GNOME's Wayland sessions our piece inside the compositor puts the panel
-    // next to the icon.
+    // On Wayland the compositor puts the panel next to the icon: on KDE Plasma and GNOME through
+    // our piece inside it, on sway over its IPC.
     std::unique_ptr<platform::OwnWindowPlacer> panelPlacer;
-    if (compositorChannel) {
+    if (swayBackend) {
+        panelPlacer = std::make_unique<platform::OwnWindowPlacer>(
+            [swayBackend](const platform::OwnWindowPlacer::Place& place, std::function<void(bool)> done) {
+                done(swayBackend->placeOwnWindow(place.pid, place.title, place.x, place.y));
+            },
+            queue);
+    } else if (compositorChannel) {
         panelPlacer = std::make_unique<platform::OwnWindowPlacer>(*compositorChannel);
+    }
+    if (panelPlacer) {
         tray.setWindowPlacer([placer = panelPlacer.get()](QWindow& window, QPoint topLeft) {
             placer->place(QCoreApplication::applicationPid(), window.title().toStdString(), topLeft.x(), topLeft.y());
         });

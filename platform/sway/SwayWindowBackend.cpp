@@ -163,6 +163,23 @@ std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::onScreenWind
     return onScreenOf(*tree);
 }
 
+bool SwayWindowBackend::placeOwnWindow(std::int64_t pid, const std::string& title, int x, int y)
+{
+    const auto tree = SwayTree::read(ipc_);
+    if (!tree)
+        return false;
+    for (const SwayWindow& window : tree->windows) {
+        // Qt on Wayland adds the application's name to the title it sends (" — Layout Vantrel").
+        if (window.pid != pid || window.title.rfind(title, 0) != 0)
+            continue;
+        // Floating: a tiled window takes the place of its tile, wherever it is asked to be.
+        const std::string command = criteria(window.conId) + "floating enable, move absolute position "
+            + std::to_string(x) + " " + std::to_string(y);
+        return carriedOut(ipc_.command(command), command);
+    }
+    return false;
+}
+
 std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::takeOnScreenOfLatestListing()
 {
     return std::exchange(onScreenOfListing_, std::nullopt);

@@ -48,6 +48,9 @@ public:
     };
     std::optional<Snapshot> snapshot();
     std::optional<std::vector<core::OnScreenWindow>> onScreenWindows();
+    // Floats this process's window of `pid` and `title` (the tray panel) and puts its top left
+    // at the point; false while sway does not show it yet or refuses.
+    bool placeOwnWindow(std::int64_t pid, const std::string& title, int x, int y);
     // The on-screen windows of the latest listing, handed out once.
     std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace vantrel::sway {
@@ -97,6 +99,53 @@ TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
     while (frameNow() != floating->frame && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(frameNow(), floating->frame) << testing::readFile(home.path() / "app.log");
+    EXPECT_TRUE(app.running());
+}
+
+// The panel, a Wayland window that Qt cannot place, is floated and put at the top of the first
+// output over sway's IPC (with no tray here, where Qt's stand-in icon says it is). Left to sway it
+// would be tiled, filling the output.
+TEST(SwayAppTest, ThePanelIsPlacedOverTheIpcSocket)
+{
+    SwaySession session;
+    testing::PrivateHome home("vantrel-sway-panel");
+    home.skipFirstRun();
+    const auto environment = testing::withVariables(home.environment(session.environment()),
+                                                    {{"XDG_RUNTIME_DIR", session.runtimeFolder().string()},
+                                                     {"QT_QPA_PLATFORM", "wayland"}});
+    testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
+    std::string wayland;
+    for (const std::string& entry : session.environment()) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            wayland = entry.substr(16);
+    }
+    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+
+    // A second start asks the running application to show its panel.
+    const auto asked = testing::runProcess({LAYOUT_VANTREL_PATH}, environment);
+    ASSERT_EQ(asked.exitCode, 0) << asked.err;
+    SwayIpc ipc(session.socket());
+    auto panel = [&]() -> std::optional<SwayWindow> {
+        const SwayTree tree = SwayTree::read(ipc).value_or(SwayTree{});
+        for (const SwayWindow& window : tree.windows)
+            if (window.title.rfind("Layout Vantrel", 0) == 0 && window.frame.width > 200)
+                return window;
+        return std::nullopt;
+    };
+    std::optional<SwayWindow> shown;
+    deadline = Clock::now() + std::chrono::seconds(10);
+    while (!((shown = panel()) && shown->floating && shown->frame.y < 100) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(shown.has_value()) << testing::readFile(home.path() / "app.log");
+    EXPECT_TRUE(shown->floating) << testing::readFile(home.path() / "app.log");
+    EXPECT_EQ(shown->output, "HEADLESS-1");
+    EXPECT_LT(shown->frame.y, 100);
+    // Floating at its own width, not a tile's.
+    EXPECT_LT(shown->frame.width, 400);
     EXPECT_TRUE(app.running());
 }
 

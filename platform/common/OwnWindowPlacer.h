@@ -18,7 +18,7 @@ namespace vantrel::platform {
 class OwnWindowPlacer {
 public:
     static constexpr double retrySeconds = 0.03;
-    static constexpr int attempts = 60;
+    static constexpr int attempts = 150; // 4.5 s: a loaded machine draws a new window late
 
     struct Place {
         std::int64_t pid = 0;

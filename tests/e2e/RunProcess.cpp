@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,31 @@ std::optional<WindowGeometry> trayIconAmong(const std::vector<WindowGeometry>& w
         if (g.width > 0 && g.width <= 64 && g.height <= 64)
             return g;
     return std::nullopt;
+}
+
+std::vector<std::string> environmentWithout(std::initializer_list<std::string_view> sessionOwned)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const bool owned = std::any_of(sessionOwned.begin(), sessionOwned.end(), [&](std::string_view name) {
+            return text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=';
+        });
+        if (!owned)
+            entries.emplace_back(text);
+    }
+    return entries;
+}
+
+bool pollUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit, std::chrono::milliseconds step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(step);
+    }
+    return ready();
 }
 
 } // namespace vantrel::testing

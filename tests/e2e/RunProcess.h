@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::testing {
@@ -57,5 +61,13 @@ std::string readFile(const std::filesystem::path& file);
 // `base` with the given variables set (replaced or appended); an empty value removes the variable.
 std::vector<std::string> withVariables(std::vector<std::string> base,
                                        const std::map<std::string, std::string>& variables);
+
+// This process's environment without the variables named in `sessionOwned`: a session started
+// for a test sets its own (its display, bus, runtime folder), never the caller's.
+std::vector<std::string> environmentWithout(std::initializer_list<std::string_view> sessionOwned);
+
+// Asks `ready` every `step` until it holds, for at most `limit` (and once more at the end).
+bool pollUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit,
+               std::chrono::milliseconds step = std::chrono::milliseconds(20));
 
 } // namespace vantrel::testing

@@ -16,36 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* extensionUuid = "layout-vantrel@layoutvantrel.org";
-
+// This process's environment without the session's own variables, which come from the session,
+// never from the test's caller.
 std::vector<std::string> inherited()
 {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text(*entry);
-        bool ours = false;
-        // The session's own variables come from the session, never from the test's caller.
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
-                                 "DBUS_SYSTEM_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=", "SWAYSOCK=",
-                                 "XDG_DATA_DIRS=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "HOME=", "QT_QPA_PLATFORM=",
-                                 "XDG_CURRENT_DESKTOP="})
-            ours = ours || text.rfind(name, 0) == 0;
-        if (!ours)
-            entries.push_back(text);
-    }
-    return entries;
+    return environmentWithout({
+        "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+        "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "SWAYSOCK", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+        "XDG_DATA_HOME", "HOME", "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP"});
 }
 
-bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return ready();
-}
+constexpr const char* extensionUuid = "layout-vantrel@layoutvantrel.org";
 
 std::string entryStartingWith(const fs::path& folder, const std::string& prefix)
 {
@@ -135,7 +116,7 @@ void GnomeSession::start(const std::vector<fs::path>& allowedPrograms)
     sessionBus_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + sessionBus},
         base, (runtime_ / "session-bus.log").string());
-    if (!waitFor([&] { return fs::exists(runtime_ / "bus") && fs::exists(runtime_ / "system_bus_socket"); },
+    if (!pollUntil([&] { return fs::exists(runtime_ / "bus") && fs::exists(runtime_ / "system_bus_socket"); },
                  std::chrono::seconds(10)))
         throw std::runtime_error("the private buses did not start");
     environment_ = base;
@@ -160,7 +141,7 @@ void GnomeSession::startShell(const std::vector<std::string>& base)
                                  "--virtual-monitor", "1280x800"},
         withVariables(base, {{"XDG_SESSION_TYPE", "wayland"}}), log.string());
     // Ready when the extension's object is there (introspection answers any caller).
-    const bool ready = waitFor(
+    const bool ready = pollUntil(
         [&] {
             if (!shell_->running())
                 return true;

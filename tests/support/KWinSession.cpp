@@ -15,33 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// This process's environment without the session's own variables, which come from the session,
+// never from the test's caller.
 std::vector<std::string> inherited()
 {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text(*entry);
-        // The session's own variables come from the session, never from the test's caller.
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
-                                 "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=", "SWAYSOCK=", "QT_QPA_PLATFORM="}) {
-            if (text.rfind(name, 0) == 0)
-                goto skip;
-        }
-        entries.push_back(text);
-    skip:;
-    }
-    return entries;
-}
-
-// Polls `ready` every few milliseconds for at most `limit`.
-bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ready();
+    return environmentWithout({
+        "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+        "XDG_SESSION_TYPE", "SWAYSOCK", "QT_QPA_PLATFORM"});
 }
 
 const std::string waylandName = "wayland-vantrel";
@@ -97,7 +77,7 @@ void KWinSession::start()
     bus_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=" + busAddress}, base,
         (runtime_ / "bus.log").string());
-    if (!waitFor([&] { return fs::exists(runtime_ / "bus"); }, std::chrono::seconds(10)))
+    if (!pollUntil([&] { return fs::exists(runtime_ / "bus"); }, std::chrono::seconds(10)))
         throw std::runtime_error("the session bus did not start");
 
     base_ = base;
@@ -125,7 +105,7 @@ void KWinSession::startKWin()
         std::vector<std::string>{kwinProgram, "--virtual", "--xwayland", "--output-count", "2", "--no-lockscreen",
                                  "--socket", waylandName, announce.string()},
         base, (runtime_ / "kwin.log").string());
-    if (!waitFor([&] { return fs::exists(announced) || !kwin_->running(); }, std::chrono::seconds(60)) || !fs::exists(announced))
+    if (!pollUntil([&] { return fs::exists(announced) || !kwin_->running(); }, std::chrono::seconds(60)) || !fs::exists(announced))
         throw std::runtime_error("KWin did not start: " + readFile(runtime_ / "kwin.log").substr(0, 2000));
     const std::string text = readFile(announced);
     const std::string display = firstLine(text);
@@ -134,7 +114,7 @@ void KWinSession::startKWin()
                                         {"DISPLAY", display},
                                         {"XAUTHORITY", authority},
                                         {"XDG_SESSION_TYPE", "wayland"}});
-    if (!waitFor([&] { return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
+    if (!pollUntil([&] { return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
                                           "org.freedesktop.DBus.Peer.Ping"},
                                          environment_)
                                   .exitCode

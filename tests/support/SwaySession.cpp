@@ -17,35 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The unprivileged user the session runs as under root.
-constexpr const char* sessionUser = "vantrel-sway";
-
+// This process's environment without the session's own variables, which come from the session,
+// never from the test's caller.
 std::vector<std::string> inherited()
 {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text(*entry);
-        bool ours = false;
-        // The session's own variables come from the session, never from the test's caller.
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
-                                 "XDG_RUNTIME_DIR=", "XDG_SESSION_TYPE=", "SWAYSOCK=", "I3SOCK=", "QT_QPA_PLATFORM="})
-            ours = ours || text.rfind(name, 0) == 0;
-        if (!ours)
-            entries.push_back(text);
-    }
-    return entries;
+    return environmentWithout({
+        "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+        "XDG_SESSION_TYPE", "SWAYSOCK", "I3SOCK", "QT_QPA_PLATFORM"});
 }
 
-bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ready();
-}
+// The unprivileged user the session runs as under root.
+constexpr const char* sessionUser = "vantrel-sway";
 
 // The first entry of `folder` whose name starts with `prefix` and does not end with `suffix`.
 std::string entryStartingWith(const fs::path& folder, const std::string& prefix, const std::string& notSuffix = {})
@@ -147,7 +129,7 @@ void SwaySession::start()
                                                       {"WLR_RENDERER", "pixman"}});
     sway_ = std::make_unique<ChildProcess>(asUser({"sway", "-c", config.string()}), swayEnvironment,
                                            (runtime_ / "sway.log").string());
-    if (!waitFor([&] { return (!entryStartingWith(runtime_, "sway-ipc.").empty() && fs::exists(announced)) || !sway_->running(); },
+    if (!pollUntil([&] { return (!entryStartingWith(runtime_, "sway-ipc.").empty() && fs::exists(announced)) || !sway_->running(); },
                  std::chrono::seconds(30))
         || !sway_->running())
         throw std::runtime_error("sway did not start (scripts/setup installs sway): "
@@ -158,7 +140,7 @@ void SwaySession::start()
                                         {"WAYLAND_DISPLAY", wayland},
                                         {"DISPLAY", readFile(announced)},
                                         {"XDG_SESSION_TYPE", "wayland"}});
-    if (!waitFor([&] { return swaymsg({"-t", "get_version"}).exitCode == 0; }, std::chrono::seconds(10)))
+    if (!pollUntil([&] { return swaymsg({"-t", "get_version"}).exitCode == 0; }, std::chrono::seconds(10)))
         throw std::runtime_error("sway does not answer on " + socket_);
 }
 

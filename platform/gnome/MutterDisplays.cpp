@@ -67,32 +67,9 @@ MonitorKey monitorKeyAt(DBusMessageIter* iter)
     return key;
 }
 
-// The boolean entry `key` of an a{sv}.
-bool flagIn(DBusMessageIter* dictionary, std::string_view key)
-{
-    if (dbus_message_iter_get_arg_type(dictionary) != DBUS_TYPE_ARRAY)
-        return false;
-    DBusMessageIter entries;
-    dbus_message_iter_recurse(dictionary, &entries);
-    for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&entries)) {
-        DBusMessageIter entry;
-        dbus_message_iter_recurse(&entries, &entry);
-        if (stringAt(&entry) != key)
-            continue;
-        dbus_message_iter_next(&entry);
-        DBusMessageIter variant;
-        dbus_message_iter_recurse(&entry, &variant);
-        if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN)
-            return false;
-        dbus_bool_t value = false;
-        dbus_message_iter_get_basic(&variant, &value);
-        return value;
-    }
-    return false;
-}
-
-// The unsigned entry `key` of an a{sv}; `fallback` without it.
-std::uint32_t numberIn(DBusMessageIter* dictionary, std::string_view key, std::uint32_t fallback)
+// The entry `key` of an a{sv} when it holds a value of D-Bus `type`; `fallback` otherwise.
+template <typename T>
+T entryIn(DBusMessageIter* dictionary, std::string_view key, int type, T fallback)
 {
     if (dbus_message_iter_get_arg_type(dictionary) != DBUS_TYPE_ARRAY)
         return fallback;
@@ -106,9 +83,9 @@ std::uint32_t numberIn(DBusMessageIter* dictionary, std::string_view key, std::u
         dbus_message_iter_next(&entry);
         DBusMessageIter variant;
         dbus_message_iter_recurse(&entry, &variant);
-        if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_UINT32)
+        if (dbus_message_iter_get_arg_type(&variant) != type)
             return fallback;
-        dbus_uint32_t value = 0;
+        T value = fallback;
         dbus_message_iter_get_basic(&variant, &value);
         return value;
     }
@@ -264,7 +241,7 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
             dbus_message_iter_next(&mode); // refresh rate
             dbus_message_iter_next(&mode); // preferred scale
             dbus_message_iter_next(&mode); // supported scales
-            if (flagIn(&mode, "is-current"))
+            if (entryIn<dbus_bool_t>(&mode, "is-current", DBUS_TYPE_BOOLEAN, false))
                 current = {width, height, true};
         }
         physical[key.connector] = {key, current};
@@ -290,7 +267,7 @@ std::optional<std::vector<platform::MonitorDescription>> MutterDisplays::monitor
         logicals.push_back(std::move(logical));
     }
     dbus_message_iter_next(&top);
-    const bool logicalLayoutMode = numberIn(&top, "layout-mode", logicalLayout) == logicalLayout;
+    const bool logicalLayoutMode = entryIn<dbus_uint32_t>(&top, "layout-mode", DBUS_TYPE_UINT32, logicalLayout) == logicalLayout;
 
     // One display per logical monitor (mirrored monitors are one), described by its first monitor.
     std::vector<platform::MonitorDescription> result;

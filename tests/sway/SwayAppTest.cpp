@@ -138,7 +138,10 @@ TEST(SwayAppTest, ThePanelIsPlacedOverTheIpcSocket)
     };
     std::optional<SwayWindow> shown;
     deadline = Clock::now() + std::chrono::seconds(10);
-    while (!((shown = panel()) && shown->floating && shown->frame.y < 100) && Clock::now() < deadline)
+    // Floated, Qt may still draw one frame at the tile's size it was configured with before; the
+    // panel's own width follows a moment later.
+    auto placed = [](const SwayWindow& w) { return w.floating && w.frame.y < 100 && w.frame.width < 400; };
+    while (!((shown = panel()) && placed(*shown)) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_TRUE(shown.has_value()) << testing::readFile(home.path() / "app.log");
     EXPECT_TRUE(shown->floating) << testing::readFile(home.path() / "app.log");

@@ -10,6 +10,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QTimer>
 
@@ -133,8 +134,49 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Event& event)
 
 namespace {
 
-// The root is 0; the menu's actions are 1, 2, … in their order.
+// The root is 0; each of the menu's actions keeps the id it was first given, so that a click the
+// host sends for an entry of a menu that has changed since reaches that entry or none.
 constexpr int rootId = 0;
+
+// Qt's label ("&" marks the access key, "&&" is an ampersand) in the protocol's spelling, where
+// "_" marks it and "__" is an underscore; what follows a tab is the shortcut's column.
+QString protocolLabel(const QString& text)
+{
+    QString label;
+    const QString shown = text.section(QLatin1Char('\t'), 0, 0);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        if (c == QLatin1Char('_')) {
+            label += QLatin1String("__");
+        } else if (c == QLatin1Char('&') && i + 1 < shown.size()) {
+            label += shown.at(i + 1) == QLatin1Char('&') ? QLatin1Char('&') : QLatin1Char('_');
+            if (shown.at(i + 1) == QLatin1Char('&'))
+                ++i;
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
+// The shortcut written after a tab ("Ctrl+Alt+1", as the desktop shows shortcuts) as the protocol
+// sends it: one combination, its modifiers by the protocol's names, the key by its keysym name.
+QList<QStringList> protocolShortcut(const QString& text)
+{
+    const QString written = text.section(QLatin1Char('\t'), 1);
+    if (written.isEmpty())
+        return {};
+    QStringList keys = written.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    for (QString& key : keys) {
+        if (key == QLatin1String("Ctrl"))
+            key = QStringLiteral("Control");
+        else if (key == QLatin1String("Space"))
+            key = QStringLiteral("space");
+        else if (key.size() == 1)
+            key = key.toLower(); // letter keysyms are the lower-case ones
+    }
+    return {keys};
+}
 
 } // namespace
 
@@ -145,7 +187,7 @@ namespace vantrel::app {
 // the properties they read, and the signals that tell them the menu changed. QtDBus looks the
 // argument types of the slots and signals up by the names written here: they are written in full,
 // as registered, without aliases.
-class DBusMenuAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
+class DBusMenuAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -178,9 +220,10 @@ public slots:
             return revision_;
         layout = dbusmenu::Layout{parentId, propertiesOf(parentId, propertyNames), {}};
         if (parentId == rootId && recursionDepth != 0) {
-            const auto entries = actions();
-            for (int i = 0; i < entries.size(); ++i)
-                layout.children.append({i + 1, propertiesOf(i + 1, propertyNames), {}});
+            for (QAction* entry : actions()) {
+                const int id = idOf(entry);
+                layout.children.append({id, propertiesOf(id, propertyNames), {}});
+            }
         }
         return revision_;
     }
@@ -253,8 +296,16 @@ protected:
             switch (event->type()) {
             case QEvent::ActionAdded:
             case QEvent::ActionRemoved:
-                // The ids are places in the menu: they all may have moved.
-                emit LayoutUpdated(++revision_, rootId);
+                if (event->type() == QEvent::ActionRemoved)
+                    ids_.remove(static_cast<QActionEvent*>(event)->action());
+                // One signal for a menu built anew entry by entry.
+                if (!layoutUpdatePending_) {
+                    layoutUpdatePending_ = true;
+                    QTimer::singleShot(0, this, [this] {
+                        layoutUpdatePending_ = false;
+                        emit LayoutUpdated(++revision_, rootId);
+                    });
+                }
                 break;
             case QEvent::ActionChanged:
                 if (const int id = idOf(static_cast<QActionEvent*>(event)->action()))
@@ -268,6 +319,13 @@ protected:
     }
 
 private:
+    // QtDBus keeps the call being answered on the adaptor's parent, not on the adaptor.
+    bool calledFromDBus() const { return exporter_->calledFromDBus(); }
+    void sendErrorReply(QDBusError::ErrorType type, const QString& message) const
+    {
+        exporter_->sendErrorReply(type, message);
+    }
+
     QList<QAction*> actions() const
     {
         return exporter_->menu_ ? exporter_->menu_->actions() : QList<QAction*>();
@@ -275,14 +333,23 @@ private:
 
     QAction* action(int id) const
     {
-        const auto entries = actions();
-        return id >= 1 && id <= entries.size() ? entries.at(id - 1) : nullptr;
+        if (id == rootId)
+            return nullptr;
+        for (QAction* entry : actions())
+            if (ids_.value(entry) == id)
+                return entry;
+        return nullptr;
     }
 
-    int idOf(const QAction* entry) const
+    // The entry's id, given on first sight; 0 for an action that is not in the menu.
+    int idOf(const QAction* entry)
     {
-        const qsizetype index = actions().indexOf(entry);
-        return index < 0 ? 0 : int(index) + 1;
+        if (!actions().contains(const_cast<QAction*>(entry)))
+            return 0;
+        auto known = ids_.constFind(entry);
+        if (known == ids_.constEnd())
+            known = ids_.insert(entry, nextId_++);
+        return *known;
     }
 
     // True for the root and the menu's entries; otherwise answers the call with an error.
@@ -307,10 +374,9 @@ private:
                 properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
             } else {
                 properties.insert(QStringLiteral("type"), QStringLiteral("standard"));
-                // An underscore marks the access key in this protocol, "&" in Qt's.
-                QString label = entry->text();
-                label.replace(QLatin1Char('_'), QLatin1String("__")).replace(QLatin1Char('&'), QLatin1Char('_'));
-                properties.insert(QStringLiteral("label"), label);
+                properties.insert(QStringLiteral("label"), protocolLabel(entry->text()));
+                if (const QList<QStringList> shortcut = protocolShortcut(entry->text()); !shortcut.isEmpty())
+                    properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
                 if (entry->isCheckable()) {
                     properties.insert(QStringLiteral("toggle-type"),
                                       entry->actionGroup() && entry->actionGroup()->isExclusive()
@@ -346,6 +412,9 @@ private:
     DBusMenuExporter* exporter_;
     // Counts the layouts sent; a new one each time the menu's entries change.
     uint revision_ = 1;
+    bool layoutUpdatePending_ = false;
+    QHash<const QAction*, int> ids_;
+    int nextId_ = 1;
 };
 
 DBusMenuExporter::DBusMenuExporter(QMenu& menu, QObject* parent)
@@ -359,6 +428,7 @@ DBusMenuExporter::DBusMenuExporter(QMenu& menu, QObject* parent)
     qDBusRegisterMetaType<QList<dbusmenu::RemovedProperties>>();
     qDBusRegisterMetaType<dbusmenu::Event>();
     qDBusRegisterMetaType<QList<dbusmenu::Event>>();
+    qDBusRegisterMetaType<QList<QStringList>>(); // the "shortcut" property, aas
     new DBusMenuAdaptor(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QPointer>
 
@@ -10,11 +11,11 @@ class QMenu;
 
 namespace vantrel::app {
 
-// A flat QMenu (entries and separators) exported over com.canonical.dbusmenu, the menu protocol
-// of StatusNotifierItem hosts: Xfce's panel shows an item's menu only through it and offers its
-// own on a right click otherwise. Qt's exporter is private API and the Qt library for the
+// A flat QMenu (entries, each with the shortcut its text names after a tab, and separators)
+// exported over com.canonical.dbusmenu, the menu protocol of StatusNotifierItem hosts: Xfce's panel
+// shows an item's menu only through it and offers its own on a right click otherwise. Qt's exporter is private API and the Qt library for the
 // protocol has no Qt 6 build in Debian 12; a tray menu of a few entries needs only this much.
-class DBusMenuExporter final : public QObject {
+class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     static constexpr const char* objectPath = "/MenuBar";

@@ -4,6 +4,8 @@
 #include "app/tray/MenuBarIcon.h"
 #include "app/tray/StatusNotifierItem.h"
 #include "app/tray/TrayColors.h"
+#include "core/engine/QuickApplyList.h"
+#include "core/records/DisplaySignature.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -85,13 +87,14 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
     , prepareEngine_(std::move(prepareEngine))
     , bus_(QDBusConnection::sessionBus())
 {
-    menu_.addAction(tr("パネルを開く"), this, [this] {
-        showPanel();
-        openedFromMenu_.start();
-        focusTakenBack_ = false;
+    // The menu's layouts follow the store and the connected displays, read once per settled change.
+    connectedSignature_ = core::signature(model_.monitor().currentDisplays());
+    rebuildMenu();
+    connect(&model_, &AppModel::workspacesChanged, this, &TrayPanel::rebuildMenu);
+    connect(&model_, &AppModel::displaysUpdated, this, [this] {
+        connectedSignature_ = core::signature(model_.monitor().currentDisplays());
+        rebuildMenu();
     });
-    menu_.addSeparator();
-    menu_.addAction(tr("終了"), qApp, &QCoreApplication::quit);
     // An XEmbed tray embeds the icon a moment after it is shown; its colours are read then.
     iconColourRetry_.setInterval(iconColourRetryMs);
     connect(&iconColourRetry_, &QTimer::timeout, this, [this, attempts = 0]() mutable {
@@ -114,6 +117,46 @@ TrayPanel::TrayPanel(AppModel& model, std::function<void(QQmlEngine&)> prepareEn
     connect(&releaseTimer_, &QTimer::timeout, this, &TrayPanel::releasePanel);
     // The event loop has ended when the rest is taken down: what the user sees goes now.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TrayPanel::removeIcon);
+}
+
+void TrayPanel::rebuildMenu()
+{
+    menu_.clear();
+    const auto& workspaces = model_.workspaces();
+    const core::QuickApplyList list =
+        core::quickApplyList(workspaces, connectedSignature_, menuLayoutLimit);
+    const auto addLayouts = [&](const std::vector<std::size_t>& indexes) {
+        if (indexes.empty())
+            return;
+        for (const std::size_t index : indexes) {
+            const core::Workspace& workspace = workspaces[index];
+            // "&" would mark an access key and a tab would start the shortcut's column.
+            QString label = QString::fromStdString(workspace.name)
+                                .replace(QLatin1Char('&'), QLatin1String("&&"))
+                                .replace(QLatin1Char('\t'), QLatin1Char(' '));
+            if (workspace.hotKey)
+                label += QLatin1Char('\t') + QString::fromStdString(workspace.hotKey->displayString());
+            // By name, not by place: the list may change while the host still shows the old one.
+            menu_.addAction(label, this, [this, name = QString::fromStdString(workspace.name)] { model_.apply(name); });
+        }
+        menu_.addSeparator();
+    };
+    addLayouts(list.forConnectedDisplays);
+    addLayouts(list.others);
+    if (list.leftOut > 0) {
+        menu_.addAction(tr("その他のレイアウト（%n）…", nullptr, int(list.leftOut)), this, &TrayPanel::showPanelFromMenu);
+        menu_.addSeparator();
+    }
+    menu_.addAction(tr("パネルを開く"), this, &TrayPanel::showPanelFromMenu);
+    menu_.addSeparator();
+    menu_.addAction(tr("終了"), qApp, &QCoreApplication::quit);
+}
+
+void TrayPanel::showPanelFromMenu()
+{
+    showPanel();
+    openedFromMenu_.start();
+    focusTakenBack_ = false;
 }
 
 void TrayPanel::setReleaseDelay(std::chrono::milliseconds delay)

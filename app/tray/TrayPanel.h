@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QDBusServiceWatcher;
 class QQmlEngine;
@@ -29,8 +31,8 @@ class StatusNotifierItem;
 // kept inside the screen's available area, hidden when it loses the focus or on Escape. The
 // panel is built when it opens; once it has stayed closed for the release delay its scene and
 // QML engine go (most of the application's memory) and the next opening builds them again,
-// keeping the text typed into the name field. A small menu (パネルを開く, 終了) answers the right
-// click. When the application quits, the icon goes first.
+// keeping the text typed into the name field. A small menu answers the right click: the layouts,
+// each applying on a click, then パネルを開く and 終了. When the application quits, the icon goes first.
 //
 // Where a StatusNotifierItem host shows the session's items, the icon is our own item on the
 // session bus, which learns where the icon was clicked; otherwise it is Qt's tray icon, embedded
@@ -57,6 +59,8 @@ public:
     QQuickView* panelWindow() const { return view_.get(); }
     // How long the closed panel keeps its scene.
     static constexpr std::chrono::seconds defaultReleaseDelay{30};
+    // Layouts listed in the menu at most; the panel lists them all.
+    static constexpr std::size_t menuLayoutLimit = 15;
     void setReleaseDelay(std::chrono::milliseconds delay);
 
 public slots:
@@ -75,6 +79,10 @@ private slots:
     void chooseTrayProtocol();
 
 private:
+    // The right click's menu: the layouts (those saved for the displays connected now first, each
+    // applying on a click, its shortcut beside it), then パネルを開く and 終了.
+    void rebuildMenu();
+    void showPanelFromMenu();
     void ensurePanel();
     void releasePanel();
     // The icon leaves the tray at once, before the rest of the application is taken down.
@@ -101,6 +109,7 @@ private:
     QString iconThemePath_;
     bool iconWanted_ = false;
     QMenu menu_;
+    std::vector<std::string> connectedSignature_;
     std::unique_ptr<QQuickView> view_;
     // Releases the closed panel's scene; the name field's text waits here for the next one.
     QTimer releaseTimer_;

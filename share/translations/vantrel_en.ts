@@ -532,6 +532,13 @@
         <source>Layout Vantrel のパネル</source>
         <translation>Layout Vantrel panel</translation>
     </message>
+    <message numerus="yes">
+        <source>その他のレイアウト（%n）…</source>
+        <translation>
+            <numerusform>%n more layout…</numerusform>
+            <numerusform>%n more layouts…</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TutorialBubble</name>

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -263,6 +264,8 @@ protected:
         int id = 0;
         std::string label;
         bool separator = false;
+        // The "shortcut" property, each key of the combination, joined with "+".
+        std::string shortcut;
     };
 
     // The top level of the item's exported menu (com.canonical.dbusmenu GetLayout).
@@ -294,6 +297,10 @@ protected:
             child.endStructure();
             entry.label = properties.value(QStringLiteral("label")).toString().toStdString();
             entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+            if (properties.contains(QStringLiteral("shortcut"))) {
+                for (const QStringList& keys : qdbus_cast<QList<QStringList>>(properties.value(QStringLiteral("shortcut"))))
+                    entry.shortcut += keys.join(QLatin1Char('+')).toStdString();
+            }
             entries.push_back(entry);
         }
         root.endArray();
@@ -441,6 +448,57 @@ TEST_F(StatusNotifierEndToEnd, PanelAndMenuOpenWhereTheHostSays)
     ASSERT_TRUE(pumpUntil([&] { return !panel().has_value(); }, 5s));
     menuClick(menuPath, entries[2].id, false);
     EXPECT_TRUE(pumpUntil([&] { return !app_->running(); })) << "終了 did not end the application";
+}
+
+// The menu lists the layouts saved for the displays connected now, then the others, each with
+// its shortcut as the protocol spells it and its name as written; a click applies the layout.
+// When the layouts change the host is told, and a click sent for an entry of the menu it showed
+// before reaches nothing rather than another layout.
+TEST_F(StatusNotifierEndToEnd, TheMenuAppliesTheLayoutsWithTheirShortcutsShown)
+{
+    const core::Rect editorFrame{60, 80, 700, 500};
+    const auto editor = desktop_->createWindow({.wmClass = "Editor", .pid = 5401, .title = "notes.txt", .frame = editorFrame});
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {VANTRELCTL_PATH, "save", "Desk"}, {VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+d"},
+             {VANTRELCTL_PATH, "save", "A_b & c"}}) {
+        const ProcessResult done = run(command);
+        ASSERT_EQ(done.exitCode, 0) << done.out << done.err;
+    }
+    // A layout of other displays, written before the others.
+    const fs::path file = *home_ / "data/Vantrel/workspaces.json";
+    std::string stored = readFile(file);
+    ASSERT_EQ(stored.front(), '[');
+    stored.insert(1, R"({"displaySignature":["elsewhere"],"name":"Elsewhere","windows":[]},)");
+    std::ofstream(file) << stored;
+    ASSERT_TRUE(desktop_->moveTo(editor, {400, 300, 500, 400}));
+
+    startApp();
+    ASSERT_TRUE(pumpUntil([&] { return !watcher_.items.empty(); }, 20s)) << "the item did not register";
+    const QString menuPath = QStringLiteral("/MenuBar");
+    std::vector<MenuEntry> entries = menuLayout(menuPath);
+    std::vector<std::string> shown;
+    for (const MenuEntry& entry : entries)
+        shown.push_back(entry.separator ? "-" : entry.label + (entry.shortcut.empty() ? "" : " " + entry.shortcut));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Desk Control+Alt+d", "A__b & c", "-", "Elsewhere", "-", "パネルを開く", "-",
+                                               "終了"}));
+    ASSERT_EQ(entries.size(), 8u);
+
+    // The list changes (Elsewhere goes): the old ids no longer reach any entry.
+    const int oldElsewhere = entries[3].id;
+    const ProcessResult deleted = run({VANTRELCTL_PATH, "delete", "Elsewhere"});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+    ASSERT_TRUE(pumpUntil([&] { return menuLayout(menuPath).size() == 6u; })) << "the menu kept Elsewhere";
+    const QDBusMessage stale = callMenu(menuPath, QStringLiteral("Event"),
+                                        {oldElsewhere, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(stale.type(), QDBusMessage::ErrorMessage);
+    EXPECT_NE(desktop_->frameOf(editor), editorFrame);
+
+    entries = menuLayout(menuPath);
+    ASSERT_EQ(entries[0].label, "Desk");
+    menuClick(menuPath, entries[0].id, false);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(editor) == editorFrame; }, 10s))
+        << "clicking Desk did not apply it";
+    EXPECT_TRUE(app_->running());
 }
 
 // A watcher that refuses the item: the application falls back to Qt's tray icon, which asks the

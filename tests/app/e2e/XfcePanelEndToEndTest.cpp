@@ -149,29 +149,44 @@ protected:
              std::to_string(button)});
     }
 
+    // Starts the application and finds its icon in Xfce's panel.
+    void startApp()
+    {
+        app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
+                                              (*home_ / "app.log").string());
+        ASSERT_TRUE(VirtualDesktop::waitUntil(
+            [&] { return registeredItems().find("StatusNotifierItem-") != std::string::npos; }, 20s))
+            << "the item did not register with the panel";
+        bar_ = xfcePanel();
+        ASSERT_TRUE(bar_.has_value()) << "no panel window";
+        // The tray is the panel's last square; its only icon fills it.
+        icon_ = {bar_->x + bar_->width - bar_->height / 2, bar_->y + bar_->height / 2};
+    }
+
     enum class Entry { First, Last };
 
-    // Opens the icon's menu by a right click and clicks an entry of it. Until the panel has drawn
-    // the icon a click meets nothing, and a menu opened before the host has read ours holds less
-    // than our two entries with a separator between them: such a menu is closed and the click
-    // repeated. The entry is clicked, not reached with the keyboard: keys sent before GTK's menu
-    // holds the keyboard grab are lost, while a click on the mapped menu always reaches it. The
-    // first entry fills the menu's upper half, the last its lower one.
-    void chooseFromMenu(Entry entry)
+    // Opens the icon's menu by a right click and clicks its first or last entry. Until the panel
+    // has drawn the icon a click meets nothing, and a menu opened before the host has read ours
+    // holds less than our `entries` entries: such a menu is closed and the click repeated. The
+    // entry is clicked, not reached with the keyboard: keys sent before GTK's menu holds the
+    // keyboard grab are lost, while a click on the mapped menu always reaches it. Entries are
+    // about 28 pixels high; the first one's middle is near the menu's top, the last one's near
+    // its bottom.
+    void chooseFromMenu(Entry entry, int entries = 2)
     {
-        constexpr int twoEntriesHeight = 56;
+        constexpr int entryHeight = 28;
         std::optional<WindowGeometry> menu;
         ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
             clickIcon(3);
             if (!VirtualDesktop::waitUntil([&] { return (menu = hostMenu()).has_value(); }, 3s))
                 return false;
-            if (menu->height >= twoEntriesHeight)
+            if (menu->height >= entryHeight * entries)
                 return true;
             run({"xdotool", "key", "Escape"});
             VirtualDesktop::waitUntil([&] { return !hostMenu().has_value(); }, 3s);
             return false;
         }, 30s)) << "the panel showed no menu with our entries for the icon";
-        const int y = menu->y + menu->height * (entry == Entry::First ? 1 : 3) / 4;
+        const int y = entry == Entry::First ? menu->y + entryHeight / 2 + 2 : menu->y + menu->height - entryHeight / 2 - 2;
         run({"xdotool", "mousemove", std::to_string(menu->x + menu->width / 2), std::to_string(y), "click", "1"});
         EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return !hostMenu().has_value(); }, 5s));
     }
@@ -182,6 +197,7 @@ protected:
     std::unique_ptr<ChildProcess> busDaemon_;
     std::unique_ptr<ChildProcess> panel_;
     std::unique_ptr<ChildProcess> app_;
+    std::optional<WindowGeometry> bar_;
     // The middle of the icon in the panel.
     std::pair<int, int> icon_;
 };
@@ -191,15 +207,8 @@ protected:
 // application and takes the icon away.
 TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
 {
-    app_ = std::make_unique<ChildProcess>(std::vector<std::string>{LAYOUT_VANTREL_PATH}, environment_,
-                                          (*home_ / "app.log").string());
-    ASSERT_TRUE(VirtualDesktop::waitUntil(
-        [&] { return registeredItems().find("StatusNotifierItem-") != std::string::npos; }, 20s))
-        << "the item did not register with the panel";
-    const std::optional<WindowGeometry> bar = xfcePanel();
-    ASSERT_TRUE(bar.has_value()) << "no panel window";
-    // The tray is the panel's last square; its only icon fills it.
-    icon_ = {bar->x + bar->width - bar->height / 2, bar->y + bar->height / 2};
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    const std::optional<WindowGeometry> bar = bar_;
     EXPECT_FALSE(trayIconAmong(visibleWindowsOfClass("layout-vantrel", environment_)).has_value())
         << "an XEmbed icon beside the item";
 
@@ -234,6 +243,27 @@ TEST_F(XfcePanelEndToEnd, MenuEntriesChosenInThePanelAct)
     EXPECT_TRUE(VirtualDesktop::waitUntil(
         [&] { return registeredItems().find("StatusNotifierItem-") == std::string::npos; }, 10s))
         << "the icon stayed in the panel";
+}
+
+// A layout in two clicks: the right click's menu lists the saved layouts above パネルを開く, with
+// their shortcuts, and choosing one applies it.
+TEST_F(XfcePanelEndToEnd, ALayoutChosenInThePanelsMenuIsApplied)
+{
+    const core::Rect editorFrame{60, 80, 700, 500};
+    const core::Rect movedFrame{400, 300, 500, 400};
+    const auto editor = desktop_->createWindow({.wmClass = "Editor", .pid = 5301, .title = "notes.txt", .frame = editorFrame});
+    ASSERT_NO_FATAL_FAILURE(startApp());
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {VANTRELCTL_PATH, "save", "Desk"}, {VANTRELCTL_PATH, "shortcut", "Desk", "ctrl+alt+1"}}) {
+        const ProcessResult done = run(command);
+        ASSERT_EQ(done.exitCode, 0) << done.out << done.err;
+    }
+    ASSERT_TRUE(desktop_->moveTo(editor, movedFrame));
+
+    chooseFromMenu(Entry::First, 3); // Desk, パネルを開く, 終了
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return desktop_->frameOf(editor) == editorFrame; }, 10s))
+        << "choosing Desk in the panel's menu did not apply it";
+    EXPECT_FALSE(ourPanel().has_value());
 }
 
 } // namespace

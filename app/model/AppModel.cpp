@@ -40,6 +40,7 @@ QVariantMap AppModel::entryOf(const core::Workspace& workspace)
         {QStringLiteral("hasHotKey"), workspace.hotKey.has_value()},
         {QStringLiteral("windowCount"), static_cast<qlonglong>(workspace.windows.size())},
         {QStringLiteral("launchMissingApps"), workspace.launchMissingApps},
+        {QStringLiteral("placeOpeningWindows"), workspace.placeOpeningWindows},
     };
 }
 
@@ -92,11 +93,19 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     controller_ = std::make_unique<core::WorkspaceController>(*store_, backend_, *hotKeys_, scope,
                                                               core::PermissionState::ready,
                                                               displays, onScreen);
+    if (platform.windowWatch) {
+        sharedWatch_ = std::make_unique<core::SharedWindowWatch>(*platform.windowWatch);
+        launchingWatch_ = sharedWatch_->client();
+        placingWatch_ = sharedWatch_->client();
+        openingPlacer_ = std::make_unique<core::OpeningWindowPlacer>(backend_, *placingWatch_, queue_, displays);
+    }
     if (platform.appLauncher) {
         launching_ = std::make_unique<core::LaunchingApply>(backend_, *platform.appLauncher, queue_, scope,
                                                             displays, onScreen);
-        launching_->watchWindowsWith(platform.windowWatch);
+        launching_->watchWindowsWith(launchingWatch_.get());
     }
+    connectedSignature_ = core::signature(monitor_->currentDisplays());
+    followOpeningWindows();
 
     // 9. Display changes.
     std::weak_ptr<AppModel*> weak = self_;
@@ -186,6 +195,15 @@ void AppModel::reloadWorkspaces()
     workspaces_ = store_->workspaces();
     rows_->update(workspaces_);
     emit workspacesChanged();
+    followOpeningWindows();
+}
+
+void AppModel::followOpeningWindows()
+{
+    if (!openingPlacer_)
+        return;
+    const auto chosen = core::OpeningWindowPlacer::choose(workspaces_, connectedSignature_, appliedLast_);
+    openingPlacer_->follow(chosen ? std::optional(workspaces_[*chosen]) : std::nullopt);
 }
 
 bool AppModel::reportUnwritten()
@@ -285,16 +303,22 @@ void AppModel::shortcutTriggered(const std::string& name)
 void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
 {
     ++displayRevision_;
+    connectedSignature_ = core::signature(displays);
     emit displaysUpdated();
     // Only a layout the user turned launching on for starts anything after a display change.
     const auto matched = autoApply_ ? store_->match(core::signature(displays)) : std::nullopt;
     const bool launch = matched && matched->launchMissingApps;
     controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater(launch ? matched : std::nullopt));
+    if (matched)
+        appliedLast_ = matched->name;
+    followOpeningWindows();
 }
 
 void AppModel::applyWorkspace(const core::Workspace& workspace, bool launch)
 {
     controller_->applyAsync(workspace, reportLater(launch ? std::optional(workspace) : std::nullopt));
+    appliedLast_ = workspace.name;
+    followOpeningWindows();
 }
 
 bool AppModel::launchMissing(const core::Workspace& workspace, std::int64_t movedAtOnce,
@@ -490,13 +514,23 @@ void AppModel::applyLaunching(const QString& name)
 
 void AppModel::setLaunchMissingApps(const QString& name, bool on)
 {
+    setSwitch(name, &core::WorkspaceStore::setLaunchMissingApps, on);
+}
+
+void AppModel::setSwitch(const QString& name, bool (core::WorkspaceStore::*set)(bool, std::string_view), bool on)
+{
     if (const auto workspace = find(name)) {
-        whenWritable([this, on, stored = workspace->name] {
-            if (store_->setLaunchMissingApps(on, stored))
+        whenWritable([this, set, on, stored = workspace->name] {
+            if (((*store_).*set)(on, stored))
                 reloadWorkspaces();
             reportUnwritten();
         });
     }
+}
+
+void AppModel::setPlaceOpeningWindows(const QString& name, bool on)
+{
+    setSwitch(name, &core::WorkspaceStore::setPlaceOpeningWindows, on);
 }
 
 void AppModel::overwrite(const QString& name)

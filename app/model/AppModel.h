@@ -7,6 +7,8 @@
 #include "core/engine/WorkspaceController.h"
 #include "core/launch/AppLauncher.h"
 #include "core/launch/LaunchingApply.h"
+#include "core/launch/OpeningWindowPlacer.h"
+#include "core/windows/SharedWindowWatch.h"
 #include "core/onboarding/OnboardingFlow.h"
 #include "core/onboarding/PermissionGuide.h"
 #include "core/records/Workspace.h"
@@ -74,7 +76,7 @@ class AppModel : public QObject {
     QML_UNCREATABLE("Created once by the application")
 
     // Each entry: {name, shortcut (display text, empty when none), hasHotKey, windowCount,
-    // launchMissingApps}.
+    // launchMissingApps, placeOpeningWindows}.
     Q_PROPERTY(QVariantList workspaces READ workspaceList NOTIFY workspacesChanged)
     // The same entries as a list model (WorkspaceListModel) that changes row by row: the panel's
     // list shows this one.
@@ -152,6 +154,10 @@ public:
     // Applies `workspace`; with `launch`, then starts its missing applications and shows the
     // progress and the outcome in the status line as the run goes on (it never waits).
     void applyWorkspace(const core::Workspace& workspace, bool launch);
+    // Sets one of the row's remembered switches in the store.
+    void setSwitch(const QString& name, bool (core::WorkspaceStore::*set)(bool, std::string_view), bool on);
+    // Follows the layout whose opening windows are placed now (see OpeningWindowPlacer::choose).
+    void followOpeningWindows();
     // The launching half alone, after an apply that moved `movedAtOnce` windows; `scope` holds for
     // the whole run when given, and `finished` hears the outcome after the status line. False
     // when this model cannot start applications (`finished` is then not called).
@@ -197,6 +203,9 @@ public:
     Q_INVOKABLE void applyLaunching(const QString& name);
     // The row's remembered choice: its apply (button, shortcut, display change) also launches.
     Q_INVOKABLE void setLaunchMissingApps(const QString& name, bool on);
+    // "開いたウィンドウも配置する" of a row: while its displays are connected, windows of its
+    // applications that open later go to their places.
+    Q_INVOKABLE void setPlaceOpeningWindows(const QString& name, bool on);
     // "現在の配置で上書き" of a row: saves under the row's name without asking.
     Q_INVOKABLE void overwrite(const QString& name);
     Q_INVOKABLE void deleteWorkspace(const QString& name);
@@ -268,7 +277,16 @@ private:
     // The status line says the workspace file cannot be read.
     bool unreadableWarned_ = false;
     std::unique_ptr<core::WorkspaceController> controller_;
+    // The window watch serves the launching apply and the placing of opening windows.
+    std::unique_ptr<core::SharedWindowWatch> sharedWatch_;
+    std::unique_ptr<core::WindowWatch> launchingWatch_;
+    std::unique_ptr<core::WindowWatch> placingWatch_;
     std::unique_ptr<core::LaunchingApply> launching_;
+    std::unique_ptr<core::OpeningWindowPlacer> openingPlacer_;
+    // For the placing of opening windows: the displays connected at the last settled change and
+    // the layout applied last.
+    std::vector<std::string> connectedSignature_;
+    std::optional<std::string> appliedLast_;
 
     // Queued work and callbacks hold this weakly and do nothing once the model is gone.
     std::shared_ptr<AppModel*> self_;

@@ -19,6 +19,9 @@ struct Workspace {
     std::vector<WindowEntry> windows;
     std::optional<KeyCombo> hotKey;
     bool launchMissingApps = false;
+    // While its displays are connected, windows of its applications that open later go to their
+    // entries' frames as they appear (off unless the user turned it on).
+    bool placeOpeningWindows = false;
 
     friend bool operator==(const Workspace& a, const Workspace& b)
     {
@@ -29,7 +32,7 @@ struct Workspace {
                               return text::canonicallyEqual(x, y);
                           })
             && a.windows == b.windows && a.hotKey == b.hotKey
-            && a.launchMissingApps == b.launchMissingApps;
+            && a.launchMissingApps == b.launchMissingApps && a.placeOpeningWindows == b.placeOpeningWindows;
     }
 };
 

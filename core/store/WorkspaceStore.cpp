@@ -593,12 +593,22 @@ bool WorkspaceStore::setHotKey(std::optional<KeyCombo> combo, std::string_view n
 
 bool WorkspaceStore::setLaunchMissingApps(bool on, std::string_view name)
 {
+    return setSwitch(&Workspace::launchMissingApps, on, name);
+}
+
+bool WorkspaceStore::setPlaceOpeningWindows(bool on, std::string_view name)
+{
+    return setSwitch(&Workspace::placeOpeningWindows, on, name);
+}
+
+bool WorkspaceStore::setSwitch(bool Workspace::*which, bool on, std::string_view name)
+{
     bool set = false;
     commit([&] {
         const auto found = findExact(name);
         if (found == workspaces_.end())
             return false;
-        found->launchMissingApps = on;
+        (*found).*which = on;
         set = true;
         return true;
     });

@@ -161,6 +161,8 @@ public:
     // Turns launching missing applications on or off for the layout named exactly `name`. False
     // when there is no such layout. A later save over the layout keeps the choice.
     bool setLaunchMissingApps(bool on, std::string_view name);
+    // The same for placing the windows of its applications that open later.
+    bool setPlaceOpeningWindows(bool on, std::string_view name);
 
     // Name → shortcut of every layout that has one. Of two layouts with exactly the same name
     // (only possible in a hand-edited file) the first one's shortcut is kept.
@@ -171,6 +173,9 @@ public:
 
 private:
     enum class ReadResult { unchanged, changed, unreadable, failed };
+
+    // Sets one of a layout's on/off switches; false when there is no layout named exactly `name`.
+    bool setSwitch(bool Workspace::*which, bool on, std::string_view name);
 
     void load();
     ReadResult readAgain(int* error);

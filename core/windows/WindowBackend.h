@@ -24,6 +24,10 @@ struct LiveWindow {
     std::string title;
     Rect frame;
     TilingPlace tiling = {};
+    // The window system's own name for the window (X11 window, sway container, compositor id),
+    // the same in every listing while the window is open; empty where the backend has none. It
+    // tells a window that opened since an earlier listing; comparisons of listings leave it out.
+    std::string handle = {};
 
     // The process identifier at the start of `id`, when it reads as a signed 32-bit number.
     std::optional<std::int32_t> pid() const;

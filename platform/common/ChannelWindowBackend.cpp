@@ -138,6 +138,7 @@ std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::read(const s
             if (!onlyBundleIDs)
                 name = DesktopEntries::applicationName(appId).value_or(resourceClass.empty() ? appId : resourceClass);
             snapshot.windows.push_back({std::move(id), appId, std::move(name), textOf(w, "title"), frame});
+            snapshot.windows.back().handle = textOf(w, "id");
         }
     }
     onScreenOfListing_ = snapshot.onScreen;

@@ -133,6 +133,7 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
                 name = platform::DesktopEntries::applicationName(w.appId).value_or(w.windowClass.empty() ? w.appId : w.windowClass);
             snapshot.windows.push_back({std::move(id), std::move(*appId), std::move(name), w.title, w.frame,
                                         core::TilingPlace{w.floating, w.workspace}});
+            snapshot.windows.back().handle = std::to_string(w.conId);
         }
     }
     onScreenOfListing_ = snapshot.onScreen;

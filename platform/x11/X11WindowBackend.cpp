@@ -138,6 +138,7 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
                 name = platform::DesktopEntries::applicationName(w.applicationId)
                            .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
             result.push_back({std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame});
+            result.back().handle = std::to_string(w.window);
         }
     }
     return result;

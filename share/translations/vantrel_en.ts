@@ -768,6 +768,10 @@
         <source>%1 を適用</source>
         <translation>Apply %1</translation>
     </message>
+    <message>
+        <source>開いたウィンドウも配置する</source>
+        <translation>Also place windows as they open</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

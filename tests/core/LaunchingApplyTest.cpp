@@ -2,6 +2,7 @@
 
 #include "core/engine/OutcomeText.h"
 #include "tests/fakes/ManualMainQueue.h"
+#include "tests/fakes/ManualWindowWatch.h"
 #include "tests/fakes/RecordingAppLauncher.h"
 #include "tests/fakes/ScriptedWindowBackend.h"
 
@@ -239,25 +240,7 @@ TEST_F(LaunchingApplyTest, ANewRunEndsTheOneBeforeWhichReportsWhatItCameTo)
     EXPECT_EQ(earlier.size(), 1u) << "reported once";
 }
 
-// Stands in for the window system's change reports.
-class ManualWindowWatch : public WindowWatch {
-public:
-    void start(Changed receiver) override
-    {
-        ++starts;
-        changed = std::move(receiver);
-    }
-    void stop() override { changed = nullptr; }
-    bool watching() const { return changed != nullptr; }
-    void report()
-    {
-        if (changed)
-            changed();
-    }
-
-    Changed changed;
-    int starts = 0;
-};
+using fakes::ManualWindowWatch;
 
 TEST_F(LaunchingApplyTest, WithAWindowWatchItLooksOnlyWhenAWindowChanged)
 {

@@ -232,49 +232,69 @@ TEST(WorkspaceJson, EscapesOnlyWhatJsonRequires)
     }
 }
 
-// A layout that launches its missing applications carries the member between hotKey and name;
-// every other layout is written byte for byte as files were written before the member existed.
-TEST(WorkspaceJson, LaunchSwitchIsWrittenOnlyWhenOnInKeyOrder)
+// The layout's switches: a layout with one on carries its member in key order (launching between
+// hotKey and name, placing opening windows between name and windows); every other layout is written
+// byte for byte as files were written before the members existed.
+struct Switch {
+    const char* member;
+    bool Workspace::*field;
+    const char* before; // the member it is written before
+};
+constexpr Switch switches[] = {
+    {"launchMissingApps", &Workspace::launchMissingApps, "name"},
+    {"placeOpeningWindows", &Workspace::placeOpeningWindows, "windows"},
+};
+
+TEST(WorkspaceJson, SwitchesAreWrittenOnlyWhenOnInKeyOrder)
 {
-    Workspace off = workWithShortcut();
-    Workspace on = off;
-    on.launchMissingApps = true;
-    const std::string offText = WorkspaceJson::encode({off}).value();
-    const std::string onText = WorkspaceJson::encode({on}).value();
+    for (const Switch& flag : switches) {
+        SCOPED_TRACE(flag.member);
+        Workspace off = workWithShortcut();
+        Workspace on = off;
+        on.*flag.field = true;
+        const std::string offText = WorkspaceJson::encode({off}).value();
+        const std::string onText = WorkspaceJson::encode({on}).value();
 
-    EXPECT_EQ(offText.find("launchMissingApps"), std::string::npos);
-    std::string expected = offText;
-    expected.insert(expected.find("    \"name\""), "    \"launchMissingApps\": true,\n");
-    EXPECT_EQ(onText, expected);
+        EXPECT_EQ(offText.find(flag.member), std::string::npos);
+        std::string expected = offText;
+        expected.insert(expected.find("    \"" + std::string(flag.before) + "\""),
+                        "    \"" + std::string(flag.member) + "\": true,\n");
+        EXPECT_EQ(onText, expected);
 
-    const auto decoded = WorkspaceJson::decode(onText);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->front(), on);
-    EXPECT_EQ(WorkspaceJson::decode(offText).value().front(), off);
+        const auto decoded = WorkspaceJson::decode(onText);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->front(), on);
+        EXPECT_EQ(WorkspaceJson::decode(offText).value().front(), off);
+    }
 }
 
-TEST(WorkspaceJson, LaunchSwitchReadsAbsentAsOffAndOnlyBooleans)
+TEST(WorkspaceJson, SwitchesReadAbsentAsOffAndOnlyBooleans)
 {
     auto file = [](const std::string& member) {
         return R"([{"displaySignature":[],)" + member + R"("name":"A","windows":[]}])";
     };
     const std::pair<const char*, std::optional<bool>> cases[] = {
         {"", false},
-        {R"("launchMissingApps":true,)", true},
-        {R"("launchMissingApps":false,)", false},
-        {R"("launchMissingApps" : true ,)", true},
-        {R"("launchMissingApps":null,)", std::nullopt},
-        {R"("launchMissingApps":1,)", std::nullopt},
-        {R"("launchMissingApps":"true",)", std::nullopt},
-        {R"("launchMissingApps":tru,)", std::nullopt},
-        {R"("launchMissingApps":{},)", std::nullopt},
+        {R"("MEMBER":true,)", true},
+        {R"("MEMBER":false,)", false},
+        {R"("MEMBER" : true ,)", true},
+        {R"("MEMBER":null,)", std::nullopt},
+        {R"("MEMBER":1,)", std::nullopt},
+        {R"("MEMBER":"true",)", std::nullopt},
+        {R"("MEMBER":tru,)", std::nullopt},
+        {R"("MEMBER":{},)", std::nullopt},
     };
-    for (const auto& [member, expected] : cases) {
-        SCOPED_TRACE(member);
-        const auto decoded = WorkspaceJson::decode(file(member));
-        ASSERT_EQ(decoded.has_value(), expected.has_value());
-        if (decoded) {
-            EXPECT_EQ(decoded->front().launchMissingApps, *expected);
+    for (const Switch& flag : switches) {
+        for (const auto& [pattern, expected] : cases) {
+            std::string member = pattern;
+            if (const auto at = member.find("MEMBER"); at != std::string::npos)
+                member.replace(at, 6, flag.member);
+            SCOPED_TRACE(member);
+            const auto decoded = WorkspaceJson::decode(file(member));
+            ASSERT_EQ(decoded.has_value(), expected.has_value());
+            if (decoded) {
+                EXPECT_EQ(decoded->front().*flag.field, *expected);
+            }
         }
     }
 }

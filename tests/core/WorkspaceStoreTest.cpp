@@ -279,20 +279,33 @@ TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)
     EXPECT_EQ(reloaded(), store.workspaces());
 }
 
-TEST_F(WorkspaceStoreTest, LaunchSwitchIsSetByExactNameAndSurvivesASaveOver)
+TEST_F(WorkspaceStoreTest, SwitchesAreSetByExactNameAndSurviveASaveOver)
 {
-    WorkspaceStore store(file_);
-    store.save(layout("Work"));
-    EXPECT_FALSE(store.setLaunchMissingApps(true, "work")) << "names are exact";
-    EXPECT_FALSE(store.workspaces()[0].launchMissingApps);
+    struct Switch {
+        const char* label;
+        bool (WorkspaceStore::*set)(bool, std::string_view);
+        bool Workspace::*field;
+    };
+    const Switch switches[] = {
+        {"launching", &WorkspaceStore::setLaunchMissingApps, &Workspace::launchMissingApps},
+        {"placing opening windows", &WorkspaceStore::setPlaceOpeningWindows, &Workspace::placeOpeningWindows},
+    };
+    for (const Switch& flag : switches) {
+        SCOPED_TRACE(flag.label);
+        std::filesystem::remove(file_);
+        WorkspaceStore store(file_);
+        store.save(layout("Work"));
+        EXPECT_FALSE((store.*flag.set)(true, "work")) << "names are exact";
+        EXPECT_FALSE(store.workspaces()[0].*flag.field);
 
-    EXPECT_TRUE(store.setLaunchMissingApps(true, "Work"));
-    store.save(layout("WORK")); // a fresh capture brings the switch off
-    EXPECT_TRUE(store.workspaces()[0].launchMissingApps);
-    EXPECT_EQ(reloaded(), store.workspaces());
+        EXPECT_TRUE((store.*flag.set)(true, "Work"));
+        store.save(layout("WORK")); // a fresh capture brings the switch off
+        EXPECT_TRUE(store.workspaces()[0].*flag.field);
+        EXPECT_EQ(reloaded(), store.workspaces());
 
-    EXPECT_TRUE(store.setLaunchMissingApps(false, "Work"));
-    EXPECT_FALSE(reloaded()[0].launchMissingApps);
+        EXPECT_TRUE((store.*flag.set)(false, "Work"));
+        EXPECT_FALSE(reloaded()[0].*flag.field);
+    }
 }
 
 TEST_F(WorkspaceStoreTest, HandEditedDuplicateNamesKeepTheFirstShortcut)

@@ -270,6 +270,56 @@ TEST_F(LaunchEndToEnd, TheTrayApplicationLaunchesForACommandAndAnswersOthersMean
 #endif
 }
 
+// A layout that places opening windows: while the tray application runs, the windows of its
+// applications started later (here by hand, as a login starts them) go to their entries as they
+// open; a window the user moves afterwards stays where the user put it.
+TEST_F(LaunchEndToEnd, TheTrayApplicationPlacesWindowsAsTheyOpen)
+{
+#ifndef LAYOUT_VANTREL_PATH
+    GTEST_SKIP() << "the tray application is not built";
+#else
+    Json layout = saveClosedLayout("Desk");
+    const fs::path file = *home_ / "data/Vantrel/workspaces.json";
+    Json stored = Json::parse(readFile(file));
+    stored.at(0)["placeOpeningWindows"] = true;
+    std::ofstream(file) << stored.dump(2) << "\n";
+    home_->skipFirstRun();
+    ChildProcess app({LAYOUT_VANTREL_PATH}, environment(), (*home_ / "app.log").string());
+    ASSERT_TRUE(VirtualDesktop::waitUntil(
+        [&] { return app.running() && ctlThroughApplication({"windows"}).exitCode == 0; }, std::chrono::seconds(20)))
+        << readFile(*home_ / "app.log");
+
+    const std::string log = (*home_ / "clients.log").string();
+    auto frameOf = [&](const std::string& title) {
+        for (const Json& window : listedWindows())
+            if (window["title"] == title)
+                return window["frame"];
+        return Json();
+    };
+    auto entryFrame = [&](const std::string& title) {
+        for (const Json& entry : layout["windows"])
+            if (entry["title"] == title)
+                return entry["relativeFrame"];
+        return Json();
+    };
+    ChildProcess beta(xterm("VantrelBeta", "three", "40x10+900+600"), environment(), log);
+    ChildProcess alphaOne(xterm("VantrelAlpha", "one", "40x10+10+700"), environment(), log);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return frameOf("three") == entryFrame("three"); }, std::chrono::seconds(10)))
+        << frameOf("three").dump() << readFile(*home_ / "app.log");
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return frameOf("one") == entryFrame("one"); }, std::chrono::seconds(10)))
+        << frameOf("one").dump();
+
+    // The user moves Beta's window; a window that opens after that is placed, and Beta's stays.
+    ASSERT_EQ(desktop->run({"xdotool", "search", "--class", "VantrelBeta", "windowmove", "500", "300"}), 0);
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return frameOf("three") != entryFrame("three"); }));
+    const Json moved = frameOf("three");
+    ChildProcess alphaTwo(xterm("VantrelAlpha", "two", "40x10+10+10"), environment(), log);
+    EXPECT_TRUE(VirtualDesktop::waitUntil([&] { return frameOf("two") == entryFrame("two"); }, std::chrono::seconds(10)))
+        << frameOf("two").dump();
+    EXPECT_EQ(frameOf("three"), moved);
+#endif
+}
+
 // An entry with DBusActivatable=true is started the freedesktop way: the session bus starts the
 // application's service (here a private bus whose service starts an xterm), not the entry's Exec.
 TEST_F(LaunchEndToEnd, ADBusActivatableApplicationIsStartedThroughTheSessionBus)

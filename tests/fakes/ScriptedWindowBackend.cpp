@@ -127,6 +127,7 @@ std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::opti
                     continue;
                 cache_[id] = w.serial_;
                 listing.push_back(core::LiveWindow{id, a.bundleID_, a.name_, w.title, w.frame});
+                listing.back().handle = std::to_string(w.serial_);
             }
         }
     }

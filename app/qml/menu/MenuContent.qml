@@ -127,6 +127,7 @@ Item {
                 required property string name
                 required property string shortcut
                 required property bool launchMissingApps
+                required property bool placeOpeningWindows
                 width: list.rowWidth
                 spacing: 0
 
@@ -136,6 +137,7 @@ Item {
                     name: group.name
                     shortcut: group.shortcut
                     launchMissingApps: group.launchMissingApps
+                    placeOpeningWindows: group.placeOpeningWindows
                     onRenameChosen: name => menu.beginRename(name)
                 }
                 // An inactive Loader keeps the height of what it showed; hidden, the column

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vantrel.App
 
 // One saved layout: the whole row applies it; the "…" menu previews, applies starting the missing
-// applications (once, or every time), overwrites, renames, sets the shortcut and deletes.
+// applications (once, or every time), places the windows that open later, overwrites, renames, sets
+// the shortcut and deletes.
 RowLayout {
     id: row
 
@@ -12,6 +13,8 @@ RowLayout {
     required property string shortcut
     // Whether every apply of this layout also starts its missing applications.
     property bool launchMissingApps: false
+    // Whether windows of its applications that open later go to their places.
+    property bool placeOpeningWindows: false
     // Called with the layout's name when "名前を変更…" is chosen.
     property var onRenameChosen: function(name) {}
     required property var appModel
@@ -136,6 +139,13 @@ RowLayout {
                 checkable: true
                 checked: row.launchMissingApps
                 onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
+            }
+            PanelMenuItem {
+                objectName: "placeOpeningItem"
+                text: qsTr("開いたウィンドウも配置する")
+                checkable: true
+                checked: row.placeOpeningWindows
+                onTriggered: row.appModel.setPlaceOpeningWindows(row.name, checked)
             }
             MenuSeparator {}
             PanelMenuItem {

@@ -770,7 +770,7 @@
     </message>
     <message>
         <source>開いたウィンドウも配置する</source>
-        <translation>Also place windows as they open</translation>
+        <translation>Also Place Windows as They Open</translation>
     </message>
 </context>
 <context>

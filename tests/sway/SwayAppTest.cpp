@@ -8,10 +8,12 @@
 #include "tests/support/SwaySession.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -100,6 +102,70 @@ TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(frameNow(), floating->frame) << testing::readFile(home.path() / "app.log");
     EXPECT_TRUE(app.running());
+}
+
+// A layout that places opening windows: a window of its application that opens while the
+// application runs (tiled, as sway opens it) is floated and put at its entry's frame.
+TEST(SwayAppTest, AWindowThatOpensLaterIsPlacedAsItOpens)
+{
+    SwaySession session;
+    session.openWindow(SwaySession::Kind::waylandGtk, "Late notes");
+    testing::PrivateHome home("vantrel-sway-opening");
+    home.skipFirstRun();
+    const auto environment = testing::withVariables(home.environment(session.environment()),
+                                                    {{"XDG_RUNTIME_DIR", session.runtimeFolder().string()},
+                                                     {"QT_QPA_PLATFORM", "offscreen"}});
+    SwayIpc ipc(session.socket());
+    auto late = [&]() -> std::optional<SwayWindow> {
+        const SwayTree tree = SwayTree::read(ipc).value_or(SwayTree{});
+        for (const SwayWindow& window : tree.windows)
+            if (window.title == "Late notes")
+                return window;
+        return std::nullopt;
+    };
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!late() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(late());
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Late notes\"] floating enable, resize set width 400 px height 300 "
+                                              "px, move absolute position 200 150")));
+    std::optional<SwayWindow> saved;
+    deadline = Clock::now() + std::chrono::seconds(10);
+    while (!((saved = late()) && saved->floating && saved->frame.x == 200) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto save = testing::runProcess({VANTRELCTL_PATH, "save", "Desk"}, environment);
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Late notes\"] kill")));
+    deadline = Clock::now() + std::chrono::seconds(10);
+    while (late() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_FALSE(late());
+
+    const auto file = home.path() / "data/Vantrel/workspaces.json";
+    nlohmann::json stored = nlohmann::json::parse(testing::readFile(file));
+    stored.at(0)["placeOpeningWindows"] = true;
+    std::ofstream(file) << stored.dump(2) << "\n";
+    testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
+    // The control socket comes once the application has read its layouts and follows Desk.
+    std::string wayland;
+    for (const std::string& entry : session.environment()) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            wayland = entry.substr(16);
+    }
+    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
+    deadline = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+
+    session.openWindow(SwaySession::Kind::waylandGtk, "Late notes");
+    std::optional<SwayWindow> placed;
+    deadline = Clock::now() + std::chrono::seconds(15);
+    while (!((placed = late()) && placed->floating && placed->frame == saved->frame) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(placed.has_value()) << testing::readFile(home.path() / "app.log");
+    EXPECT_TRUE(placed->floating);
+    EXPECT_EQ(placed->frame, saved->frame) << testing::readFile(home.path() / "app.log");
 }
 
 // The panel, a Wayland window that Qt cannot place, is floated and put at the top of the first

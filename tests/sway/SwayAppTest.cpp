@@ -23,6 +23,21 @@ namespace {
 using testing::SwaySession;
 using Clock = std::chrono::steady_clock;
 
+// Waits until the application opened its control socket for the session's Wayland display, which
+// it does once it has read its layouts; false when it did not within 30 s.
+bool waitForControlSocket(const SwaySession& session, testing::ChildProcess& app)
+{
+    std::filesystem::path socket;
+    for (const std::string& entry : session.environment()) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + entry.substr(16));
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::filesystem::exists(socket);
+}
+
 TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
 {
     SwaySession session;
@@ -33,21 +48,12 @@ TEST(SwayAppTest, TheTrayApplicationSavesAndAppliesOverTheIpcSocket)
     const auto environment = testing::withVariables(home.environment(session.environment()),
                                                     {{"XDG_RUNTIME_DIR", session.runtimeFolder().string()},
                                                      {"QT_QPA_PLATFORM", "offscreen"}});
-    std::string wayland;
-    for (const std::string& entry : session.environment()) {
-        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
-            wayland = entry.substr(16);
-    }
     testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
-    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+    ASSERT_TRUE(waitForControlSocket(session, app)) << testing::readFile(home.path() / "app.log");
 
     SwayIpc ipc(session.socket());
     SwayTree before;
-    deadline = Clock::now() + std::chrono::seconds(30);
+    auto deadline = Clock::now() + std::chrono::seconds(30);
     while ((before = SwayTree::read(ipc).value_or(SwayTree{})).windows.size() < 2 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(before.windows.size(), 2u);
@@ -146,17 +152,8 @@ TEST(SwayAppTest, AWindowThatOpensLaterIsPlacedAsItOpens)
     stored.at(0)["placeOpeningWindows"] = true;
     std::ofstream(file) << stored.dump(2) << "\n";
     testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
-    // The control socket comes once the application has read its layouts and follows Desk.
-    std::string wayland;
-    for (const std::string& entry : session.environment()) {
-        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
-            wayland = entry.substr(16);
-    }
-    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
-    deadline = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+    // Once it answers, the application follows Desk.
+    ASSERT_TRUE(waitForControlSocket(session, app)) << testing::readFile(home.path() / "app.log");
 
     session.openWindow(SwaySession::Kind::waylandGtk, "Late notes");
     std::optional<SwayWindow> placed;
@@ -180,16 +177,7 @@ TEST(SwayAppTest, ThePanelIsPlacedOverTheIpcSocket)
                                                     {{"XDG_RUNTIME_DIR", session.runtimeFolder().string()},
                                                      {"QT_QPA_PLATFORM", "wayland"}});
     testing::ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home.path() / "app.log").string());
-    std::string wayland;
-    for (const std::string& entry : session.environment()) {
-        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0)
-            wayland = entry.substr(16);
-    }
-    const auto socket = session.runtimeFolder() / "vantrel" / ("control-wl-" + wayland);
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(socket) && app.running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(socket)) << testing::readFile(home.path() / "app.log");
+    ASSERT_TRUE(waitForControlSocket(session, app)) << testing::readFile(home.path() / "app.log");
 
     // A second start asks the running application to show its panel.
     const auto asked = testing::runProcess({LAYOUT_VANTREL_PATH}, environment);
@@ -203,7 +191,7 @@ TEST(SwayAppTest, ThePanelIsPlacedOverTheIpcSocket)
         return std::nullopt;
     };
     std::optional<SwayWindow> shown;
-    deadline = Clock::now() + std::chrono::seconds(10);
+    auto deadline = Clock::now() + std::chrono::seconds(10);
     // Floated, Qt may still draw one frame at the tile's size it was configured with before; the
     // panel's own width follows a moment later.
     auto placed = [](const SwayWindow& w) { return w.floating && w.frame.y < 100 && w.frame.width < 400; };

@@ -1,10 +1,10 @@
 #include "platform/gnome/GnomeShellChannel.h"
 
+#include "platform/common/DBusDispatch.h"
 #include "platform/common/DBusHandles.h"
 
 #include <dbus/dbus.h>
 
-#include <poll.h>
 
 #include <algorithm>
 #include <string_view>
@@ -173,31 +173,17 @@ bool GnomeShellChannel::handshake()
 
 int GnomeShellChannel::fd() const
 {
-    int fd = -1;
-    if (!connection_ || !dbus_connection_get_unix_fd(connection_, &fd))
-        return -1;
-    return fd;
+    return platform::dbus::socketOf(connection_);
 }
 
 void GnomeShellChannel::dispatch()
 {
-    if (!connection_)
-        return;
-    dbus_connection_read_write(connection_, 0);
-    while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
+    platform::dbus::dispatchArrived(connection_);
 }
 
 void GnomeShellChannel::waitAndDispatch(Clock::time_point until)
 {
-    if (!connection_)
-        return;
-    if (dbus_connection_get_dispatch_status(connection_) != DBUS_DISPATCH_DATA_REMAINS) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        pollfd watched{fd(), POLLIN, 0};
-        ::poll(&watched, 1, static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1000)));
-    }
-    dispatch();
+    platform::dbus::waitAndDispatch(connection_, until);
 }
 
 void GnomeShellChannel::post(std::function<void()> work)

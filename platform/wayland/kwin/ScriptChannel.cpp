@@ -1,11 +1,11 @@
 #include "platform/wayland/kwin/ScriptChannel.h"
 
+#include "platform/common/DBusDispatch.h"
 #include "platform/common/DBusHandles.h"
 
 #include <dbus/dbus.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,31 +248,17 @@ void ScriptChannel::unloadScript()
 
 int ScriptChannel::fd() const
 {
-    int fd = -1;
-    if (!connection_ || !dbus_connection_get_unix_fd(connection_, &fd))
-        return -1;
-    return fd;
+    return platform::dbus::socketOf(connection_);
 }
 
 void ScriptChannel::dispatch()
 {
-    if (!connection_)
-        return;
-    dbus_connection_read_write(connection_, 0);
-    while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
+    platform::dbus::dispatchArrived(connection_);
 }
 
 void ScriptChannel::waitAndDispatch(Clock::time_point until)
 {
-    if (!connection_)
-        return;
-    if (dbus_connection_get_dispatch_status(connection_) != DBUS_DISPATCH_DATA_REMAINS) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        pollfd watched{fd(), POLLIN, 0};
-        ::poll(&watched, 1, static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1000)));
-    }
-    dispatch();
+    platform::dbus::waitAndDispatch(connection_, until);
 }
 
 void ScriptChannel::request(Json request, ReplyHandler done)

@@ -107,12 +107,7 @@ QString KGlobalAccelKeyGrabs::actionName(core::HotKeyId id)
 
 int KGlobalAccelKeyGrabs::qtKeyFor(std::uint32_t keyCode, std::uint32_t modifiers)
 {
-    std::string name;
-    for (const auto& [keyName, code] : core::KeyCombo::table()) {
-        if (code == keyCode)
-            name = keyName;
-    }
-    std::uint32_t keysym = name.empty() ? 0 : x11::X11KeyGrabs::keysymForName(name);
+    std::uint32_t keysym = x11::X11KeyGrabs::keysymForCode(keyCode);
     bool shift = modifiers & core::KeyCombo::shift;
     // Shift on a character key gives another character: that one is what KGlobalAccel sees.
     if (shift && keysym >= 0x20 && keysym <= 0x7E && !(keysym >= 'a' && keysym <= 'z')) {

@@ -108,7 +108,7 @@ void OpeningWindowPlacer::look()
     }
     for (const LiveWindow& window : live) {
         if (!window.handle.empty() && seen_->insert(window.handle).second)
-            opening_.emplace(window.handle, 0);
+            opening_.emplace(window.handle, Opening{});
     }
     std::erase_if(opening_, [&](const auto& opening) {
         return std::none_of(live.begin(), live.end(), [&](const LiveWindow& w) { return w.handle == opening.first; });
@@ -123,23 +123,41 @@ void OpeningWindowPlacer::look()
     const std::vector<WindowMove> pairs = WindowEngine::plan(workspace, live, displays_ ? displays_() : std::vector<DisplayInfo>{}, everyId);
     std::vector<WindowMove> moves;
     std::set<std::string> paired;
+    std::optional<double> confirmIn;
     for (const WindowMove& pair : pairs) {
         const auto opening = opening_.find(pair.window.handle);
         if (opening == opening_.end())
             continue;
         paired.insert(pair.window.handle);
-        if (WindowEngine::sameFrame(pair.window.frame, pair.frame) && pair.window.tiling.satisfies(pair.tiling)) {
-            ++placed_;
-            opening_.erase(opening);
-        } else if (opening->second >= timing_.movesPerWindow) {
-            opening_.erase(opening);
+        Opening& window = opening->second;
+        const Rect& now = pair.window.frame;
+        if (WindowEngine::sameFrame(now, pair.frame) && pair.window.tiling.satisfies(pair.tiling)) {
+            if (window.inPlaceLooks++ == timing_.confirmations) {
+                ++placed_;
+                opening_.erase(opening);
+            } else {
+                const double in = timing_.confirmAfter * window.inPlaceLooks;
+                confirmIn = std::min(confirmIn.value_or(in), in);
+            }
+        } else if (window.moves >= timing_.movesPerWindow
+                   || (window.inPlaceLooks > 0
+                       && !WindowEngine::sameFrame({now.x, now.y, 0, 0}, {pair.frame.x, pair.frame.y, 0, 0}))) {
+            opening_.erase(opening); // its application's own place, or the user's
         } else {
-            ++opening->second;
+            window.inPlaceLooks = 0;
+            ++window.moves;
             moves.push_back(pair);
         }
     }
     // A window beyond the layout's entries for its application is the user's to place.
     std::erase_if(opening_, [&](const auto& opening) { return paired.count(opening.first) == 0; });
+    if (confirmIn) {
+        const std::weak_ptr<bool> alive = alive_;
+        queue_.postAfter(*confirmIn, [this, alive] {
+            if (!alive.expired())
+                windowsChanged();
+        });
+    }
     if (moves.empty())
         return;
     moving_ = true;

@@ -27,6 +27,12 @@ public:
     struct Timing {
         double minimumGap = 0.05; // seconds between two looks: a dragged window reports often
         int movesPerWindow = 3;   // an application that keeps placing its new window itself wins
+        // A window found in place is looked at again after this many seconds, and after twice as
+        // many: a client that commits a size it was asked for before ours (a tile's, on sway)
+        // undoes the move late, with no report of it. A window found elsewhere then was moved by
+        // the user and stays; one only of another size is moved again.
+        double confirmAfter = 0.3;
+        int confirmations = 2;
     };
 
     OpeningWindowPlacer(WindowBackend& backend, WindowWatch& watch, MainQueue& queue, DisplaysProvider displays);
@@ -63,8 +69,12 @@ private:
     std::optional<Workspace> followed_;
     // Handles of the windows seen since following began; empty until the first look.
     std::optional<std::set<std::string>> seen_;
-    // Windows that opened and are not in place yet: handle -> moves made.
-    std::map<std::string, int> opening_;
+    struct Opening {
+        int moves = 0;
+        int inPlaceLooks = 0; // looks in a row that found it in place
+    };
+    // Windows that opened and are not placed yet, by handle.
+    std::map<std::string, Opening> opening_;
     std::int64_t placed_ = 0;
     bool lookQueued_ = false;
     bool moving_ = false;

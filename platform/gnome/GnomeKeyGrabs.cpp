@@ -1,9 +1,8 @@
 #include "platform/gnome/GnomeKeyGrabs.h"
 
-#include "core/shortcuts/KeyCombo.h"
+#include "platform/common/ShortcutText.h"
 #include "platform/x11/X11KeyGrabs.h"
 
-#include <xkbcommon/xkbcommon.h>
 
 #include <set>
 
@@ -37,25 +36,8 @@ bool GnomeKeyGrabs::installHandler(Handler handler)
 
 std::string GnomeKeyGrabs::accelerator(std::uint32_t keyCode, std::uint32_t modifiers)
 {
-    std::string name;
-    for (const auto& [tableName, code] : core::KeyCombo::table()) {
-        if (code == keyCode)
-            name = tableName;
-    }
-    const std::uint32_t keysym = name.empty() ? 0 : x11::X11KeyGrabs::keysymForName(name);
-    char symbol[64] = {};
-    if (keysym == 0 || xkb_keysym_get_name(keysym, symbol, sizeof(symbol)) <= 0)
-        return {};
-    std::string text;
-    if (modifiers & core::KeyCombo::cmd)
-        text += "<Super>";
-    if (modifiers & core::KeyCombo::control)
-        text += "<Control>";
-    if (modifiers & core::KeyCombo::option)
-        text += "<Alt>";
-    if (modifiers & core::KeyCombo::shift)
-        text += "<Shift>";
-    return text + symbol;
+    return platform::shortcutText(x11::X11KeyGrabs::keysymForCode(keyCode), modifiers,
+                                  {"<Super>", "<Control>", "<Alt>", "<Shift>"});
 }
 
 std::optional<GnomeKeyGrabs::Ref> GnomeKeyGrabs::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,

@@ -1,9 +1,8 @@
 #include "platform/sway/SwayKeyGrabs.h"
 
-#include "core/shortcuts/KeyCombo.h"
+#include "platform/common/ShortcutText.h"
 #include "platform/x11/X11KeyGrabs.h"
 
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cctype>
@@ -69,25 +68,8 @@ bool SwayKeyGrabs::installHandler(Handler handler)
 
 std::string SwayKeyGrabs::comboText(std::uint32_t keyCode, std::uint32_t modifiers)
 {
-    std::string name;
-    for (const auto& [tableName, code] : core::KeyCombo::table()) {
-        if (code == keyCode)
-            name = tableName;
-    }
-    const std::uint32_t keysym = name.empty() ? 0 : x11::X11KeyGrabs::keysymForName(name);
-    char symbol[64] = {};
-    if (keysym == 0 || xkb_keysym_get_name(keysym, symbol, sizeof(symbol)) <= 0)
-        return {};
-    std::string text;
-    if (modifiers & core::KeyCombo::cmd)
-        text += "Mod4+";
-    if (modifiers & core::KeyCombo::control)
-        text += "Ctrl+";
-    if (modifiers & core::KeyCombo::option)
-        text += "Mod1+";
-    if (modifiers & core::KeyCombo::shift)
-        text += "Shift+";
-    return text + symbol;
+    return platform::shortcutText(x11::X11KeyGrabs::keysymForCode(keyCode), modifiers,
+                                  {"Mod4+", "Ctrl+", "Mod1+", "Shift+"});
 }
 
 std::string SwayKeyGrabs::normalized(const std::string& combo, const std::map<std::string, std::string>& variables)

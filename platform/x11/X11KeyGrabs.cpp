@@ -26,6 +26,12 @@ std::optional<std::string> nameOfCode(std::uint32_t keyCode)
 
 } // namespace
 
+std::uint32_t X11KeyGrabs::keysymForCode(std::uint32_t keyCode)
+{
+    const auto name = nameOfCode(keyCode);
+    return name ? keysymForName(*name) : 0;
+}
+
 std::uint32_t X11KeyGrabs::keysymForName(const std::string& name)
 {
     if (name.size() == 1) {
@@ -126,8 +132,7 @@ std::optional<X11KeyGrabs::Ref> X11KeyGrabs::registerHotKey(std::uint32_t keyCod
     // Read at the first grab: a command that grabs nothing spares the round trips.
     if (!modifiersRead_)
         readModifierMap();
-    const auto name = nameOfCode(keyCode);
-    const xcb_keysym_t keysym = name ? keysymForName(*name) : 0;
+    const xcb_keysym_t keysym = keysymForCode(keyCode);
     if (keysym == 0)
         return std::nullopt;
 

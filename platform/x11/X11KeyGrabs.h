@@ -30,6 +30,8 @@ public:
 
     // The X keysym of a key name of the key table ("a", "1", "left", "f5"); 0 when unknown.
     static std::uint32_t keysymForName(const std::string& name);
+    // The X keysym of a key code of the key table; 0 for a code outside it.
+    static std::uint32_t keysymForCode(std::uint32_t keyCode);
 
 private:
     struct Grab {

@@ -35,11 +35,12 @@ Workspace desk()
 
 class OpeningWindowPlacerTest : public ::testing::Test {
 protected:
-    // The watch reports a change and the queue runs past the gap between looks, moves included.
+    // The watch reports a change and the queue runs past the looks it brings: the moves and the
+    // looks that confirm the places.
     void windowsChange()
     {
         watch_.report();
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 40; ++i)
             queue_.advance(timing_.minimumGap);
     }
 
@@ -98,6 +99,31 @@ TEST_F(OpeningWindowPlacerTest, AWindowThatKeepsItsOwnPlaceIsLeftAfterAFewMoves)
     }
     EXPECT_EQ(moves, std::size_t(timing_.movesPerWindow));
     EXPECT_EQ(placer_.placed(), 0);
+}
+
+// A client that commits the size it was asked for before ours (sway's tile) undoes the move
+// without any report: the looks that confirm the place find it and move the window again. A
+// window the user moved meanwhile stays where the user put it.
+TEST_F(OpeningWindowPlacerTest, AMoveUndoneByTheClientRightAfterwardsIsMadeAgain)
+{
+    placer_.follow(desk());
+    auto& term = backend_.addApp(200, "org.example.Term", "Terminal");
+    term.addWindow("three", anywhere);
+    auto& editor = backend_.addApp(100, "org.example.Editor", "Editor");
+    editor.addWindow("one", anywhere);
+    watch_.report();
+    queue_.advance(timing_.minimumGap); // the look that moves them
+    queue_.advance(timing_.minimumGap); // the look after the moves finds them in place
+    ASSERT_EQ(term.window(0).frame, terminal);
+    ASSERT_EQ(editor.window(0).frame, editorOne);
+
+    term.window(0).frame = {100, 700, 1280, 720}; // the late commit, unreported
+    editor.window(0).frame = {300, 300, 800, 600}; // the user's drag
+    for (int i = 0; i < 40; ++i)
+        queue_.advance(timing_.minimumGap);
+    EXPECT_EQ(term.window(0).frame, terminal);
+    EXPECT_EQ(editor.window(0).frame, (Rect{300, 300, 800, 600}));
+    EXPECT_EQ(placer_.placed(), 1);
 }
 
 TEST(OpeningWindowPlacerChoice, TheLayoutAppliedLastForTheseDisplaysElseTheFirstThatAsks)

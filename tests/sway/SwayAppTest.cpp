@@ -133,21 +133,29 @@ TEST(SwayAppTest, AWindowThatOpensLaterIsPlacedAsItOpens)
     while (!late() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(late());
-    ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Late notes\"] floating enable, resize set width 400 px height 300 "
-                                              "px, move absolute position 200 150")));
-    std::optional<SwayWindow> saved;
-    deadline = Clock::now() + std::chrono::seconds(10);
-    while (!((saved = late()) && saved->floating && saved->frame.x == 200) && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto save = testing::runProcess({VANTRELCTL_PATH, "save", "Desk"}, environment);
-    ASSERT_EQ(save.exitCode, 0) << save.err;
+    // sway opened it tiled, and its client may still commit the tile's size after it was floated,
+    // which undoes the resize: asked again until the layout holds the size asked for.
+    const core::Rect wanted{200, 150, 400, 300};
+    const auto file = home.path() / "data/Vantrel/workspaces.json";
+    nlohmann::json savedFrame;
+    for (int attempt = 0; attempt < 10 && savedFrame != nlohmann::json{{200, 150}, {400, 300}}; ++attempt) {
+        ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Late notes\"] floating enable, resize set width 400 px "
+                                                  "height 300 px, move absolute position 200 150")));
+        deadline = Clock::now() + std::chrono::seconds(2);
+        std::optional<SwayWindow> now;
+        while (!((now = late()) && now->frame == wanted) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto save = testing::runProcess({VANTRELCTL_PATH, "save", "Desk", "--overwrite"}, environment);
+        ASSERT_EQ(save.exitCode, 0) << save.err;
+        savedFrame = nlohmann::json::parse(testing::readFile(file)).at(0).at("windows").at(0).at("relativeFrame");
+    }
+    ASSERT_EQ(savedFrame, (nlohmann::json{{200, 150}, {400, 300}}));
     ASSERT_TRUE(commandSucceeded(*ipc.command("[title=\"^Late notes\"] kill")));
     deadline = Clock::now() + std::chrono::seconds(10);
     while (late() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_FALSE(late());
 
-    const auto file = home.path() / "data/Vantrel/workspaces.json";
     nlohmann::json stored = nlohmann::json::parse(testing::readFile(file));
     stored.at(0)["placeOpeningWindows"] = true;
     std::ofstream(file) << stored.dump(2) << "\n";
@@ -158,11 +166,11 @@ TEST(SwayAppTest, AWindowThatOpensLaterIsPlacedAsItOpens)
     session.openWindow(SwaySession::Kind::waylandGtk, "Late notes");
     std::optional<SwayWindow> placed;
     deadline = Clock::now() + std::chrono::seconds(15);
-    while (!((placed = late()) && placed->floating && placed->frame == saved->frame) && Clock::now() < deadline)
+    while (!((placed = late()) && placed->floating && placed->frame == wanted) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_TRUE(placed.has_value()) << testing::readFile(home.path() / "app.log");
     EXPECT_TRUE(placed->floating);
-    EXPECT_EQ(placed->frame, saved->frame) << testing::readFile(home.path() / "app.log");
+    EXPECT_EQ(placed->frame, wanted) << testing::readFile(home.path() / "app.log");
 }
 
 // The panel, a Wayland window that Qt cannot place, is floated and put at the top of the first

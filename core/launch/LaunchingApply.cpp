@@ -297,7 +297,7 @@ void LaunchingApply::look()
     std::map<std::string, std::int64_t> givenUp;
     std::vector<WindowMove> moves;
     for (const WindowMove& pair : pairs) {
-        if (WindowEngine::sameFrame(pair.window.frame, pair.frame) && pair.window.tiling.satisfies(pair.tiling)) {
+        if (WindowEngine::standsInPlace(pair)) {
             ++inPlace[pair.window.bundleID];
             continue;
         }

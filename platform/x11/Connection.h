@@ -31,7 +31,9 @@ using Error = std::unique_ptr<xcb_generic_error_t, FreeDeleter>;
 enum class Atom : std::size_t {
     netSupported,
     netClientList,
+    netClientListStacking,
     netCurrentDesktop,
+    netNumberOfDesktops,
     netDesktopViewport,
     netSupportingWmCheck,
     netWmPid,
@@ -59,6 +61,7 @@ enum class Atom : std::size_t {
     netWmDesktop,
     netFrameExtents,
     netMoveresizeWindow,
+    netRestackWindow,
     gtkFrameExtents,
     gtkApplicationId,
     kdeNetWmDesktopFile,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <utility>
 
 #include <unistd.h>
@@ -81,7 +82,7 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
     placementsOfListing_ = ListingPlacements{MoveBatch::Clock::now(), root, {}};
     if (onlyBundleIDs && onlyBundleIDs->empty())
         return {};
-    return listing(clients, onlyBundleIDs);
+    return listing(clients, root.stacking, onlyBundleIDs);
 }
 
 X11WindowBackend::Snapshot X11WindowBackend::snapshot()
@@ -97,8 +98,12 @@ std::optional<std::vector<core::OnScreenWindow>> X11WindowBackend::takeOnScreenO
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<ClientWindow>& clients,
+                                                        const std::vector<xcb_window_t>& stacking,
                                                         const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
+    std::unordered_map<xcb_window_t, std::uint32_t> stackingPlace;
+    for (std::size_t place = 0; place < stacking.size(); ++place)
+        stackingPlace.emplace(stacking[place], static_cast<std::uint32_t>(place));
 
     // Applications in the order of their first window; each keeps its windows in list order.
     struct Application {
@@ -137,7 +142,11 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             if (!onlyBundleIDs)
                 name = platform::DesktopEntries::applicationName(w.applicationId)
                            .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
-            result.push_back({std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame});
+            core::LiveWindow live{std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame};
+            live.state = {w.maximizedHorizontally, w.maximizedVertically, w.isFullscreen, w.desktop};
+            if (const auto place = stackingPlace.find(w.window); place != stackingPlace.end())
+                live.stacking = place->second;
+            result.push_back(std::move(live));
         }
     }
     return result;
@@ -176,7 +185,7 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
             if (const auto placed = listing->windows.find(it->second); placed != listing->windows.end())
                 known = placed->second;
         }
-        requests.push_back({it->second, move.frame, known});
+        requests.push_back({it->second, move.frame, move.state, known});
     }
     return requests;
 }
@@ -202,6 +211,53 @@ core::MoveReport X11WindowBackend::setFrames(const std::vector<core::WindowMove>
     }
     connection_.removeListener(listener);
     return batch.report();
+}
+
+void X11WindowBackend::restack(const std::vector<std::string>& bottomToTop)
+{
+    if (!connection_.isOpen())
+        return;
+    std::vector<xcb_window_t> order;
+    for (const std::string& id : bottomToTop) {
+        if (const auto it = windows_.find(id); it != windows_.end())
+            order.push_back(it->second);
+    }
+    if (order.size() < 2)
+        return;
+    onScreenOfListing_.reset(); // the stacking is about to change
+
+    const bool restackOffered = contains(readCardinals(connection_, connection_.root(), connection_.atom(Atom::netSupported)),
+                                         connection_.atom(Atom::netRestackWindow));
+    constexpr std::uint32_t sourcePager = 2;
+    for (std::size_t i = restackOffered ? 1 : 0; i < order.size(); ++i) {
+        if (restackOffered) {
+            connection_.sendRootMessage(order[i], Atom::netRestackWindow,
+                                       {sourcePager, order[i - 1], XCB_STACK_MODE_ABOVE, 0, 0});
+        } else {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(connection_.raw(), order[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+    }
+    connection_.flush();
+
+    // The manager restacks in its own time: wait until its list shows the order (a window that
+    // closed meanwhile drops out), for a bounded time.
+    const auto inOrder = [&] {
+        const std::vector<xcb_window_t> stacking = readStacking(connection_);
+        std::size_t next = 0;
+        for (const xcb_window_t window : stacking) {
+            if (next < order.size() && window == order[next])
+                ++next;
+            else if (std::find(order.begin() + static_cast<std::ptrdiff_t>(next), order.end(), window) != order.end())
+                return false; // a later window stands below an earlier one
+        }
+        return true;
+    };
+    const auto deadline = MoveBatch::Clock::now() + MoveBatch::baseWait + MoveBatch::perMoveWait * static_cast<int>(order.size());
+    while (connection_.isOpen() && !inOrder() && MoveBatch::Clock::now() < deadline) {
+        if (connection_.waitForEvent(static_cast<int>(MoveBatch::pollInterval.count())))
+            connection_.dispatchPendingEvents();
+    }
 }
 
 // With the connection gone, every window of the latest listing asked for stays where it was.

@@ -24,6 +24,9 @@ namespace vantrel::x11 {
 // pid. Windows of this process are left out. The application's name comes from its desktop
 // entry (else WM_CLASS), in an unfiltered listing only: a filtered one serves an apply.
 //
+// The stacking place of a window is its index in _NET_CLIENT_LIST_STACKING; its state comes from
+// _NET_WM_STATE and _NET_WM_DESKTOP.
+//
 // Moving: one MoveBatch per call (_NET_MOVERESIZE_WINDOW with NorthWest gravity, after releasing
 // maximised and fullscreen windows and bringing windows of other desktops to the current one),
 // finished when every window has settled, so that a listing right after sees the new frames. A
@@ -40,6 +43,9 @@ public:
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+    // _NET_RESTACK_WINDOW (each window directly above the one before it, as a pager asks), or
+    // where the manager does not offer it, raising the windows in order; neither moves the focus.
+    void restack(const std::vector<std::string>& bottomToTop) override;
 
     // Every window and the windows on screen now, from one reading of the window list.
     struct Snapshot {
@@ -65,6 +71,7 @@ private:
     };
 
     std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
+                                          const std::vector<xcb_window_t>& stacking,
                                           const std::optional<core::BundleIdSet>& onlyBundleIDs);
     void advanceRun(const std::shared_ptr<AsyncRun>& run);
     core::MoveReport lostBefore(const std::vector<core::WindowMove>& moves) const;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNames = {
     "_NET_SUPPORTED",
+    "_NET_ACTIVE_WINDOW",
     "_NET_CLIENT_LIST",
     "_NET_CLIENT_LIST_STACKING",
     "_NET_CURRENT_DESKTOP",

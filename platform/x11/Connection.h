@@ -30,6 +30,7 @@ using Error = std::unique_ptr<xcb_generic_error_t, FreeDeleter>;
 // Every atom the layer uses; interned together when the connection opens.
 enum class Atom : std::size_t {
     netSupported,
+    netActiveWindow,
     netClientList,
     netClientListStacking,
     netCurrentDesktop,

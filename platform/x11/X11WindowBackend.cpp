@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -226,17 +227,33 @@ void X11WindowBackend::restack(const std::vector<std::string>& bottomToTop)
         return;
     onScreenOfListing_.reset(); // the stacking is about to change
 
-    const bool restackOffered = contains(readCardinals(connection_, connection_.root(), connection_.atom(Atom::netSupported)),
+    const xcb_window_t root = connection_.root();
+    const bool restackOffered = contains(readCardinals(connection_, root, connection_.atom(Atom::netSupported)),
                                          connection_.atom(Atom::netRestackWindow));
+    const auto activeWindow = [&] {
+        const auto active = readCardinals(connection_, root, connection_.atom(Atom::netActiveWindow));
+        return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+    };
+    const xcb_window_t focused = activeWindow();
     constexpr std::uint32_t sourcePager = 2;
-    for (std::size_t i = restackOffered ? 1 : 0; i < order.size(); ++i) {
-        if (restackOffered) {
+    if (restackOffered) {
+        for (std::size_t i = 1; i < order.size(); ++i)
             connection_.sendRootMessage(order[i], Atom::netRestackWindow,
                                        {sourcePager, order[i - 1], XCB_STACK_MODE_ABOVE, 0, 0});
-        } else {
-            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(connection_.raw(), order[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    } else {
+        // Raising a window of a desktop not shown brings it to the current desktop under some
+        // managers (Xfwm4): only the windows shown now are raised, in order.
+        const RootState desktops = readDesktopState(connection_);
+        const std::vector<Placement> placements = readPlacements(connection_, order);
+        std::vector<xcb_window_t> shown;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (placements[i].exists && desktops.isShown(placements[i].desktop))
+                shown.push_back(order[i]);
         }
+        order = std::move(shown);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        for (const xcb_window_t window : order)
+            xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
     connection_.flush();
 
@@ -253,10 +270,22 @@ void X11WindowBackend::restack(const std::vector<std::string>& bottomToTop)
         }
         return true;
     };
-    const auto deadline = MoveBatch::Clock::now() + MoveBatch::baseWait + MoveBatch::perMoveWait * static_cast<int>(order.size());
-    while (connection_.isOpen() && !inOrder() && MoveBatch::Clock::now() < deadline) {
-        if (connection_.waitForEvent(static_cast<int>(MoveBatch::pollInterval.count())))
-            connection_.dispatchPendingEvents();
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto deadline =
+            MoveBatch::Clock::now() + MoveBatch::baseWait + MoveBatch::perMoveWait * static_cast<int>(order.size());
+        while (connection_.isOpen() && !done() && MoveBatch::Clock::now() < deadline) {
+            if (connection_.waitForEvent(static_cast<int>(MoveBatch::pollInterval.count())))
+                connection_.dispatchPendingEvents();
+        }
+    };
+    waitFor(inOrder);
+
+    // A manager that focuses what is raised (Xfwm4) gets the focus back where it was: the input
+    // focus is set on that window, which raises nothing.
+    if (!restackOffered && focused != XCB_WINDOW_NONE && activeWindow() != focused) {
+        xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, focused, XCB_CURRENT_TIME);
+        connection_.flush();
+        waitFor([&] { return activeWindow() == focused; });
     }
 }
 

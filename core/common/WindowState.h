@@ -17,10 +17,11 @@ struct WindowState {
     std::optional<bool> fullscreen = std::nullopt;
     std::optional<std::uint32_t> desktop = std::nullopt; // counted from 0, or allDesktops
 
-    // True when `saved` asks for nothing this state does not already have.
+    // True when `saved` asks for nothing this state does not already have. A value the window
+    // system does not report cannot be restored there either, and asks for nothing.
     bool satisfies(const WindowState& saved) const
     {
-        const auto meets = [](const auto& live, const auto& want) { return !want || want == live; };
+        const auto meets = [](const auto& live, const auto& want) { return !want || !live || want == live; };
         return meets(maximizedHorizontally, saved.maximizedHorizontally)
             && meets(maximizedVertically, saved.maximizedVertically) && meets(fullscreen, saved.fullscreen)
             && meets(desktop, saved.desktop);

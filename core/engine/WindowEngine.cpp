@@ -431,9 +431,11 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
                 fromOtherDesktops.push_back(std::move(m));
         }
     }
-    // Windows saved with their desktop go back to it rather than being gathered.
+    // Windows saved with their desktop go back to it rather than being gathered, where the
+    // window system tells desktops apart.
     const std::size_t returning = scope == DesktopScope::acrossDesktops
-        ? std::erase_if(fromOtherDesktops, [](const WindowMove& m) { return m.state.desktop.has_value(); })
+        ? std::erase_if(fromOtherDesktops,
+                        [](const WindowMove& m) { return m.state.desktop && m.window.state.desktop; })
         : 0;
 
     if (scope == DesktopScope::currentOnly) {

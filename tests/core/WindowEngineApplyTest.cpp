@@ -261,6 +261,7 @@ TEST_F(WindowEngineApplyTest, WindowsSavedWithTheirDesktopGoBackToItAcrossDeskto
         bool olderEntry;    // another window, saved without a desktop, stands on desktop 1
         std::vector<CallKind> calls;
         int awayEndsOn;
+        bool reportsDesktops = true;
     };
     const std::vector<CallKind> onePass{CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames};
     const std::vector<CallKind> twoPasses{CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
@@ -271,11 +272,12 @@ TEST_F(WindowEngineApplyTest, WindowsSavedWithTheirDesktopGoBackToItAcrossDeskto
          {CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames}, 3},
         {"next to a gathered window", DesktopScope::acrossDesktops, 1, true, twoPasses, 3},
         {"current desktop only", DesktopScope::currentOnly, 1, false, onePass, 1},
+        {"a window system that does not tell desktops", DesktopScope::acrossDesktops, 1, false, twoPasses, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedWindowBackend local;
-        local.setReportsStates(true);
+        local.setReportsStates(c.reportsDesktops);
         local.addApp(99, "other", "Other").addWindow("here", {0, 0, 50, 50}); // an on-screen list to go by
         auto& app = local.addApp(10, "a", "A");
         auto& away = app.addWindow("mail", {10, 10, 300, 200}, {.desktop = c.awayDesktop});
@@ -296,7 +298,7 @@ TEST_F(WindowEngineApplyTest, WindowsSavedWithTheirDesktopGoBackToItAcrossDeskto
         const bool awayMoved = c.scope == DesktopScope::acrossDesktops && c.awayDesktop != 3;
         for (const auto& batch : local.setFramesCalls()) {
             for (const WindowMove& move : batch.moves) {
-                if (move.window.title == "mail") {
+                if (move.window.title == "mail" && c.reportsDesktops) {
                     EXPECT_TRUE(awayMoved);
                     EXPECT_EQ(move.state.desktop, std::optional<std::uint32_t>(3));
                     EXPECT_EQ(move.frame, (Rect{10, 10, 300, 200})); // never pulled one point off

@@ -169,7 +169,8 @@ TEST(WindowEnginePlanTest, AWindowInAnotherStateThanSavedIsMoved)
         {"vertically maximised, right x", {unknown, true, unknown, unknown}, {false, true, false, 0},
          {0, 20, 300, 150}, false},
         {"fullscreen as saved", {unknown, unknown, true, unknown}, {false, false, true, 0}, {10, 20, 200, 150}, false},
-        {"fullscreen saved, state unknown", {unknown, unknown, true, unknown}, {}, {10, 20, 200, 150}, true},
+        {"fullscreen saved, not reported here", {unknown, unknown, true, unknown}, {}, {10, 20, 200, 150}, false},
+        {"desktop saved, not reported here", {unknown, unknown, unknown, 3}, {}, saved, false},
         {"on its saved desktop", {unknown, unknown, unknown, 3}, {false, false, false, 3}, saved, false},
         {"on another desktop", {unknown, unknown, unknown, 3}, {false, false, false, 1}, saved, true},
     };

@@ -163,7 +163,7 @@ core::MoveReport ScriptedWindowBackend::setFrames(const std::vector<core::Window
             w->frame.height = std::max(move.frame.height, w->options.minHeight);
         }
         // Moving brings a window onto the current desktop, or the one its target state names.
-        w->desktop = move.state.desktop ? static_cast<int>(*move.state.desktop) : currentDesktop_;
+        w->desktop = move.state.desktop && reportsStates_ ? static_cast<int>(*move.state.desktop) : currentDesktop_;
         w->state.maximizedHorizontally = move.state.maximizedHorizontally.value_or(false);
         w->state.maximizedVertically = move.state.maximizedVertically.value_or(false);
         w->state.fullscreen = move.state.fullscreen.value_or(false);

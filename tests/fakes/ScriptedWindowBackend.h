@@ -150,7 +150,8 @@ public:
     // When unavailable, `onScreenWindows()` gives nothing, as when the system gives no list.
     void setOnScreenListAvailable(bool available) { onScreenAvailable_ = available; }
     // Listings carry each window's desktop, maximised and fullscreen state, as on X11; a move
-    // whose target state names a desktop puts the window there instead of on the current one.
+    // whose target state names a desktop puts the window there instead of on the current one
+    // (without, every move brings a window onto the current desktop).
     void setReportsStates(bool reports) { reportsStates_ = reports; }
 
     // The listed windows of the current desktop whose application has a pid, in listing order;

@@ -7,6 +7,7 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/MoveBatch.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@ public:
     // _NET_RESTACK_WINDOW (each window directly above the one before it, as a pager asks), or
     // where the manager does not offer it, raising the windows in order; neither moves the focus.
     void restack(const std::vector<std::string>& bottomToTop) override;
+    void restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done) override;
 
     // Every window and the windows on screen now, from one reading of the window list.
     struct Snapshot {
@@ -62,6 +64,7 @@ public:
 
 private:
     struct AsyncRun;
+    struct RestackRun;
     // Where the listed windows stood when the latest listing read them, for the moves that follow
     // it at once.
     struct ListingPlacements {
@@ -74,6 +77,12 @@ private:
                                           const std::vector<xcb_window_t>& stacking,
                                           const std::optional<core::BundleIdSet>& onlyBundleIDs);
     void advanceRun(const std::shared_ptr<AsyncRun>& run);
+    xcb_window_t activeWindow();
+    // Sends the restacking requests; nothing when there is nothing to restack.
+    std::shared_ptr<RestackRun> startRestack(const std::vector<std::string>& bottomToTop);
+    // Takes the run's next step; true once it is done or has had its time.
+    bool advanceRestack(RestackRun& run);
+    void pollRestack(const std::shared_ptr<RestackRun>& run);
     core::MoveReport lostBefore(const std::vector<core::WindowMove>& moves) const;
     // The latest listing's placements when it was read a moment ago; handed out once.
     std::optional<ListingPlacements> takeFreshPlacements();
@@ -87,6 +96,7 @@ private:
     std::optional<ListingPlacements> placementsOfListing_;
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
     std::vector<std::shared_ptr<AsyncRun>> runs_;
+    std::vector<std::shared_ptr<RestackRun>> restackRuns_;
 };
 
 } // namespace vantrel::x11

@@ -720,6 +720,31 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
     EXPECT_EQ(desktop->frameOf(w), target);
 }
 
+// Restacking from the event loop: the call returns at once and says when the order shows.
+TEST_F(X11WindowBackendAsyncTest, RestacksWithoutBlocking)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "AsyncStack", .pid = 451, .frame = {100, 100, 400, 300}},
+        {.wmClass = "AsyncStack", .pid = 452, .frame = {300, 200, 400, 300}},
+    });
+    const auto windows = backend_.liveWindows(core::BundleIdSet{"AsyncStack"});
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(windows[0].stacking && windows[1].stacking);
+    // The window listed first goes on top, whichever is on top now.
+    const bool firstOnTop = *windows[0].stacking > *windows[1].stacking;
+    const std::vector<std::string> order = firstOnTop ? std::vector<std::string>{windows[0].id, windows[1].id}
+                                                      : std::vector<std::string>{windows[1].id, windows[0].id};
+
+    bool done = false;
+    backend_.restackAsync(order, [&] { done = true; });
+    EXPECT_FALSE(done) << "the call must not wait for the window manager";
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    const auto after = backend_.liveWindows(core::BundleIdSet{"AsyncStack"});
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(*after[0].stacking > *after[1].stacking, !firstOnTop);
+    (void)ws;
+}
+
 TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn)
 {
     std::optional<std::int64_t> moved;

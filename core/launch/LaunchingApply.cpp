@@ -277,6 +277,11 @@ void LaunchingApply::look()
 
     std::vector<LiveWindow> live = backend_.liveWindows(bundles);
     const std::optional<DesktopScope> scope = run.scope ? run.scope : scope_ ? std::optional(scope_()) : std::nullopt;
+    if (scope == DesktopScope::currentOnly) {
+        // As apply does: the windows stay on the current desktop, whatever desktop they were saved on.
+        for (WindowEntry& entry : waiting.windows)
+            entry.state.desktop.reset();
+    }
     if (scope == DesktopScope::currentOnly && !live.empty()) {
         // As apply does: windows on other desktops neither move nor take entries.
         const auto onScreen = onScreen_ ? onScreen_() : std::nullopt;

@@ -106,9 +106,10 @@ public:
         done(setFrames(moves));
     }
 
-    // Stacks the windows of the most recent listing in this order, bottom first, each directly
-    // above the one before, without changing which window has the focus; returns once the window
-    // system shows that order or has had its time. A backend that cannot restack leaves it.
+    // Stacks the windows of the most recent listing in this order, bottom first, one directly
+    // above the other (the window system may raise them above the others), without changing which
+    // window has the focus; returns once the window system shows that order or has had its time.
+    // A backend that cannot restack leaves it.
     virtual void restack(const std::vector<std::string>& /*bottomToTop*/) {}
 
     // The same without waiting: `done` is called from the caller's event loop once it is done (a

@@ -249,9 +249,15 @@ std::shared_ptr<X11WindowBackend::RestackRun> X11WindowBackend::startRestack(con
     run->focused = activeWindow();
     constexpr std::uint32_t sourcePager = 2;
     if (!run->raisedOneByOne) {
-        for (std::size_t i = 1; i < run->order.size(); ++i)
+        // The top window is raised, then each one put directly below the one after it. (KWin puts
+        // a window asked to go above the topmost one at the bottom instead, so the chain hangs
+        // from the top rather than resting on the bottom window.)
+        const std::size_t top = run->order.size() - 1;
+        connection_.sendRootMessage(run->order[top], Atom::netRestackWindow,
+                                   {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+        for (std::size_t i = top; i-- > 0;)
             connection_.sendRootMessage(run->order[i], Atom::netRestackWindow,
-                                       {sourcePager, run->order[i - 1], XCB_STACK_MODE_ABOVE, 0, 0});
+                                       {sourcePager, run->order[i + 1], XCB_STACK_MODE_BELOW, 0, 0});
     } else {
         // Raising a window of a desktop not shown brings it to the current desktop under some
         // managers (Xfwm4): only the windows shown now are raised, in order.

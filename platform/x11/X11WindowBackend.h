@@ -44,8 +44,9 @@ public:
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
-    // _NET_RESTACK_WINDOW (each window directly above the one before it, as a pager asks), or
-    // where the manager does not offer it, raising the windows in order; neither moves the focus.
+    // _NET_RESTACK_WINDOW as a pager asks (the top window raised, each other one directly below
+    // the one after it), or where the manager does not offer it, raising the windows in order;
+    // the focus stays with the window that has it.
     void restack(const std::vector<std::string>& bottomToTop) override;
     void restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done) override;
 

@@ -131,6 +131,41 @@ double wholePoint(double value)
     return std::round(value);
 }
 
+// The state a layout keeps of a live window: the flags that are set (a flag that is not set
+// asks for nothing, as in layouts saved where the window system does not say) and the desktop.
+WindowState savedState(const WindowState& live)
+{
+    const auto ifSet = [](std::optional<bool> flag) { return flag.value_or(false) ? flag : std::nullopt; };
+    return {ifSet(live.maximizedHorizontally), ifSet(live.maximizedVertically), ifSet(live.fullscreen), live.desktop};
+}
+
+// Along one axis: the window stands in place when it has the target's position and extent, or,
+// where it is to fill that axis, when its middle lies within the filled extent (the window
+// manager decides the filled extent, which follows the display's work area).
+bool axisInPlace(double position, double extent, double targetPosition, double targetExtent, bool fills)
+{
+    if (!fills)
+        return wholePoint(position) == wholePoint(targetPosition) && wholePoint(extent) == wholePoint(targetExtent);
+    const double middle = position + extent / 2;
+    return middle >= targetPosition && middle < targetPosition + targetExtent;
+}
+
+// Each live window paired with the entry it claims, as (live index, entry index), in live order.
+std::vector<std::pair<std::size_t, std::size_t>> pairs(const Workspace& workspace, const std::vector<LiveWindow>& live,
+                                                        MatchKeys& keys)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> result;
+    if (live.empty() || workspace.windows.empty())
+        return result;
+    result.reserve(live.size());
+    EntryIndex unclaimed(workspace.windows, keys);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if (const std::optional<std::size_t> position = unclaimed.claim(live[i].bundleID, live[i].title))
+            result.emplace_back(i, *position);
+    }
+    return result;
+}
+
 std::set<std::string> bundleSet(const Workspace& workspace)
 {
     std::set<std::string> bundles;
@@ -158,6 +193,11 @@ Workspace capture(std::string name, WindowBackend& backend, DesktopScope scope,
     workspace.name = std::move(name);
     workspace.displaySignature = signature(connected);
     workspace.windows = entries(windows, connected);
+    // A layout of the current desktop alone belongs to whichever desktop it is applied on.
+    if (scope == DesktopScope::currentOnly) {
+        for (WindowEntry& entry : workspace.windows)
+            entry.state.desktop.reset();
+    }
     return workspace;
 }
 
@@ -189,8 +229,20 @@ std::vector<WindowEntry> entries(const std::vector<LiveWindow>& windows,
         }
         result.push_back(WindowEntry{
             window.bundleID, window.appName, window.title, best->uuid,
-            window.frame.offsetBy(-best->frame.minX(), -best->frame.minY()), window.tiling});
+            window.frame.offsetBy(-best->frame.minX(), -best->frame.minY()), window.tiling, savedState(window.state),
+            window.stacking});
     }
+    // The stacking places of the saved windows alone, from 0: only their order among each other
+    // is restored.
+    std::vector<WindowEntry*> stacked;
+    for (WindowEntry& entry : result) {
+        if (entry.stacking)
+            stacked.push_back(&entry);
+    }
+    std::stable_sort(stacked.begin(), stacked.end(),
+                     [](const WindowEntry* a, const WindowEntry* b) { return *a->stacking < *b->stacking; });
+    for (std::size_t rank = 0; rank < stacked.size(); ++rank)
+        stacked[rank]->stacking = static_cast<std::uint32_t>(rank);
     return result;
 }
 
@@ -219,12 +271,9 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
     }
 
     moves.reserve(live.size());
-    EntryIndex unclaimed(workspace.windows, keys);
-    for (const LiveWindow& window : live) {
-        const std::optional<std::size_t> position = unclaimed.claim(window.bundleID, window.title);
-        if (!position)
-            continue;
-        const WindowEntry& entry = workspace.windows[*position];
+    for (const auto& [index, position] : pairs(workspace, live, keys)) {
+        const LiveWindow& window = live[index];
+        const WindowEntry& entry = workspace.windows[position];
 
         const auto own = displayByUuid.find(keys.of(entry.displayUUID));
         const DisplayInfo* display = own != displayByUuid.end() ? own->second : fallback;
@@ -235,12 +284,52 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
         if (own == displayByUuid.end())
             target = clamp(target, display->frame); // only windows moved off a missing display
 
-        if (alwaysMove.count(window.id) != 0 || !sameFrame(window.frame, target) || !window.tiling.satisfies(entry.tiling))
-            moves.push_back(WindowMove{window, target, entry.tiling});
+        WindowMove move{window, target, entry.tiling, entry.state};
+        if (alwaysMove.count(window.id) != 0 || !standsInPlace(move))
+            moves.push_back(std::move(move));
         else if (inPlace)
             ++*inPlace;
     }
     return moves;
+}
+
+bool standsInPlace(const WindowMove& move)
+{
+    const LiveWindow& window = move.window;
+    return window.tiling.satisfies(move.tiling) && window.state.satisfies(move.state)
+        && axisInPlace(window.frame.x, window.frame.width, move.frame.x, move.frame.width, move.state.fillsHorizontally())
+        && axisInPlace(window.frame.y, window.frame.height, move.frame.y, move.frame.height, move.state.fillsVertically());
+}
+
+std::vector<std::string> stackingOrder(const Workspace& workspace, const std::vector<LiveWindow>& live)
+{
+    MatchKeys keys;
+    std::vector<std::pair<std::uint32_t, const LiveWindow*>> stacked;
+    for (const auto& [index, position] : pairs(workspace, live, keys)) {
+        if (const auto saved = workspace.windows[position].stacking)
+            stacked.emplace_back(*saved, &live[index]);
+    }
+    std::stable_sort(stacked.begin(), stacked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> order;
+    order.reserve(stacked.size());
+    for (const auto& [saved, window] : stacked)
+        order.push_back(window->id);
+    return order;
+}
+
+bool inStackingOrder(const std::vector<std::string>& bottomToTop, const std::vector<LiveWindow>& live)
+{
+    std::unordered_map<std::string_view, std::optional<std::uint32_t>> placeOf;
+    for (const LiveWindow& window : live)
+        placeOf.emplace(window.id, window.stacking);
+    std::optional<std::uint32_t> below;
+    for (const std::string& id : bottomToTop) {
+        const auto it = placeOf.find(id);
+        if (it == placeOf.end() || !it->second || (below && *it->second <= *below))
+            return false;
+        below = it->second;
+    }
+    return true;
 }
 
 // Frames holding a NaN are never the same as anything, not even themselves, so a window whose
@@ -266,37 +355,54 @@ namespace {
 
 // Hands a batch of moves to the backend and continues with its report.
 using Mover = std::function<void(const std::vector<WindowMove>&, MovesDone)>;
+// Hands a stacking order to the backend and continues once it is done.
+using Restacker = std::function<void(const std::vector<std::string>&, std::function<void()>)>;
 
 // The apply, step by step, over any way of moving: the synchronous one answers at once, the
 // asynchronous one from the caller's event loop. The state lives in a shared block so that the
 // continuation outlives the call that started it.
 void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
               const OnScreenProvider& onScreen, const DisplaysProvider& displays, const Mover& move,
-              ApplyReportDone done)
+              const Restacker& restack, ApplyReportDone done)
 {
     struct State {
         Workspace workspace;
         std::set<std::string> bundles;
         std::vector<DisplayInfo> connected;
         Mover move;
+        Restacker restack;
         ApplyReportDone done;
         std::int64_t onOtherDesktops = 0;
     };
     auto state = std::make_shared<State>();
     state->workspace = workspace;
+    // Only the current desktop takes part: windows stay on it, whatever desktop they were saved on.
+    if (scope == DesktopScope::currentOnly) {
+        for (WindowEntry& entry : state->workspace.windows)
+            entry.state.desktop.reset();
+    }
     state->bundles = bundleSet(workspace);
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
     state->move = move;
+    state->restack = restack;
     state->done = std::move(done);
 
-    // One batch of moves, then the report: what it moved and placed, and what stood in place.
+    // One batch of moves, then the saved stacking order where it is not kept (moves may raise
+    // windows, so it is restored after any), then the report: what moved and was placed, and
+    // what stood in place.
     const auto moveAndFinish = [state](const std::vector<LiveWindow>& windows, std::int64_t movedBefore) {
         std::size_t inPlace = 0;
         const std::vector<WindowMove> moves = plan(state->workspace, windows, state->connected, {}, &inPlace);
-        state->move(moves, [state, inPlace, movedBefore](const MoveReport& moved) {
-            state->done(ApplyReport{std::max(movedBefore, moved.moved), moved.notPlaced,
-                                    static_cast<std::int64_t>(inPlace), state->onOtherDesktops,
-                                    moved.windowSystemLost});
+        std::vector<std::string> order = stackingOrder(state->workspace, windows);
+        if (order.size() < 2 || (moves.empty() && movedBefore == 0 && inStackingOrder(order, windows)))
+            order.clear();
+        state->move(moves, [state, inPlace, movedBefore, order = std::move(order)](const MoveReport& moved) {
+            const ApplyReport report{std::max(movedBefore, moved.moved), moved.notPlaced,
+                                     static_cast<std::int64_t>(inPlace), state->onOtherDesktops,
+                                     moved.windowSystemLost};
+            if (order.empty() || moved.windowSystemLost)
+                return state->done(report);
+            state->restack(order, [state, report] { state->done(report); });
         });
     };
 
@@ -325,12 +431,18 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
                 fromOtherDesktops.push_back(std::move(m));
         }
     }
+    // Windows saved with their desktop go back to it rather than being gathered, where the
+    // window system tells desktops apart.
+    const std::size_t returning = scope == DesktopScope::acrossDesktops
+        ? std::erase_if(fromOtherDesktops,
+                        [](const WindowMove& m) { return m.state.desktop && m.window.state.desktop; })
+        : 0;
 
     if (scope == DesktopScope::currentOnly) {
         state->onOtherDesktops = static_cast<std::int64_t>(fromOtherDesktops.size());
         return moveAndFinish(visible, 0);
     }
-    if (offDesktopIds.empty())
+    if (offDesktopIds.empty() || (fromOtherDesktops.empty() && returning > 0))
         return moveAndFinish(listing, 0);
 
     // Off-desktop windows are first pulled onto the current desktop one point off their target:
@@ -355,6 +467,10 @@ ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopSco
     ApplyReport report;
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone done) { done(backend.setFrames(moves)); },
+             [&backend](const std::vector<std::string>& order, std::function<void()> done) {
+                 backend.restack(order);
+                 done();
+             },
              [&report](const ApplyReport& r) { report = r; });
     return report;
 }
@@ -365,6 +481,9 @@ void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone next) {
                  backend.setFramesAsync(moves, std::move(next));
+             },
+             [&backend](const std::vector<std::string>& order, std::function<void()> next) {
+                 backend.restackAsync(order, std::move(next));
              },
              std::move(done));
 }

@@ -59,6 +59,18 @@ std::vector<WindowMove> plan(const Workspace& workspace, const std::vector<LiveW
                              const std::vector<DisplayInfo>& displays,
                              const std::set<std::string>& alwaysMove, std::size_t* inPlace = nullptr);
 
+// True when the move's window already stands where the move asks: the same frame to the whole
+// point (along an axis it is to fill, its middle within the filled extent), and the saved tiling
+// place and state, where the layout has them.
+bool standsInPlace(const WindowMove& move);
+
+// The ids of the live windows whose entries saved a stacking place, in the saved order, bottom
+// first; the windows are paired with entries as `plan` pairs them.
+std::vector<std::string> stackingOrder(const Workspace& workspace, const std::vector<LiveWindow>& live);
+
+// True when every window of `bottomToTop` has a stacking place in `live`, each above the one before.
+bool inStackingOrder(const std::vector<std::string>& bottomToTop, const std::vector<LiveWindow>& live);
+
 // True when the two frames agree once each value is rounded to the whole point.
 bool sameFrame(const Rect& a, const Rect& b);
 

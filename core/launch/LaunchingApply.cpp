@@ -277,6 +277,11 @@ void LaunchingApply::look()
 
     std::vector<LiveWindow> live = backend_.liveWindows(bundles);
     const std::optional<DesktopScope> scope = run.scope ? run.scope : scope_ ? std::optional(scope_()) : std::nullopt;
+    if (scope == DesktopScope::currentOnly) {
+        // As apply does: the windows stay on the current desktop, whatever desktop they were saved on.
+        for (WindowEntry& entry : waiting.windows)
+            entry.state.desktop.reset();
+    }
     if (scope == DesktopScope::currentOnly && !live.empty()) {
         // As apply does: windows on other desktops neither move nor take entries.
         const auto onScreen = onScreen_ ? onScreen_() : std::nullopt;
@@ -297,7 +302,7 @@ void LaunchingApply::look()
     std::map<std::string, std::int64_t> givenUp;
     std::vector<WindowMove> moves;
     for (const WindowMove& pair : pairs) {
-        if (WindowEngine::sameFrame(pair.window.frame, pair.frame) && pair.window.tiling.satisfies(pair.tiling)) {
+        if (WindowEngine::standsInPlace(pair)) {
             ++inPlace[pair.window.bundleID];
             continue;
         }

@@ -131,7 +131,7 @@ void OpeningWindowPlacer::look()
         paired.insert(pair.window.handle);
         Opening& window = opening->second;
         const Rect& now = pair.window.frame;
-        if (WindowEngine::sameFrame(now, pair.frame) && pair.window.tiling.satisfies(pair.tiling)) {
+        if (WindowEngine::standsInPlace(pair)) {
             if (window.inPlaceLooks++ == timing_.confirmations) {
                 ++placed_;
                 opening_.erase(opening);

@@ -71,6 +71,18 @@ Json toJson(const WindowEntry& window)
         object["floating"] = *window.tiling.floating;
     if (!window.tiling.workspace.empty())
         object["compositorWorkspace"] = wellFormed(window.tiling.workspace);
+    // The same for the window's state: the flags only when set, the desktop and the stacking
+    // place only when saved.
+    if (window.state.maximizedHorizontally.value_or(false))
+        object["maximizedHorizontally"] = true;
+    if (window.state.maximizedVertically.value_or(false))
+        object["maximizedVertically"] = true;
+    if (window.state.fullscreen.value_or(false))
+        object["fullscreen"] = true;
+    if (window.state.desktop)
+        object["desktop"] = *window.state.desktop;
+    if (window.stacking)
+        object["stacking"] = *window.stacking;
     return object;
 }
 
@@ -200,6 +212,9 @@ public:
         case Place::Launch: workspace().launchMissingApps = value; return true;
         case Place::PlaceOpening: workspace().placeOpeningWindows = value; return true;
         case Place::Floating: window().tiling.floating = value; return true;
+        case Place::MaximizedHorizontally: window().state.maximizedHorizontally = value; return true;
+        case Place::MaximizedVertically: window().state.maximizedVertically = value; return true;
+        case Place::Fullscreen: window().state.fullscreen = value; return true;
         case Place::Ignored: return ignoredValueFits();
         default: return false;
         }
@@ -300,7 +315,7 @@ private:
     enum class Place : std::uint8_t {
         File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, PlaceOpening, Name, Windows,
         Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Floating, CompositorWorkspace,
-        Ignored, Nowhere
+        MaximizedHorizontally, MaximizedVertically, Fullscreen, Desktop, Stacking, Ignored, Nowhere
     };
     // An array or object being read.
     struct Open {
@@ -309,6 +324,7 @@ private:
         int count = 0;          // the elements met so far
     };
 
+    static_assert(static_cast<unsigned>(Place::Nowhere) < 32, "each place needs its bit in Open::seen");
     static std::uint32_t bit(Place place) { return 1u << static_cast<unsigned>(place); }
     static bool has(const Open& object, std::initializer_list<Place> members)
     {
@@ -342,6 +358,11 @@ private:
             {Place::Window, "title", Place::Title},
             {Place::Window, "floating", Place::Floating},
             {Place::Window, "compositorWorkspace", Place::CompositorWorkspace},
+            {Place::Window, "maximizedHorizontally", Place::MaximizedHorizontally},
+            {Place::Window, "maximizedVertically", Place::MaximizedVertically},
+            {Place::Window, "fullscreen", Place::Fullscreen},
+            {Place::Window, "desktop", Place::Desktop},
+            {Place::Window, "stacking", Place::Stacking},
         };
         for (const Member& member : members) {
             if (member.object == object && member.key == key)
@@ -381,6 +402,8 @@ private:
         }
         case Place::KeyCode: return toUInt32(value, workspace().hotKey->keyCode);
         case Place::Modifiers: return toUInt32(value, workspace().hotKey->modifiers);
+        case Place::Desktop: return toUInt32(value, window().state.desktop.emplace());
+        case Place::Stacking: return toUInt32(value, window().stacking.emplace());
         case Place::Ignored: return ignoredValueFits();
         default: return false;
         }

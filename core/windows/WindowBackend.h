@@ -2,6 +2,7 @@
 
 #include "core/common/Rect.h"
 #include "core/common/TilingPlace.h"
+#include "core/common/WindowState.h"
 #include "core/windows/BundleIdSet.h"
 #include "core/text/Text.h"
 
@@ -24,6 +25,9 @@ struct LiveWindow {
     std::string title;
     Rect frame;
     TilingPlace tiling = {};
+    WindowState state = {};
+    // The window's place in the window system's stacking order, bottom first, where it says.
+    std::optional<std::uint32_t> stacking = std::nullopt;
     // The window system's own name for the window (X11 window, sway container, compositor id),
     // the same in every listing while the window is open; empty where the backend has none. It
     // tells a window that opened since an earlier listing; comparisons of listings leave it out.
@@ -36,7 +40,8 @@ struct LiveWindow {
     {
         return text::canonicallyEqual(a.id, b.id) && text::canonicallyEqual(a.bundleID, b.bundleID)
             && text::canonicallyEqual(a.appName, b.appName)
-            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame && a.tiling == b.tiling;
+            && text::canonicallyEqual(a.title, b.title) && a.frame == b.frame && a.tiling == b.tiling
+            && a.state == b.state && a.stacking == b.stacking;
     }
 };
 
@@ -46,6 +51,11 @@ struct WindowMove {
     Rect frame;
     // The place the layout saved, where the window system tiles; unknown otherwise.
     TilingPlace tiling = {};
+    // The state the layout saved; what it leaves unknown stays as the window manager has it,
+    // except that a maximised or fullscreen window is released to be moved. Along an axis the
+    // window is to fill, `frame` is the filled extent: the window keeps its own restored extent
+    // there, centred in it, so that leaving the state later gives back a sensible size.
+    WindowState state = {};
 };
 
 // What a batch of moves came to.
@@ -98,6 +108,20 @@ public:
     virtual void setFramesAsync(const std::vector<WindowMove>& moves, MovesDone done)
     {
         done(setFrames(moves));
+    }
+
+    // Stacks the windows of the most recent listing in this order, bottom first, one directly
+    // above the other (the window system may raise them above the others), without changing which
+    // window has the focus; returns once the window system shows that order or has had its time.
+    // A backend that cannot restack leaves it.
+    virtual void restack(const std::vector<std::string>& /*bottomToTop*/) {}
+
+    // The same without waiting: `done` is called from the caller's event loop once it is done (a
+    // backend that cannot do that calls it before returning).
+    virtual void restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done)
+    {
+        restack(bottomToTop);
+        done();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/x11/ClientWindows.h"
 
+#include "core/common/WindowState.h"
 #include "platform/x11/TextProperty.h"
 
 #include <algorithm>
@@ -199,23 +200,33 @@ RootState readRoot(Connection& connection, bool withClients)
 {
     xcb_connection_t* c = connection.raw();
     std::optional<xcb_get_property_cookie_t> clientsCookie;
-    if (withClients)
+    std::optional<xcb_get_property_cookie_t> stackingCookie;
+    if (withClients) {
         clientsCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientList),
                                          XCB_ATOM_WINDOW, 0, 1u << 16);
+        stackingCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netClientListStacking),
+                                          XCB_ATOM_WINDOW, 0, 1u << 16);
+    }
     const auto desktopCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netCurrentDesktop),
                                                 XCB_ATOM_CARDINAL, 0, 1);
     const auto viewportCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netDesktopViewport),
                                                  XCB_ATOM_CARDINAL, 0, 2 * 64);
+    const auto countCookie = xcb_get_property(c, 0, connection.root(), connection.atom(Atom::netNumberOfDesktops),
+                                              XCB_ATOM_CARDINAL, 0, 1);
     RootState state;
     if (clientsCookie) {
         const auto clients = connection.collect<xcb_get_property_reply_t>(*clientsCookie);
         if (clients && clients->type != XCB_ATOM_NONE)
             state.clients = cardinalsOf(clients.get());
+        state.stacking = cardinalsOf(connection.collect<xcb_get_property_reply_t>(*stackingCookie).get());
     }
     const auto desktop = cardinalsOf(connection.collect<xcb_get_property_reply_t>(desktopCookie).get());
     if (!desktop.empty())
         state.currentDesktop = desktop.front();
     state.viewports = cardinalsOf(connection.collect<xcb_get_property_reply_t>(viewportCookie).get());
+    const auto count = cardinalsOf(connection.collect<xcb_get_property_reply_t>(countCookie).get());
+    if (!count.empty())
+        state.desktopCount = count.front();
     return state;
 }
 
@@ -231,10 +242,19 @@ RootState readDesktopState(Connection& connection)
     return readRoot(connection, false);
 }
 
+std::vector<xcb_window_t> readStacking(Connection& connection)
+{
+    return readCardinals(connection, connection.root(), connection.atom(Atom::netClientListStacking));
+}
+
+bool RootState::hasDesktop(std::uint32_t desktop) const
+{
+    return desktop == core::WindowState::allDesktops || !desktopCount || desktop < *desktopCount;
+}
+
 bool RootState::isShown(std::optional<std::uint32_t> desktop) const
 {
-    constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-    if (!currentDesktop || !desktop || *desktop == *currentDesktop || *desktop == allDesktops)
+    if (!currentDesktop || !desktop || *desktop == *currentDesktop || *desktop == core::WindowState::allDesktops)
         return true;
     const auto viewportOf = [&](std::uint32_t d) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
         if (2 * static_cast<std::size_t>(d) + 1 >= viewports.size())
@@ -310,8 +330,9 @@ std::vector<ClientWindow> readClientWindows(Connection& connection, const std::v
 
         const auto state = cardinalsOf(props[netWmState].get());
         w.isHidden = contains(state, connection.atom(Atom::netWmStateHidden));
-        w.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))
-            || contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        w.maximizedVertically = contains(state, connection.atom(Atom::netWmStateMaximizedVert));
+        w.maximizedHorizontally = contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        w.isMaximized = w.maximizedVertically || w.maximizedHorizontally;
         w.isFullscreen = contains(state, connection.atom(Atom::netWmStateFullscreen));
         w.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (const auto desktop = cardinalsOf(props[netWmDesktop].get()); !desktop.empty())
@@ -333,6 +354,7 @@ namespace vantrel::x11 {
 Placement placementOf(const ClientWindow& w)
 {
     return {.exists = w.exists, .frame = w.frame, .desktop = w.desktop, .isMaximized = w.isMaximized,
+            .maximizedHorizontally = w.maximizedHorizontally, .maximizedVertically = w.maximizedVertically,
             .isFullscreen = w.isFullscreen, .decorations = w.decorations, .shadows = w.shadows, .border = w.border,
             .steps = {}};
 }
@@ -380,8 +402,9 @@ std::vector<Placement> readPlacements(Connection& connection, const std::vector<
                              p.decorations, p.shadows);
         if (!desktop.empty())
             p.desktop = desktop.front();
-        p.isMaximized = contains(state, connection.atom(Atom::netWmStateMaximizedVert))
-            || contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        p.maximizedVertically = contains(state, connection.atom(Atom::netWmStateMaximizedVert));
+        p.maximizedHorizontally = contains(state, connection.atom(Atom::netWmStateMaximizedHorz));
+        p.isMaximized = p.maximizedVertically || p.maximizedHorizontally;
         p.isFullscreen = contains(state, connection.atom(Atom::netWmStateFullscreen));
     }
     return result;

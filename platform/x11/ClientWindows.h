@@ -62,6 +62,8 @@ struct ClientWindow {
     // on every window of another desktop.
     bool isHidden = false;
     bool isMaximized = false; // either _NET_WM_STATE_MAXIMIZED_* is set
+    bool maximizedHorizontally = false;
+    bool maximizedVertically = false;
     bool isFullscreen = false;
     bool isViewable = false;
     std::optional<std::uint32_t> desktop; // _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop
@@ -74,7 +76,9 @@ struct ClientWindow {
 // What the root window says about the desktop, read in one flight of requests.
 struct RootState {
     std::optional<std::vector<xcb_window_t>> clients; // _NET_CLIENT_LIST; nothing without one
+    std::vector<xcb_window_t> stacking;               // _NET_CLIENT_LIST_STACKING, bottom first; read with the clients
     std::optional<std::uint32_t> currentDesktop;      // _NET_CURRENT_DESKTOP
+    std::optional<std::uint32_t> desktopCount;        // _NET_NUMBER_OF_DESKTOPS
     std::vector<std::uint32_t> viewports;             // _NET_DESKTOP_VIEWPORT: x, y of each desktop
 
     // Whether windows of `desktop` are shown now: the current desktop, every desktop, no desktop
@@ -82,6 +86,9 @@ struct RootState {
     // viewport is another monitor's than the current desktop's. Managers that keep windows of
     // other desktops mapped (KWin) give every desktop the same viewport.
     bool isShown(std::optional<std::uint32_t> desktop) const;
+    // Whether a window can be sent to `desktop`: every desktop, or one that exists (when the
+    // window manager does not say how many there are, any).
+    bool hasDesktop(std::uint32_t desktop) const;
 };
 RootState readRootState(Connection& connection);
 // The same without the client list: the current desktop and the viewports only.
@@ -97,6 +104,8 @@ struct Placement {
     core::Rect frame; // outerFrame, as in a listing
     std::optional<std::uint32_t> desktop;
     bool isMaximized = false;
+    bool maximizedHorizontally = false;
+    bool maximizedVertically = false;
     bool isFullscreen = false;
     Extents decorations;
     Extents shadows;
@@ -111,6 +120,9 @@ Placement placementOf(const ClientWindow& window);
 // Reads the placement of every window in one flight: geometry, origin, extents, desktop, state,
 // size hints.
 std::vector<Placement> readPlacements(Connection& connection, const std::vector<xcb_window_t>& windows);
+
+// Reads the stacking order of the client windows, bottom first (_NET_CLIENT_LIST_STACKING).
+std::vector<xcb_window_t> readStacking(Connection& connection);
 
 // Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property);

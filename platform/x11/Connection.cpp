@@ -13,8 +13,11 @@ namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNames = {
     "_NET_SUPPORTED",
+    "_NET_ACTIVE_WINDOW",
     "_NET_CLIENT_LIST",
+    "_NET_CLIENT_LIST_STACKING",
     "_NET_CURRENT_DESKTOP",
+    "_NET_NUMBER_OF_DESKTOPS",
     "_NET_DESKTOP_VIEWPORT",
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_WM_PID",
@@ -42,6 +45,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(Atom::count)> atomNam
     "_NET_WM_DESKTOP",
     "_NET_FRAME_EXTENTS",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_RESTACK_WINDOW",
     "_GTK_FRAME_EXTENTS",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",

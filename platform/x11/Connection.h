@@ -30,8 +30,11 @@ using Error = std::unique_ptr<xcb_generic_error_t, FreeDeleter>;
 // Every atom the layer uses; interned together when the connection opens.
 enum class Atom : std::size_t {
     netSupported,
+    netActiveWindow,
     netClientList,
+    netClientListStacking,
     netCurrentDesktop,
+    netNumberOfDesktops,
     netDesktopViewport,
     netSupportingWmCheck,
     netWmPid,
@@ -59,6 +62,7 @@ enum class Atom : std::size_t {
     netWmDesktop,
     netFrameExtents,
     netMoveresizeWindow,
+    netRestackWindow,
     gtkFrameExtents,
     gtkApplicationId,
     kdeNetWmDesktopFile,

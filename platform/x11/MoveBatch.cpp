@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint32_t sourcePager = 2; // EWMH source indication: a pager or similar tool
 constexpr std::uint32_t removeState = 0;
+constexpr std::uint32_t stateAdd = 1;
 // A window whose decorations keep changing is asked again at most this often (the deadline
 // bounds the time in any case).
 constexpr int maxRequests = 16;
@@ -100,11 +101,17 @@ void MoveBatch::start()
             continue; // vanished: nothing is sent, and it is not counted
         ++pending_;
         item.before = item.lastFrame = p.frame;
-        // A window of a desktop not shown now comes to the current one (a workspace shown on
+        item.beforePlacement = p;
+        // A window goes to the desktop its request names, where that desktop exists; otherwise
+        // a window of a desktop not shown now comes to the current one (a workspace shown on
         // another monitor is left where it is).
-        if (!desktops_.isShown(p.desktop))
-            connection_.sendRootMessage(item.request.window, Atom::netWmDesktop,
-                                       {*desktops_.currentDesktop, sourcePager, 0, 0, 0});
+        const auto wanted = item.request.state.desktop;
+        if (wanted && desktops_.hasDesktop(*wanted))
+            item.desktop = wanted;
+        else if (!desktops_.isShown(p.desktop))
+            item.desktop = desktops_.currentDesktop;
+        if (item.desktop && item.desktop != p.desktop)
+            connection_.sendRootMessage(item.request.window, Atom::netWmDesktop, {*item.desktop, sourcePager, 0, 0, 0});
         if (p.isMaximized || p.isFullscreen) {
             release(item, p, now);
             anyReleased = true;
@@ -252,6 +259,13 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
         item.lastChange = now;
     }
 
+    if (item.phase == Phase::stating) {
+        // The state is the manager's to carry out: settle once it shows and the frame rests.
+        if (inTargetState(item, p) && onItsDesktop(item, p) && now >= item.lastChange + restTime)
+            finish(item, p);
+        return;
+    }
+
     if (item.phase == Phase::releasing) {
         if (p.isMaximized || p.isFullscreen)
             return;
@@ -287,10 +301,14 @@ void MoveBatch::step(Item& item, const Placement& p, Clock::time_point now)
         return;
     }
 
-    if (landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)) {
+    if (landedAt(item, p) && onItsDesktop(item, p)) {
         // A released window keeps changing its extents for a while: settle only when they rest.
         if (item.released && now < item.lastChange + item.quiet)
             return;
+        if (!inTargetState(item, p)) {
+            addState(item, now);
+            return;
+        }
         finish(item, p);
         return;
     }
@@ -312,16 +330,79 @@ void MoveBatch::finish(Item& item, const Placement& p)
 {
     item.phase = Phase::done;
     --pending_;
-    item.moved = p.exists && p.frame != item.before;
-    item.placed = p.exists && landed(p.frame, item.request.target, p.steps) && onCurrentDesktop(p)
-        && !p.isMaximized && !p.isFullscreen;
+    const Placement& b = item.beforePlacement;
+    item.moved = p.exists
+        && (p.frame != item.before || p.desktop != b.desktop || p.maximizedHorizontally != b.maximizedHorizontally
+            || p.maximizedVertically != b.maximizedVertically || p.isFullscreen != b.isFullscreen);
+    item.placed = p.exists && landedAt(item, p) && onItsDesktop(item, p) && inTargetState(item, p);
+}
+
+// Maximised or fullscreen as the request asks, once the window stands at its frame; the batch
+// waits for the manager to carry it out.
+void MoveBatch::addState(Item& item, Clock::time_point now)
+{
+    const core::WindowState& want = item.request.state;
+    const bool horizontally = want.maximizedHorizontally.value_or(false);
+    const bool vertically = want.maximizedVertically.value_or(false);
+    if (horizontally || vertically)
+        connection_.sendRootMessage(
+            item.request.window, Atom::netWmState,
+            {stateAdd, connection_.atom(horizontally ? Atom::netWmStateMaximizedHorz : Atom::netWmStateMaximizedVert),
+             horizontally && vertically ? connection_.atom(Atom::netWmStateMaximizedVert) : 0, sourcePager, 0});
+    if (want.fullscreen.value_or(false))
+        connection_.sendRootMessage(item.request.window, Atom::netWmState,
+                                   {stateAdd, connection_.atom(Atom::netWmStateFullscreen), 0, sourcePager, 0});
+    item.phase = Phase::stating;
+    item.lastChange = now;
+    ownDeadline_ = std::max(ownDeadline_, now + baseWait);
+}
+
+// At its frame along the axes the window does not fill; where it fills one, the manager decides.
+bool MoveBatch::landedAt(const Item& item, const Placement& p) const
+{
+    const core::Rect& target = item.placeAt.value_or(item.request.target);
+    const core::WindowState& want = item.request.state;
+    const bool fillsX = want.fillsHorizontally() && (p.maximizedHorizontally || p.isFullscreen);
+    const bool fillsY = want.fillsVertically() && (p.maximizedVertically || p.isFullscreen);
+    core::Rect frame = p.frame;
+    if (fillsX) {
+        frame.x = target.x;
+        frame.width = target.width;
+    }
+    if (fillsY) {
+        frame.y = target.y;
+        frame.height = target.height;
+    }
+    return landed(frame, target, p.steps);
+}
+
+bool MoveBatch::inTargetState(const Item& item, const Placement& p) const
+{
+    const core::WindowState& want = item.request.state;
+    return p.maximizedHorizontally == want.maximizedHorizontally.value_or(false)
+        && p.maximizedVertically == want.maximizedVertically.value_or(false)
+        && p.isFullscreen == want.fullscreen.value_or(false);
 }
 
 void MoveBatch::send(Item& item, const Placement& p)
 {
     constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
     constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    const core::Rect request = moveRequestGeometry(item.request.target, p.decorations, p.shadows, p.border);
+    if (!item.placeAt) {
+        // Along an axis the window is to fill, it keeps its own extent (at most the target's),
+        // centred in the target: leaving the state later gives that size back.
+        core::Rect at = item.request.target;
+        if (item.request.state.fillsHorizontally()) {
+            at.width = std::min(p.frame.width, at.width);
+            at.x += std::round((item.request.target.width - at.width) / 2);
+        }
+        if (item.request.state.fillsVertically()) {
+            at.height = std::min(p.frame.height, at.height);
+            at.y += std::round((item.request.target.height - at.height) / 2);
+        }
+        item.placeAt = at;
+    }
+    const core::Rect request = moveRequestGeometry(*item.placeAt, p.decorations, p.shadows, p.border);
     connection_.sendRootMessage(item.request.window, Atom::netMoveresizeWindow,
                                {northWest | allFields | (sourcePager << 12),
                                 static_cast<std::uint32_t>(toCoordinate(request.x)),
@@ -334,9 +415,10 @@ void MoveBatch::send(Item& item, const Placement& p)
     lastSent_ = static_cast<std::size_t>(&item - items_.data());
 }
 
-bool MoveBatch::onCurrentDesktop(const Placement& p) const
+bool MoveBatch::onItsDesktop(const Item& item, const Placement& p) const
 {
-    return desktops_.isShown(p.desktop);
+    return item.desktop && item.desktop != desktops_.currentDesktop ? p.desktop == item.desktop
+                                                                      : desktops_.isShown(p.desktop);
 }
 
 core::MoveReport MoveBatch::report() const

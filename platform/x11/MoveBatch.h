@@ -19,7 +19,9 @@ namespace vantrel::x11 {
 // the connection) and one that may not (the tray application's event loop).
 //
 // Per window: a maximised or fullscreen window is released first and moved once its own geometry
-// is back; a window of another desktop is brought to the current one with its move. The request
+// is back; a window of another desktop is brought to the current one with its move, or sent to
+// the desktop its request names; the maximised or fullscreen state a request asks for is added
+// once the window stands at its frame, and the window settles when the state shows. The request
 // is computed from the decorations, client-side shadows and border the window has when it is
 // sent, and sent again whenever those change before the window has settled (GTK changes
 // _GTK_FRAME_EXTENTS in steps after leaving the maximised state). A window that comes to rest off
@@ -33,6 +35,11 @@ public:
     struct Request {
         xcb_window_t window = 0;
         core::Rect target;
+        // The state to end in: a set flag is added once the window stands at its frame (along
+        // an axis it fills, the window keeps its restored extent, centred in the target); a flag
+        // not set is released. A desktop that exists is where the window goes; without one it
+        // comes to the current desktop when that does not show it.
+        core::WindowState state;
         // Where the window stood in a listing read a moment ago, which spares reading it again
         // before the first request.
         std::optional<Placement> known;
@@ -83,11 +90,16 @@ public:
     core::MoveReport report() const;
 
 private:
-    enum class Phase { releasing, moving, done };
+    enum class Phase { releasing, moving, stating, done };
     struct Item {
         Request request;
         Phase phase = Phase::done;
         core::Rect before;
+        Placement beforePlacement; // desktop and state as first read
+        // Where the window is asked to stand: the target, with the restored extent along the axes
+        // it is to fill; fixed at the first request.
+        std::optional<core::Rect> placeAt;
+        std::optional<std::uint32_t> desktop; // the desktop it is sent to
         bool released = false; // was maximised or fullscreen
         Clock::time_point releaseSent;
         std::optional<Clock::time_point> stateCleared;
@@ -111,8 +123,11 @@ private:
     void send(Item& item, const Placement& placement);
     void step(Item& item, const Placement& placement, Clock::time_point now);
     void finish(Item& item, const Placement& placement);
+    void addState(Item& item, Clock::time_point now);
+    bool landedAt(const Item& item, const Placement& placement) const;
+    bool inTargetState(const Item& item, const Placement& placement) const;
     bool due(const Item& item, Clock::time_point now, bool news) const;
-    bool onCurrentDesktop(const Placement& placement) const;
+    bool onItsDesktop(const Item& item, const Placement& placement) const;
     Clock::time_point deadline() const;
     Clock::duration restFor(const Item& item) const;
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include <unistd.h>
@@ -81,7 +83,7 @@ std::vector<core::LiveWindow> X11WindowBackend::liveWindows(const std::optional<
     placementsOfListing_ = ListingPlacements{MoveBatch::Clock::now(), root, {}};
     if (onlyBundleIDs && onlyBundleIDs->empty())
         return {};
-    return listing(clients, onlyBundleIDs);
+    return listing(clients, root.stacking, onlyBundleIDs);
 }
 
 X11WindowBackend::Snapshot X11WindowBackend::snapshot()
@@ -97,8 +99,12 @@ std::optional<std::vector<core::OnScreenWindow>> X11WindowBackend::takeOnScreenO
 }
 
 std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<ClientWindow>& clients,
+                                                        const std::vector<xcb_window_t>& stacking,
                                                         const std::optional<core::BundleIdSet>& onlyBundleIDs)
 {
+    std::unordered_map<xcb_window_t, std::uint32_t> stackingPlace;
+    for (std::size_t place = 0; place < stacking.size(); ++place)
+        stackingPlace.emplace(stacking[place], static_cast<std::uint32_t>(place));
 
     // Applications in the order of their first window; each keeps its windows in list order.
     struct Application {
@@ -137,8 +143,12 @@ std::vector<core::LiveWindow> X11WindowBackend::listing(const std::vector<Client
             if (!onlyBundleIDs)
                 name = platform::DesktopEntries::applicationName(w.applicationId)
                            .value_or(w.wmClass.empty() ? w.applicationId : w.wmClass);
-            result.push_back({std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame});
-            result.back().handle = std::to_string(w.window);
+            core::LiveWindow live{std::move(id), std::move(*applicationId), std::move(name), w.title, w.frame};
+            live.state = {w.maximizedHorizontally, w.maximizedVertically, w.isFullscreen, w.desktop};
+            if (const auto place = stackingPlace.find(w.window); place != stackingPlace.end())
+                live.stacking = place->second;
+            live.handle = std::to_string(w.window);
+            result.push_back(std::move(live));
         }
     }
     return result;
@@ -177,7 +187,7 @@ std::vector<MoveBatch::Request> X11WindowBackend::requestsFor(const std::vector<
             if (const auto placed = listing->windows.find(it->second); placed != listing->windows.end())
                 known = placed->second;
         }
-        requests.push_back({it->second, move.frame, known});
+        requests.push_back({it->second, move.frame, move.state, known});
     }
     return requests;
 }
@@ -203,6 +213,147 @@ core::MoveReport X11WindowBackend::setFrames(const std::vector<core::WindowMove>
     }
     connection_.removeListener(listener);
     return batch.report();
+}
+
+// One restacking under way: first the order, then, where raising moved the focus, the focus.
+struct X11WindowBackend::RestackRun {
+    std::vector<xcb_window_t> order;
+    xcb_window_t focused = XCB_WINDOW_NONE;
+    bool raisedOneByOne = false; // the manager has no _NET_RESTACK_WINDOW
+    bool focusing = false;
+    MoveBatch::Clock::time_point deadline;
+    core::MainQueue::Cancel cancelTimer;
+    std::function<void()> done;
+};
+
+xcb_window_t X11WindowBackend::activeWindow()
+{
+    const auto active = readCardinals(connection_, connection_.root(), connection_.atom(Atom::netActiveWindow));
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+}
+
+std::shared_ptr<X11WindowBackend::RestackRun> X11WindowBackend::startRestack(const std::vector<std::string>& bottomToTop)
+{
+    if (!connection_.isOpen())
+        return nullptr;
+    auto run = std::make_shared<RestackRun>();
+    for (const std::string& id : bottomToTop) {
+        if (const auto it = windows_.find(id); it != windows_.end())
+            run->order.push_back(it->second);
+    }
+    if (run->order.size() < 2)
+        return nullptr;
+    onScreenOfListing_.reset(); // the stacking is about to change
+
+    run->raisedOneByOne = !contains(readCardinals(connection_, connection_.root(), connection_.atom(Atom::netSupported)),
+                                    connection_.atom(Atom::netRestackWindow));
+    run->focused = activeWindow();
+    constexpr std::uint32_t sourcePager = 2;
+    if (!run->raisedOneByOne) {
+        // The top window is raised, then each one put directly below the one after it. (KWin puts
+        // a window asked to go above the topmost one at the bottom instead, so the chain hangs
+        // from the top rather than resting on the bottom window.)
+        const std::size_t top = run->order.size() - 1;
+        connection_.sendRootMessage(run->order[top], Atom::netRestackWindow,
+                                   {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+        for (std::size_t i = top; i-- > 0;)
+            connection_.sendRootMessage(run->order[i], Atom::netRestackWindow,
+                                       {sourcePager, run->order[i + 1], XCB_STACK_MODE_BELOW, 0, 0});
+    } else {
+        // Raising a window of a desktop not shown brings it to the current desktop under some
+        // managers (Xfwm4): only the windows shown now are raised, in order.
+        const RootState desktops = readDesktopState(connection_);
+        const std::vector<Placement> placements = readPlacements(connection_, run->order);
+        std::vector<xcb_window_t> shown;
+        for (std::size_t i = 0; i < run->order.size(); ++i) {
+            if (placements[i].exists && desktops.isShown(placements[i].desktop))
+                shown.push_back(run->order[i]);
+        }
+        run->order = std::move(shown);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        for (const xcb_window_t window : run->order)
+            xcb_configure_window(connection_.raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    connection_.flush();
+    run->deadline = MoveBatch::Clock::now() + MoveBatch::baseWait + MoveBatch::perMoveWait * static_cast<int>(run->order.size());
+    return run;
+}
+
+bool X11WindowBackend::advanceRestack(RestackRun& run)
+{
+    if (!connection_.isOpen())
+        return true;
+    const bool late = MoveBatch::Clock::now() >= run.deadline;
+    if (run.focusing)
+        return late || activeWindow() == run.focused;
+
+    // The manager restacks in its own time: wait until its list shows the order (a window that
+    // closed meanwhile drops out), for a bounded time.
+    const std::vector<xcb_window_t> stacking = readStacking(connection_);
+    std::size_t next = 0;
+    bool inOrder = true;
+    for (const xcb_window_t window : stacking) {
+        if (next < run.order.size() && window == run.order[next])
+            ++next;
+        else if (std::find(run.order.begin() + static_cast<std::ptrdiff_t>(next), run.order.end(), window) != run.order.end())
+            inOrder = false; // a later window stands below an earlier one
+    }
+    if (!inOrder && !late)
+        return false;
+
+    // A manager that focuses what is raised (Xfwm4) gets the focus back where it was: the input
+    // focus is set on that window, which raises nothing.
+    if (run.raisedOneByOne && run.focused != XCB_WINDOW_NONE && activeWindow() != run.focused) {
+        xcb_set_input_focus(connection_.raw(), XCB_INPUT_FOCUS_POINTER_ROOT, run.focused, XCB_CURRENT_TIME);
+        connection_.flush();
+        run.focusing = true;
+        run.deadline = MoveBatch::Clock::now() + MoveBatch::baseWait;
+        return false;
+    }
+    return true;
+}
+
+void X11WindowBackend::restack(const std::vector<std::string>& bottomToTop)
+{
+    const auto run = startRestack(bottomToTop);
+    while (run && !advanceRestack(*run)) {
+        if (connection_.waitForEvent(static_cast<int>(MoveBatch::pollInterval.count())))
+            connection_.dispatchPendingEvents();
+    }
+}
+
+void X11WindowBackend::restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done)
+{
+    if (!queue_) {
+        restack(bottomToTop);
+        done();
+        return;
+    }
+    const auto run = startRestack(bottomToTop);
+    if (!run) {
+        queue_->post(std::move(done));
+        return;
+    }
+    run->done = std::move(done);
+    restackRuns_.push_back(run);
+    pollRestack(run);
+}
+
+// Polled from the main queue: the manager's list gives no event this process is sure to see.
+void X11WindowBackend::pollRestack(const std::shared_ptr<RestackRun>& run)
+{
+    run->cancelTimer = nullptr;
+    if (!advanceRestack(*run)) {
+        std::weak_ptr<RestackRun> weak = run;
+        run->cancelTimer = queue_->postAfter(std::chrono::duration<double>(MoveBatch::pollInterval).count(), [this, weak] {
+            if (const auto run = weak.lock())
+                pollRestack(run);
+        });
+        return;
+    }
+    std::erase(restackRuns_, run);
+    if (run->done)
+        std::exchange(run->done, nullptr)();
 }
 
 // With the connection gone, every window of the latest listing asked for stays where it was.
@@ -299,6 +450,10 @@ void X11WindowBackend::advanceRun(const std::shared_ptr<AsyncRun>& run)
 
 X11WindowBackend::~X11WindowBackend()
 {
+    for (const auto& run : restackRuns_) {
+        if (run->cancelTimer)
+            run->cancelTimer();
+    }
     for (const auto& run : runs_) {
         connection_.removeListener(run->listener);
         if (run->cancelTimer)

@@ -7,6 +7,7 @@
 #include "platform/x11/Connection.h"
 #include "platform/x11/MoveBatch.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ namespace vantrel::x11 {
 // pid. Windows of this process are left out. The application's name comes from its desktop
 // entry (else WM_CLASS), in an unfiltered listing only: a filtered one serves an apply.
 //
+// The stacking place of a window is its index in _NET_CLIENT_LIST_STACKING; its state comes from
+// _NET_WM_STATE and _NET_WM_DESKTOP.
+//
 // Moving: one MoveBatch per call (_NET_MOVERESIZE_WINDOW with NorthWest gravity, after releasing
 // maximised and fullscreen windows and bringing windows of other desktops to the current one),
 // finished when every window has settled, so that a listing right after sees the new frames. A
@@ -40,6 +44,11 @@ public:
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+    // _NET_RESTACK_WINDOW as a pager asks (the top window raised, each other one directly below
+    // the one after it), or where the manager does not offer it, raising the windows in order;
+    // the focus stays with the window that has it.
+    void restack(const std::vector<std::string>& bottomToTop) override;
+    void restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done) override;
 
     // Every window and the windows on screen now, from one reading of the window list.
     struct Snapshot {
@@ -56,6 +65,7 @@ public:
 
 private:
     struct AsyncRun;
+    struct RestackRun;
     // Where the listed windows stood when the latest listing read them, for the moves that follow
     // it at once.
     struct ListingPlacements {
@@ -65,8 +75,15 @@ private:
     };
 
     std::vector<core::LiveWindow> listing(const std::vector<ClientWindow>& clients,
+                                          const std::vector<xcb_window_t>& stacking,
                                           const std::optional<core::BundleIdSet>& onlyBundleIDs);
     void advanceRun(const std::shared_ptr<AsyncRun>& run);
+    xcb_window_t activeWindow();
+    // Sends the restacking requests; nothing when there is nothing to restack.
+    std::shared_ptr<RestackRun> startRestack(const std::vector<std::string>& bottomToTop);
+    // Takes the run's next step; true once it is done or has had its time.
+    bool advanceRestack(RestackRun& run);
+    void pollRestack(const std::shared_ptr<RestackRun>& run);
     core::MoveReport lostBefore(const std::vector<core::WindowMove>& moves) const;
     // The latest listing's placements when it was read a moment ago; handed out once.
     std::optional<ListingPlacements> takeFreshPlacements();
@@ -80,6 +97,7 @@ private:
     std::optional<ListingPlacements> placementsOfListing_;
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
     std::vector<std::shared_ptr<AsyncRun>> runs_;
+    std::vector<std::shared_ptr<RestackRun>> restackRuns_;
 };
 
 } // namespace vantrel::x11

@@ -309,5 +309,34 @@ TEST_F(LaunchingApplyTest, AWindowOnAnotherDesktopNeitherMovesNorTakesAnEntry)
     EXPECT_EQ(frameOf(editor, 1), (Rect{10, 20, 800, 600}));
 }
 
+// A window that opens goes to the desktop its entry saved across desktops; on the current
+// desktop alone, it stays on the current desktop.
+TEST_F(LaunchingApplyTest, AWindowThatOpensGoesToItsSavedDesktopAcrossDesktops)
+{
+    for (const DesktopScope scope : {DesktopScope::acrossDesktops, DesktopScope::currentOnly}) {
+        const bool across = scope == DesktopScope::acrossDesktops;
+        SCOPED_TRACE(across ? "across desktops" : "current desktop");
+        ScriptedWindowBackend backend;
+        backend.setReportsStates(true);
+        fakes::ManualMainQueue queue;
+        LaunchingApply launching(backend, launcher_, queue, [scope] { return scope; },
+                                 [] { return std::vector{mainDisplay}; }, backend.onScreenProvider(), timing_);
+        Workspace one = desk();
+        one.windows.resize(1);
+        one.windows[0].state.desktop = 2;
+        std::optional<LaunchOutcome> outcome;
+        launching.start(one, 0, nullptr, [&](const LaunchOutcome& o) { outcome = o; });
+        auto& editor = backend.addApp(100, "org.example.Editor", "Editor");
+        editor.addWindow("one", anywhere);
+        for (double t = 0; t < 1 && !outcome; t += timing_.poll)
+            queue.advance(timing_.poll);
+
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->placed, 1);
+        EXPECT_EQ(editor.window(0).frame, (Rect{10, 20, 800, 600}));
+        EXPECT_EQ(editor.window(0).desktop, across ? 2 : 0);
+    }
+}
+
 } // namespace
 } // namespace vantrel::core

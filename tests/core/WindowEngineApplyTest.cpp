@@ -249,6 +249,113 @@ TEST_F(WindowEngineApplyTest, AcrossDesktopsPullsOnlyOffDesktopWindowsThatTookAn
     EXPECT_EQ(spare.desktop, 1);
 }
 
+// Across desktops, a window whose entry saved its desktop goes back to that desktop in the one
+// pass (in place there, it stays); an entry saved without one still gathers its window. On the
+// current desktop alone, saved desktops are not looked at.
+TEST_F(WindowEngineApplyTest, WindowsSavedWithTheirDesktopGoBackToItAcrossDesktops)
+{
+    struct Case {
+        const char* name;
+        DesktopScope scope;
+        int awayDesktop;    // where the window of the entry saved on desktop 3 stands
+        bool olderEntry;    // another window, saved without a desktop, stands on desktop 1
+        std::vector<CallKind> calls;
+        int awayEndsOn;
+        bool reportsDesktops = true;
+    };
+    const std::vector<CallKind> onePass{CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames};
+    const std::vector<CallKind> twoPasses{CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames,
+                                          CallKind::liveWindows, CallKind::setFrames};
+    const Case cases[] = {
+        {"returns to its desktop", DesktopScope::acrossDesktops, 1, false, onePass, 3},
+        {"in place on its desktop", DesktopScope::acrossDesktops, 3, false,
+         {CallKind::liveWindows, CallKind::onScreenWindows, CallKind::setFrames}, 3},
+        {"next to a gathered window", DesktopScope::acrossDesktops, 1, true, twoPasses, 3},
+        {"current desktop only", DesktopScope::currentOnly, 1, false, onePass, 1},
+        {"a window system that does not tell desktops", DesktopScope::acrossDesktops, 1, false, twoPasses, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWindowBackend local;
+        local.setReportsStates(c.reportsDesktops);
+        local.addApp(99, "other", "Other").addWindow("here", {0, 0, 50, 50}); // an on-screen list to go by
+        auto& app = local.addApp(10, "a", "A");
+        auto& away = app.addWindow("mail", {10, 10, 300, 200}, {.desktop = c.awayDesktop});
+        Workspace workspace{"Desk", {}, {entry("a", "mail", {10, 10, 300, 200})}, std::nullopt};
+        workspace.windows[0].state.desktop = 3;
+        if (c.olderEntry) {
+            app.addWindow("notes", {400, 10, 300, 200}, {.desktop = 1});
+            workspace.windows.push_back(entry("a", "notes", {400, 10, 300, 200}));
+        }
+        const ApplyReport report = WindowEngine::apply(workspace, local, c.scope, local.onScreenProvider(),
+                                                       [] { return std::vector<DisplayInfo>{mainDisplay}; });
+        EXPECT_EQ(local.callKinds(), c.calls);
+        EXPECT_EQ(away.desktop, c.awayEndsOn);
+        EXPECT_EQ(away.frame, (Rect{10, 10, 300, 200}));
+        if (c.olderEntry) {
+            EXPECT_EQ(app.window(1).desktop, 0); // gathered onto the current desktop
+        }
+        const bool awayMoved = c.scope == DesktopScope::acrossDesktops && c.awayDesktop != 3;
+        for (const auto& batch : local.setFramesCalls()) {
+            for (const WindowMove& move : batch.moves) {
+                if (move.window.title == "mail" && c.reportsDesktops) {
+                    EXPECT_TRUE(awayMoved);
+                    EXPECT_EQ(move.state.desktop, std::optional<std::uint32_t>(3));
+                    EXPECT_EQ(move.frame, (Rect{10, 10, 300, 200})); // never pulled one point off
+                }
+            }
+        }
+        EXPECT_EQ(report.inPlace, awayMoved || c.scope == DesktopScope::currentOnly ? 0 : 1);
+    }
+}
+
+// After the moves, the saved stacking order is restored when it is not kept, or when anything
+// moved (a window manager may raise what it moves); windows in order and in place are left.
+TEST_F(WindowEngineApplyTest, RestoresTheSavedStackingOrderAfterTheMoves)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t termPlace;
+        std::uint32_t calcPlace;
+        Rect calcFrame;
+        bool restacked;
+    };
+    const Rect calcSaved{500, 10, 200, 300};
+    const Case cases[] = {
+        {"calculator below the terminal", 5, 2, calcSaved, true},
+        {"in order, in place", 2, 5, calcSaved, false},
+        {"in order, calculator moved", 2, 5, {0, 0, 200, 300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWindowBackend local;
+        local.setReportsStates(true);
+        auto& term = local.addApp(10, "term", "Terminal").addWindow("shell", {10, 10, 300, 200});
+        auto& calc = local.addApp(20, "calc", "Calculator").addWindow("Calculator", c.calcFrame);
+        term.stacking = c.termPlace;
+        calc.stacking = c.calcPlace;
+        Workspace workspace{"Desk", {},
+                            {entry("term", "shell", {10, 10, 300, 200}), entry("calc", "Calculator", calcSaved)},
+                            std::nullopt};
+        workspace.windows[0].stacking = 0;
+        workspace.windows[1].stacking = 1;
+
+        const ApplyReport report = WindowEngine::apply(workspace, local, DesktopScope::acrossDesktops,
+                                                       local.onScreenProvider(),
+                                                       [] { return std::vector<DisplayInfo>{mainDisplay}; });
+        if (c.restacked) {
+            ASSERT_EQ(local.restackCalls().size(), 1u);
+            EXPECT_THAT(local.restackCalls()[0].bottomToTop, ElementsAre("10:0", "20:0"));
+            EXPECT_EQ(local.callKinds().back(), CallKind::restack);
+            EXPECT_LT(*term.stacking, *calc.stacking);
+        } else {
+            EXPECT_TRUE(local.restackCalls().empty());
+        }
+        EXPECT_EQ(report.moved, c.calcFrame == calcSaved ? 0 : 1);
+        EXPECT_EQ(report.inPlace, c.calcFrame == calcSaved ? 2 : 1);
+    }
+}
+
 TEST_F(WindowEngineApplyTest, WithNoOffDesktopWindowAcrossDesktopsIsOnePass)
 {
     backend_.addApp(10, "a", "A").addWindow("w", {900, 900, 50, 50});

@@ -159,6 +159,37 @@ TEST_F(WindowEngineCaptureTest, UsesTheBackendsDesktopsThroughItsOnScreenList)
     EXPECT_EQ(backend_.totalMoved(), 0); // capture never moves
 }
 
+// The layout keeps the flags that are set, the desktop when saved across desktops, and the
+// windows' stacking order among themselves, counted from 0.
+TEST_F(WindowEngineCaptureTest, RecordsStatesAndTheStackingOrderOfTheSavedWindows)
+{
+    backend_.setReportsStates(true);
+    auto& term = backend_.addApp(50, "term", "Terminal");
+    auto& shell = term.addWindow("shell", {10, 20, 300, 200});
+    shell.stacking = 7;
+    auto& calc = backend_.addApp(60, "calc", "Calculator").addWindow("Calculator", {0, 0, 800, 600}, {.desktop = 2});
+    calc.state = {true, true, false, std::nullopt};
+    calc.stacking = 9;
+    auto& clock = backend_.addApp(70, "clock", "Clock").addWindow("clock", {5000, 5000, 10, 10}); // on no display
+    clock.stacking = 3;
+    backend_.addApp(80, "old", "Old").addWindow("unstacked", {0, 0, 10, 10});
+
+    for (const DesktopScope scope : {DesktopScope::acrossDesktops, DesktopScope::currentOnly}) {
+        SCOPED_TRACE(scope == DesktopScope::acrossDesktops ? "across desktops" : "current desktop");
+        onScreen_.reset(); // no filtering: every window is kept
+        const Workspace workspace = capture(scope);
+        ASSERT_EQ(workspace.windows.size(), 4u);
+        const bool across = scope == DesktopScope::acrossDesktops;
+        const auto desktop = [&](std::uint32_t d) { return across ? std::optional(d) : std::nullopt; };
+        EXPECT_EQ(workspace.windows[0].state, (WindowState{{}, {}, {}, desktop(0)}));
+        EXPECT_EQ(workspace.windows[1].state, (WindowState{true, true, {}, desktop(2)}));
+        EXPECT_EQ(workspace.windows[0].stacking, 1u);
+        EXPECT_EQ(workspace.windows[1].stacking, 2u);
+        EXPECT_EQ(workspace.windows[2].stacking, 0u);
+        EXPECT_EQ(workspace.windows[3].stacking, std::nullopt);
+    }
+}
+
 TEST_F(WindowEngineCaptureTest, NoDisplaysGiveAnEmptySignatureAndNoWindows)
 {
     backend_.addApp(50, "a", "A").addWindow("one", {0, 0, 10, 10});

@@ -141,6 +141,92 @@ TEST(WindowEnginePlanTest, AWindowAtItsFrameButElsewhereInTheTilingIsMoved)
     }
 }
 
+// A window is in place only in the state the layout saved (where it saved one). Along an axis it
+// is to fill, where it stands within the saved extent is the window manager's: a maximised
+// window on the saved display is in place whatever the work area gives it.
+TEST(WindowEnginePlanTest, AWindowInAnotherStateThanSavedIsMoved)
+{
+    const std::optional<bool> unknown;
+    struct Case {
+        const char* name;
+        WindowState saved;
+        WindowState live;
+        Rect liveFrame;
+        bool moved;
+    };
+    const Rect saved{0, 10, 300, 200};
+    const Case cases[] = {
+        {"nothing saved", {}, {true, true, false, 2}, {0, 0, 800, 600}, true}, // frame differs
+        {"nothing saved, at its frame", {}, {true, true, true, 2}, saved, false},
+        {"maximised as saved, filled differently", {true, true, unknown, unknown}, {true, true, false, 0},
+         {0, 0, 250, 180}, false},
+        {"maximised as saved, on another display", {true, true, unknown, unknown}, {true, true, false, 0},
+         {800, 0, 640, 480}, true},
+        {"not maximised any more", {true, true, unknown, unknown}, {false, false, false, 0}, saved, true},
+        {"maximised along one axis only", {true, true, unknown, unknown}, {false, true, false, 0}, saved, true},
+        {"vertically maximised, wrong x", {unknown, true, unknown, unknown}, {false, true, false, 0},
+         {5, 20, 300, 150}, true},
+        {"vertically maximised, right x", {unknown, true, unknown, unknown}, {false, true, false, 0},
+         {0, 20, 300, 150}, false},
+        {"fullscreen as saved", {unknown, unknown, true, unknown}, {false, false, true, 0}, {10, 20, 200, 150}, false},
+        {"fullscreen saved, not reported here", {unknown, unknown, true, unknown}, {}, {10, 20, 200, 150}, false},
+        {"desktop saved, not reported here", {unknown, unknown, unknown, 3}, {}, saved, false},
+        {"on its saved desktop", {unknown, unknown, unknown, 3}, {false, false, false, 3}, saved, false},
+        {"on another desktop", {unknown, unknown, unknown, 3}, {false, false, false, 1}, saved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace workspace = workspaceOf({{"a", "A"}});
+        workspace.windows[0].state = c.saved;
+        std::vector<LiveWindow> live = liveOf({{"a", "A"}});
+        live[0].frame = c.liveFrame;
+        live[0].state = c.live;
+        std::size_t inPlace = 0;
+        const std::vector<WindowMove> moves = WindowEngine::plan(workspace, live, {mainDisplay, sideDisplay}, {}, &inPlace);
+        ASSERT_EQ(moves.size(), c.moved ? 1u : 0u);
+        EXPECT_EQ(inPlace, c.moved ? 0u : 1u);
+        if (c.moved) {
+            EXPECT_EQ(moves[0].state, c.saved);
+            EXPECT_EQ(moves[0].frame, saved);
+        }
+    }
+}
+
+// The stacking order pairs windows as plan does and lists them bottom first; windows whose
+// entries saved no place are left out.
+TEST(WindowEnginePlanTest, StackingOrderFollowsTheSavedPlacesOfThePairedEntries)
+{
+    Workspace workspace = workspaceOf({{"term", "shell"}, {"calc", "Calculator"}, {"term", "logs"}, {"edit", "notes"}});
+    workspace.windows[0].stacking = 2;
+    workspace.windows[1].stacking = 0;
+    workspace.windows[2].stacking = 1;
+    std::vector<LiveWindow> live = liveOf({{"term", "logs"}, {"calc", "Calculator"}, {"term", "shell"}, {"edit", "notes"}});
+    live[0].id = "10:0";
+    live[1].id = "20:0";
+    live[2].id = "10:1";
+    live[3].id = "30:0";
+
+    const std::vector<std::string> order = WindowEngine::stackingOrder(workspace, live);
+    EXPECT_EQ(order, (std::vector<std::string>{"20:0", "10:0", "10:1"}));
+
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::uint32_t>> places; // of live[0..2]
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {"as saved, others between", {{4}, {1}, {9}}, true},
+        {"swapped", {{1}, {4}, {9}}, false},
+        {"one without a place", {{4}, {1}, std::nullopt}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i < c.places.size(); ++i)
+            live[i].stacking = c.places[i];
+        EXPECT_EQ(WindowEngine::inStackingOrder(order, live), c.inOrder);
+    }
+}
+
 TEST(WindowEnginePlanTest, AlwaysMoveAddsAWindowThatIsInPlace)
 {
     const Workspace workspace = workspaceOf({{"a", "A"}, {"a", "B"}});

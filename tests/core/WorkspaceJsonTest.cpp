@@ -340,6 +340,82 @@ TEST(WorkspaceJson, TilingPlaceIsWrittenOnlyWhereKnownAndReadBackExactly)
     }
 }
 
+// Maximised, fullscreen, desktop and stacking place: written only where set or saved, in key
+// order; read back as they were; absent reads as unknown; flags only as booleans, the desktop and
+// the stacking place only as unsigned 32-bit integers.
+TEST(WorkspaceJson, WindowStateIsWrittenOnlyWhereSavedAndReadBackExactly)
+{
+    Workspace saved = workWithShortcut();
+    const std::string bare = WorkspaceJson::encode({saved}).value();
+
+    saved.windows.front().state = {true, true, std::nullopt, 2};
+    saved.windows.front().stacking = 0;
+    const std::string text = WorkspaceJson::encode({saved}).value();
+    std::string expected = bare;
+    expected.insert(expected.find("        \"displayUUID\""), "        \"desktop\": 2,\n");
+    expected.insert(expected.find("        \"relativeFrame\""),
+                    "        \"maximizedHorizontally\": true,\n        \"maximizedVertically\": true,\n");
+    expected.insert(expected.find("        \"title\""), "        \"stacking\": 0,\n");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(WorkspaceJson::decode(text).value().front(), saved);
+
+    // A flag that is not set asks for nothing and is not written.
+    saved.windows.front().state = {false, std::nullopt, false, std::nullopt};
+    saved.windows.front().stacking.reset();
+    EXPECT_EQ(WorkspaceJson::encode({saved}).value(), bare);
+
+    auto file = [](const std::string& members) {
+        return R"([{"displaySignature":[],"name":"A","windows":[{"appName":"a","bundleID":"b","displayUUID":"u",)"
+            + members + R"("relativeFrame":[[0,0],[1,1]],"title":"t"}]}])";
+    };
+    struct Case {
+        const char* members;
+        std::optional<WindowState> state; // nothing: the file is unreadable
+        std::optional<std::uint32_t> stacking;
+    };
+    const Case cases[] = {
+        {"", WindowState{}, std::nullopt},
+        {R"("fullscreen":true,"desktop":4294967295,"stacking":7,)", WindowState{{}, {}, true, WindowState::allDesktops}, 7},
+        {R"("maximizedVertically":true,"maximizedHorizontally":false,)", WindowState{false, true, {}, {}}, std::nullopt},
+        {R"("desktop":3.0,)", WindowState{{}, {}, {}, 3}, std::nullopt},
+        {R"("fullscreen":1,)", std::nullopt, std::nullopt},
+        {R"("maximizedHorizontally":null,)", std::nullopt, std::nullopt},
+        {R"("desktop":-1,)", std::nullopt, std::nullopt},
+        {R"("desktop":"3",)", std::nullopt, std::nullopt},
+        {R"("stacking":1.5,)", std::nullopt, std::nullopt},
+        {R"("stacking":4294967296,)", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        const auto decoded = WorkspaceJson::decode(file(c.members));
+        ASSERT_EQ(decoded.has_value(), c.state.has_value());
+        if (decoded) {
+            EXPECT_EQ(decoded->front().windows.front().state, *c.state);
+            EXPECT_EQ(decoded->front().windows.front().stacking, c.stacking);
+        }
+    }
+}
+
+// A file written before windows kept their state reads as it did and is written back byte for
+// byte, also when another layout with states is saved next to it.
+TEST(WorkspaceJson, AnOlderFileKeepsItsBytesNextToALayoutWithStates)
+{
+    const std::string older = WorkspaceJson::encode({workWithShortcut()}).value();
+    std::vector<Workspace> list = WorkspaceJson::decode(older).value();
+    ASSERT_EQ(list.front().windows.front().state, WindowState{});
+    ASSERT_FALSE(list.front().windows.front().stacking);
+
+    Workspace withStates = workWithShortcut();
+    withStates.name = "Desk";
+    withStates.windows.front().state.fullscreen = true;
+    withStates.windows.front().stacking = 0;
+    list.push_back(withStates);
+    const std::string both = WorkspaceJson::encode(list).value();
+    const std::string olderPart = older.substr(0, older.rfind("\n]"));
+    EXPECT_EQ(both.substr(0, olderPart.size()), olderPart);
+    EXPECT_EQ(WorkspaceJson::decode(both).value(), list);
+}
+
 TEST(WorkspaceJson, EmptyListIsAnEmptyArray)
 {
     EXPECT_EQ(WorkspaceJson::encode({}), "[]\n");

@@ -234,7 +234,10 @@ TEST_F(VantrelctlEndToEnd, WindowsOfAMissingMonitorAreClampedOntoTheMainOne)
     EXPECT_EQ(preview[1]["isConnected"], false);
 }
 
-TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
+// A layout saved across desktops keeps each window's desktop: applied across desktops, a window
+// the user brought onto the current desktop goes back to its own. (Layouts saved without desktops
+// gather such windows, as the X11 tests show.)
+TEST_F(VantrelctlEndToEnd, CrossDesktopApplyReturnsAWindowToItsSavedDesktop)
 {
     // Across desktops by the option for one command, or by the tray application's setting.
     struct Case {
@@ -279,10 +282,13 @@ TEST_F(VantrelctlEndToEnd, CrossDesktopApplyGathersAWindowFromAnotherDesktop)
             << describe(currentOnly);
         EXPECT_EQ(desktop->desktopOf(gather), other);
 
-        const auto gathered = ctl(with({"apply", "All-" + c.name}, c.across));
-        ASSERT_EQ(gathered.exitCode, 0) << describe(gathered);
-        EXPECT_EQ(gathered.out, "All-" + c.name + ": 1ウィンドウを移動（1ウィンドウは配置済み）\n");
-        EXPECT_EQ(desktop->desktopOf(gather), current);
+        // Brought here and moved by the user, it goes back to its desktop and frame.
+        desktop->sendToDesktop(gather, current);
+        ASSERT_TRUE(desktop->moveTo(gather, {40, 500, 500, 350}));
+        const auto returned = ctl(with({"apply", "All-" + c.name}, c.across));
+        ASSERT_EQ(returned.exitCode, 0) << describe(returned);
+        EXPECT_EQ(returned.out, "All-" + c.name + ": 1ウィンドウを移動（1ウィンドウは配置済み）\n");
+        EXPECT_EQ(desktop->desktopOf(gather), other);
         EXPECT_EQ(desktop->frameOf(gather), there);
         EXPECT_EQ(desktop->frameOf(stay), here);
 

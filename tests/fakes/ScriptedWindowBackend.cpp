@@ -126,8 +126,14 @@ std::vector<core::LiveWindow> ScriptedWindowBackend::liveWindows(const std::opti
                 if (!isListable(w))
                     continue;
                 cache_[id] = w.serial_;
-                listing.push_back(core::LiveWindow{id, a.bundleID_, a.name_, w.title, w.frame});
-                listing.back().handle = std::to_string(w.serial_);
+                core::LiveWindow live{id, a.bundleID_, a.name_, w.title, w.frame};
+                if (reportsStates_) {
+                    live.state = w.state;
+                    live.state.desktop = static_cast<std::uint32_t>(w.desktop);
+                    live.stacking = w.stacking;
+                }
+                live.handle = std::to_string(w.serial_);
+                listing.push_back(std::move(live));
             }
         }
     }
@@ -157,7 +163,11 @@ core::MoveReport ScriptedWindowBackend::setFrames(const std::vector<core::Window
             w->frame.width = std::max(move.frame.width, w->options.minWidth);
             w->frame.height = std::max(move.frame.height, w->options.minHeight);
         }
-        w->desktop = currentDesktop_; // moving brings a window onto the current desktop
+        // Moving brings a window onto the current desktop, or the one its target state names.
+        w->desktop = move.state.desktop && reportsStates_ ? static_cast<int>(*move.state.desktop) : currentDesktop_;
+        w->state.maximizedHorizontally = move.state.maximizedHorizontally.value_or(false);
+        w->state.maximizedVertically = move.state.maximizedVertically.value_or(false);
+        w->state.fullscreen = move.state.fullscreen.value_or(false);
         ++w->acceptedMoves;
         if (w->frame != before)
             ++report.moved;
@@ -167,6 +177,23 @@ core::MoveReport ScriptedWindowBackend::setFrames(const std::vector<core::Window
     totalMoved_ += report.moved;
     record(CallKind::setFrames, setFramesCalls_, SetFramesCall{moves, report});
     return report;
+}
+
+void ScriptedWindowBackend::restack(const std::vector<std::string>& bottomToTop)
+{
+    std::uint32_t top = 0;
+    for (App& a : apps_) {
+        for (Window& w : a.windows_)
+            top = std::max(top, w.stacking.value_or(0) + 1);
+    }
+    for (const std::string& id : bottomToTop) {
+        const auto cached = cache_.find(id);
+        if (cached == cache_.end() || lost_)
+            continue;
+        if (Window* w = windowBySerial(cached->second))
+            w->stacking = top++;
+    }
+    record(CallKind::restack, restackCalls_, RestackCall{bottomToTop});
 }
 
 void ScriptedWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done)
@@ -227,6 +254,7 @@ void ScriptedWindowBackend::clearCalls()
     listings_.clear();
     onScreenCalls_.clear();
     setFramesCalls_.clear();
+    restackCalls_.clear();
 }
 
 } // namespace vantrel::fakes

@@ -51,6 +51,11 @@ public:
         WindowOptions options;
         int desktop = 0;
         int acceptedMoves = 0; // how many moves of this window it took, wholly or in part
+        // Maximised and fullscreen as the window system would report them (the desktop is
+        // `desktop`); a move sets what its target state names and releases what it does not.
+        core::WindowState state;
+        // Its place in the stacking order, bottom first, when the window system reports one.
+        std::optional<std::uint32_t> stacking;
 
         bool refusesEverything() const { return options.refusesMove && options.refusesResize; }
 
@@ -94,7 +99,7 @@ public:
         grantsLater, // the user grants it: calls after the prompting one answer ready
     };
 
-    enum class CallKind { permission, liveWindows, onScreenWindows, setFrames };
+    enum class CallKind { permission, liveWindows, onScreenWindows, setFrames, restack };
 
     struct PermissionCall {
         bool prompt = false;
@@ -111,7 +116,10 @@ public:
         std::vector<core::WindowMove> moves;
         core::MoveReport report;
     };
-    using Call = std::variant<PermissionCall, ListingCall, OnScreenCall, SetFramesCall>;
+    struct RestackCall {
+        std::vector<std::string> bottomToTop;
+    };
+    using Call = std::variant<PermissionCall, ListingCall, OnScreenCall, SetFramesCall, RestackCall>;
 
     ScriptedWindowBackend() = default;
     ScriptedWindowBackend(const ScriptedWindowBackend&) = delete;
@@ -141,6 +149,10 @@ public:
     int currentDesktop() const { return currentDesktop_; }
     // When unavailable, `onScreenWindows()` gives nothing, as when the system gives no list.
     void setOnScreenListAvailable(bool available) { onScreenAvailable_ = available; }
+    // Listings carry each window's desktop, maximised and fullscreen state, as on X11; a move
+    // whose target state names a desktop puts the window there instead of on the current one
+    // (without, every move brings a window onto the current desktop).
+    void setReportsStates(bool reports) { reportsStates_ = reports; }
 
     // The listed windows of the current desktop whose application has a pid, in listing order;
     // nothing when made unavailable. The engine pairs listed windows with these by pid and frame, so
@@ -158,6 +170,8 @@ public:
     // Like `setFrames`, or, with deferred moves, kept until `completeMoves` (as a window system
     // that answers from the event loop later).
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+    // Puts the windows above all others in this order (windows of older listings are skipped).
+    void restack(const std::vector<std::string>& bottomToTop) override;
 
     // The window system goes away (an X server that ended): from now on nothing is listed or
     // moved, and every batch of moves reports the loss.
@@ -176,6 +190,7 @@ public:
     const std::vector<ListingCall>& listings() const { return listings_; }
     const std::vector<OnScreenCall>& onScreenCalls() const { return onScreenCalls_; }
     const std::vector<SetFramesCall>& setFramesCalls() const { return setFramesCalls_; }
+    const std::vector<RestackCall>& restackCalls() const { return restackCalls_; }
     // Total of windows counted as moved over every `setFrames` call.
     std::int64_t totalMoved() const { return totalMoved_; }
     void clearCalls();
@@ -195,6 +210,8 @@ private:
     std::vector<ListingCall> listings_;
     std::vector<OnScreenCall> onScreenCalls_;
     std::vector<SetFramesCall> setFramesCalls_;
+    std::vector<RestackCall> restackCalls_;
+    bool reportsStates_ = false;
     std::int64_t totalMoved_ = 0;
     bool deferMoves_ = false;
     bool lost_ = false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <sys/socket.h>
 
@@ -718,6 +720,31 @@ TEST_F(X11WindowBackendAsyncTest, AppliesAWorkspaceWithoutBlocking)
     EXPECT_EQ(desktop->frameOf(w), target);
 }
 
+// Restacking from the event loop: the call returns at once and says when the order shows.
+TEST_F(X11WindowBackendAsyncTest, RestacksWithoutBlocking)
+{
+    const auto ws = desktop->createWindows({
+        {.wmClass = "AsyncStack", .pid = 451, .frame = {100, 100, 400, 300}},
+        {.wmClass = "AsyncStack", .pid = 452, .frame = {300, 200, 400, 300}},
+    });
+    const auto windows = backend_.liveWindows(core::BundleIdSet{"AsyncStack"});
+    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_TRUE(windows[0].stacking && windows[1].stacking);
+    // The window listed first goes on top, whichever is on top now.
+    const bool firstOnTop = *windows[0].stacking > *windows[1].stacking;
+    const std::vector<std::string> order = firstOnTop ? std::vector<std::string>{windows[0].id, windows[1].id}
+                                                      : std::vector<std::string>{windows[1].id, windows[0].id};
+
+    bool done = false;
+    backend_.restackAsync(order, [&] { done = true; });
+    EXPECT_FALSE(done) << "the call must not wait for the window manager";
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    const auto after = backend_.liveWindows(core::BundleIdSet{"AsyncStack"});
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(*after[0].stacking > *after[1].stacking, !firstOnTop);
+    (void)ws;
+}
+
 TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn)
 {
     std::optional<std::int64_t> moved;
@@ -725,6 +752,146 @@ TEST_F(X11WindowBackendAsyncTest, ReportsNothingMovedForAnEmptyBatchOnALaterTurn
     EXPECT_FALSE(moved.has_value());
     queue_.runPending();
     EXPECT_EQ(moved, 0);
+}
+
+} // namespace
+} // namespace vantrel::x11
+
+namespace vantrel::x11 {
+namespace {
+
+xcb_window_t activeWindow(Connection& connection)
+{
+    const auto cookie = xcb_intern_atom(connection.raw(), 0, 18, "_NET_ACTIVE_WINDOW");
+    const auto atom = connection.collect<xcb_intern_atom_reply_t>(cookie);
+    const auto active = readCardinals(connection, connection.root(), atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE});
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+}
+
+// Where `window` stands in the stacking order, bottom first; -1 when it is not there.
+std::ptrdiff_t stackingPlace(Connection& connection, xcb_window_t window)
+{
+    const auto stacking = readStacking(connection);
+    const auto it = std::find(stacking.begin(), stacking.end(), window);
+    return it == stacking.end() ? -1 : it - stacking.begin();
+}
+
+// Only the windows of `bundles`, from a capture of every window.
+core::Workspace keepOnly(core::Workspace workspace, const std::set<std::string>& bundles)
+{
+    std::erase_if(workspace.windows, [&](const core::WindowEntry& e) { return bundles.count(e.bundleID) == 0; });
+    return workspace;
+}
+
+// What the user does between saving and applying: the window leaves its state and desktop and
+// goes below the terminal.
+class X11WindowStatesTest : public X11WindowBackendTest {
+protected:
+    void release(xcb_window_t window)
+    {
+        connection->sendRootMessage(window, Atom::netWmState,
+                                    {0, connection->atom(Atom::netWmStateMaximizedVert),
+                                     connection->atom(Atom::netWmStateMaximizedHorz), 2, 0});
+        connection->sendRootMessage(window, Atom::netWmState, {0, connection->atom(Atom::netWmStateFullscreen), 0, 2, 0});
+        connection->flush();
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return !desktop->isMaximized(window) && !desktop->isFullscreen(window); }));
+    }
+    void raise(xcb_window_t window)
+    {
+        connection->sendRootMessage(window, Atom::netRestackWindow, {2, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+        connection->flush();
+        ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return stackingPlace(*connection, window) + 1 == static_cast<std::ptrdiff_t>(readStacking(*connection).size()); }));
+    }
+    core::ApplyReport apply(const core::Workspace& workspace)
+    {
+        return core::WindowEngine::apply(workspace, backend_, core::DesktopScope::acrossDesktops,
+                                         [&] { return backend_.takeOnScreenOfLatestListing(); }, wholeScreen);
+    }
+    core::Workspace save(const std::set<std::string>& bundles)
+    {
+        return keepOnly(core::WindowEngine::capture("States", backend_, core::DesktopScope::acrossDesktops,
+                                                    [&] { return backend_.takeOnScreenOfLatestListing(); }, wholeScreen),
+                        bundles);
+    }
+};
+
+// A layout saved with a maximised window on desktop 3 above a terminal brings it back maximised,
+// on desktop 3, above the terminal, with its own size to return to when it is un-maximised; the
+// window that has the focus keeps it.
+TEST_F(X11WindowStatesTest, AMaximizedWindowOnDesktop3AboveATerminalComesBackSo)
+{
+    const std::uint32_t current = desktop->currentDesktop();
+    ASSERT_NE(current, 3u);
+    const auto term = desktop->createWindow({.wmClass = "StatesTerm", .pid = 501, .frame = {50, 60, 640, 400},
+                                             .desktop = 3});
+    const auto browser = desktop->createWindow({.wmClass = "StatesBrowser", .pid = 502, .frame = {300, 200, 800, 600},
+                                                .desktop = 3, .maximized = true});
+    const auto focused = desktop->createWindow({.wmClass = "StatesFocus", .pid = 503, .frame = {1300, 700, 300, 200}});
+    raise(browser);
+    const core::Workspace saved = save({"StatesTerm", "StatesBrowser"});
+    ASSERT_EQ(saved.windows.size(), 2u);
+    const core::WindowEntry& browserEntry = saved.windows[0].bundleID == "StatesBrowser" ? saved.windows[0] : saved.windows[1];
+    EXPECT_EQ(browserEntry.state, (core::WindowState{true, true, std::nullopt, 3}));
+    EXPECT_EQ(browserEntry.relativeFrame, (Rect{0, 0, 1920, 1080}));
+
+    // Since then: un-maximised, moved, on the current desktop, below the terminal.
+    release(browser);
+    ASSERT_TRUE(desktop->moveTo(browser, {900, 400, 700, 500}));
+    desktop->sendToDesktop(browser, current);
+    raise(term);
+    const xcb_window_t focus = activeWindow(*connection);
+    ASSERT_NE(focus, XCB_WINDOW_NONE);
+
+    const core::ApplyReport report = apply(saved);
+    EXPECT_EQ(report.moved, 1);
+    EXPECT_EQ(report.notPlaced, 0);
+    EXPECT_EQ(report.inPlace, 1);
+    EXPECT_TRUE(desktop->isMaximized(browser));
+    EXPECT_EQ(desktop->desktopOf(browser), 3u);
+    EXPECT_EQ(desktop->desktopOf(term), 3u);
+    EXPECT_GT(stackingPlace(*connection, browser), stackingPlace(*connection, term));
+    EXPECT_EQ(activeWindow(*connection), focus);
+    EXPECT_EQ(desktop->currentDesktop(), current);
+
+    // Applied again, everything is in place.
+    const core::ApplyReport again = apply(saved);
+    EXPECT_EQ(again.moved, 0);
+    EXPECT_EQ(again.inPlace, 2);
+
+    // Un-maximised, it takes back its own size, in the middle of where it was maximised.
+    release(browser);
+    EXPECT_EQ(desktop->frameOf(browser), (Rect{610, 290, 700, 500}));
+    (void)focused;
+}
+
+// A fullscreen window saved so comes back fullscreen over a window that was raised above it; a
+// window saved in neither state is released; the focus stays.
+TEST_F(X11WindowStatesTest, FullscreenComesBackAndOtherStatesAreReleased)
+{
+    const auto player = desktop->createWindow({.wmClass = "StatesPlayer", .pid = 511, .frame = {100, 100, 640, 360}});
+    const auto editor = desktop->createWindow({.wmClass = "StatesEditor", .pid = 512, .frame = {800, 100, 500, 400}});
+    desktop->makeFullscreen(player);
+    raise(player);
+    const core::Workspace saved = save({"StatesPlayer", "StatesEditor"});
+    ASSERT_EQ(saved.windows.size(), 2u);
+
+    release(player);
+    raise(editor);
+    connection->sendRootMessage(editor, Atom::netWmState,
+                                {1, connection->atom(Atom::netWmStateMaximizedVert),
+                                 connection->atom(Atom::netWmStateMaximizedHorz), 2, 0});
+    connection->flush();
+    ASSERT_TRUE(VirtualDesktop::waitUntil([&] { return desktop->isMaximized(editor); }));
+    const xcb_window_t focus = activeWindow(*connection);
+
+    const core::ApplyReport report = apply(saved);
+    EXPECT_EQ(report.moved, 2);
+    EXPECT_EQ(report.notPlaced, 0);
+    EXPECT_TRUE(desktop->isFullscreen(player));
+    EXPECT_FALSE(desktop->isMaximized(editor));
+    EXPECT_EQ(desktop->frameOf(editor), (Rect{800, 100, 500, 400}));
+    EXPECT_GT(stackingPlace(*connection, player), stackingPlace(*connection, editor));
+    EXPECT_EQ(activeWindow(*connection), focus);
 }
 
 } // namespace

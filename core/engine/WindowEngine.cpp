@@ -272,7 +272,7 @@ using Mover = std::function<void(const std::vector<WindowMove>&, MovesDone)>;
 // continuation outlives the call that started it.
 void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
               const OnScreenProvider& onScreen, const DisplaysProvider& displays, const Mover& move,
-              ApplyReportDone done)
+              ApplyReportDone done, const MovesSeen& seen)
 {
     struct State {
         Workspace workspace;
@@ -286,7 +286,11 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
     state->workspace = workspace;
     state->bundles = bundleSet(workspace);
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
-    state->move = move;
+    state->move = [move, seen](const std::vector<WindowMove>& moves, MovesDone next) {
+        if (seen && !moves.empty())
+            seen(moves);
+        move(moves, std::move(next));
+    };
     state->done = std::move(done);
 
     // One batch of moves, then the report: what it moved and placed, and what stood in place.
@@ -350,23 +354,24 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
 } // namespace
 
 ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                  const OnScreenProvider& onScreen, const DisplaysProvider& displays)
+                  const OnScreenProvider& onScreen, const DisplaysProvider& displays, const MovesSeen& seen)
 {
     ApplyReport report;
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone done) { done(backend.setFrames(moves)); },
-             [&report](const ApplyReport& r) { report = r; });
+             [&report](const ApplyReport& r) { report = r; }, seen);
     return report;
 }
 
 void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done)
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done,
+                const MovesSeen& seen)
 {
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone next) {
                  backend.setFramesAsync(moves, std::move(next));
              },
-             std::move(done));
+             std::move(done), seen);
 }
 
 } // namespace vantrel::core::WindowEngine

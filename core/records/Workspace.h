@@ -13,12 +13,15 @@ namespace vantrel::core {
 // One saved layout: a named list of window positions tied to the displays connected when it was
 // saved, with an optional global shortcut. `launchMissingApps`: applying it also starts the
 // applications that have fewer windows open than it has entries (off unless the user turned it on).
+// `autoApplyChoice`: of the layouts saved for the same displays, this one is applied after a
+// display change or wake (at most one per display set; without one, the latest).
 struct Workspace {
     std::string name;
     std::vector<std::string> displaySignature;
     std::vector<WindowEntry> windows;
     std::optional<KeyCombo> hotKey;
     bool launchMissingApps = false;
+    bool autoApplyChoice = false;
 
     friend bool operator==(const Workspace& a, const Workspace& b)
     {
@@ -29,7 +32,7 @@ struct Workspace {
                               return text::canonicallyEqual(x, y);
                           })
             && a.windows == b.windows && a.hotKey == b.hotKey
-            && a.launchMissingApps == b.launchMissingApps;
+            && a.launchMissingApps == b.launchMissingApps && a.autoApplyChoice == b.autoApplyChoice;
     }
 };
 

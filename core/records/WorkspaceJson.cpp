@@ -92,6 +92,8 @@ Json toJson(const Workspace& workspace, const ShortcutText& shortcutText)
     // Written only when on, so that files of layouts without it keep their bytes.
     if (workspace.launchMissingApps)
         object["launchMissingApps"] = true;
+    if (workspace.autoApplyChoice)
+        object["autoApplyChoice"] = true;
     return object;
 }
 
@@ -196,6 +198,7 @@ public:
     {
         switch (nextPlace()) {
         case Place::Launch: workspace().launchMissingApps = value; return true;
+        case Place::AutoChoice: workspace().autoApplyChoice = value; return true;
         case Place::Floating: window().tiling.floating = value; return true;
         case Place::Ignored: return ignoredValueFits();
         default: return false;
@@ -295,7 +298,7 @@ public:
 private:
     // Where a value stands in the file, and so what it must be.
     enum class Place : std::uint8_t {
-        File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, Name, Windows,
+        File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, AutoChoice, Name, Windows,
         Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Floating, CompositorWorkspace,
         Ignored, Nowhere
     };
@@ -327,6 +330,7 @@ private:
             {Place::Workspace, "displaySignature", Place::Signature},
             {Place::Workspace, "hotKey", Place::HotKey},
             {Place::Workspace, "launchMissingApps", Place::Launch},
+            {Place::Workspace, "autoApplyChoice", Place::AutoChoice},
             {Place::Workspace, "name", Place::Name},
             {Place::Workspace, "windows", Place::Windows},
             {Place::HotKey, "keyCode", Place::KeyCode},

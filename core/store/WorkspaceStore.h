@@ -162,11 +162,17 @@ public:
     // when there is no such layout. A later save over the layout keeps the choice.
     bool setLaunchMissingApps(bool on, std::string_view name);
 
+    // Makes the layout named exactly `name` the one applied automatically for its displays (and
+    // no other layout of the same displays), or with `on` false no longer. False when there is no
+    // such layout.
+    bool setAutoApplyChoice(bool on, std::string_view name);
+
     // Name → shortcut of every layout that has one. Of two layouts with exactly the same name
     // (only possible in a hand-edited file) the first one's shortcut is kept.
     HotKeyBindings hotKeyBindings() const;
 
-    // The latest layout in the list saved for exactly this display signature.
+    // The layout saved for exactly this display signature that the user chose for it, else the
+    // latest in the list saved for it.
     std::optional<Workspace> match(const std::vector<std::string>& signature) const;
 
 private:

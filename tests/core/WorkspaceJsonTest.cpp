@@ -253,28 +253,51 @@ TEST(WorkspaceJson, LaunchSwitchIsWrittenOnlyWhenOnInKeyOrder)
     EXPECT_EQ(WorkspaceJson::decode(offText).value().front(), off);
 }
 
-TEST(WorkspaceJson, LaunchSwitchReadsAbsentAsOffAndOnlyBooleans)
+// The automatic-apply choice goes first in key order, and only when made: files of layouts without
+// it keep their bytes, and an older reader, which ignores unknown members, reads the rest as ever.
+TEST(WorkspaceJson, AutoApplyChoiceIsWrittenOnlyWhenMadeInKeyOrder)
+{
+    Workspace plain = workWithShortcut();
+    Workspace chosen = plain;
+    chosen.autoApplyChoice = true;
+    const std::string plainText = WorkspaceJson::encode({plain}).value();
+    const std::string chosenText = WorkspaceJson::encode({chosen}).value();
+
+    EXPECT_EQ(plainText.find("autoApplyChoice"), std::string::npos);
+    std::string expected = plainText;
+    expected.insert(expected.find("    \"displaySignature\""), "    \"autoApplyChoice\": true,\n");
+    EXPECT_EQ(chosenText, expected);
+    EXPECT_EQ(WorkspaceJson::decode(chosenText).value().front(), chosen);
+}
+
+TEST(WorkspaceJson, OptionalSwitchesReadAbsentAsOffAndOnlyBooleans)
 {
     auto file = [](const std::string& member) {
         return R"([{"displaySignature":[],)" + member + R"("name":"A","windows":[]}])";
     };
     const std::pair<const char*, std::optional<bool>> cases[] = {
         {"", false},
-        {R"("launchMissingApps":true,)", true},
-        {R"("launchMissingApps":false,)", false},
-        {R"("launchMissingApps" : true ,)", true},
-        {R"("launchMissingApps":null,)", std::nullopt},
-        {R"("launchMissingApps":1,)", std::nullopt},
-        {R"("launchMissingApps":"true",)", std::nullopt},
-        {R"("launchMissingApps":tru,)", std::nullopt},
-        {R"("launchMissingApps":{},)", std::nullopt},
+        {R"("KEY":true,)", true},
+        {R"("KEY":false,)", false},
+        {R"("KEY" : true ,)", true},
+        {R"("KEY":null,)", std::nullopt},
+        {R"("KEY":1,)", std::nullopt},
+        {R"("KEY":"true",)", std::nullopt},
+        {R"("KEY":tru,)", std::nullopt},
+        {R"("KEY":{},)", std::nullopt},
     };
-    for (const auto& [member, expected] : cases) {
-        SCOPED_TRACE(member);
-        const auto decoded = WorkspaceJson::decode(file(member));
-        ASSERT_EQ(decoded.has_value(), expected.has_value());
-        if (decoded) {
-            EXPECT_EQ(decoded->front().launchMissingApps, *expected);
+    for (const std::string key : {"launchMissingApps", "autoApplyChoice"}) {
+        for (const auto& [pattern, expected] : cases) {
+            std::string member = pattern;
+            if (const auto at = member.find("KEY"); at != std::string::npos)
+                member.replace(at, 3, key);
+            SCOPED_TRACE(member);
+            const auto decoded = WorkspaceJson::decode(file(member));
+            ASSERT_EQ(decoded.has_value(), expected.has_value());
+            if (decoded) {
+                const Workspace& w = decoded->front();
+                EXPECT_EQ(key == "launchMissingApps" ? w.launchMissingApps : w.autoApplyChoice, *expected);
+            }
         }
     }
 }

@@ -11,7 +11,8 @@ namespace {
 
 const QList<QByteArray>& roleKeys()
 {
-    static const QList<QByteArray> keys{"name", "shortcut", "hasHotKey", "windowCount", "launchMissingApps"};
+    static const QList<QByteArray> keys{"name",        "shortcut",          "hasHotKey",
+                                        "windowCount", "launchMissingApps", "autoApplyChoice"};
     return keys;
 }
 

@@ -11,7 +11,7 @@
 namespace vantrel::app {
 
 // The panel's rows, one per saved layout, with the roles name, shortcut, hasHotKey, windowCount
-// and launchMissingApps. A new list is taken in by its difference: rows are inserted, removed or
+// launchMissingApps and autoApplyChoice. A new list is taken in by its difference: rows are inserted, removed or
 // changed where the layouts were, so that the view keeps the rows it made for the others (with a
 // thousand layouts, building every row again took seconds).
 class WorkspaceListModel : public QAbstractListModel {

@@ -12,6 +12,8 @@ RowLayout {
     required property string shortcut
     // Whether every apply of this layout also starts its missing applications.
     property bool launchMissingApps: false
+    // Whether this layout is the one applied automatically for its displays.
+    property bool autoApplyChoice: false
     // Called with the layout's name when "名前を変更…" is chosen.
     property var onRenameChosen: function(name) {}
     required property var appModel
@@ -96,13 +98,18 @@ RowLayout {
             name: "ellipsis.circle"
             size: 16
         }
-        onClicked: rowMenu.popup(moreButton, 0, moreButton.height)
+        onClicked: {
+            // Asked when the menu opens: whether other layouts share this one's displays.
+            rowMenu.sharesDisplays = row.appModel.sharesDisplays(row.name)
+            rowMenu.popup(moreButton, 0, moreButton.height)
+        }
         readonly property alias menu: rowMenu
 
         Menu {
             id: rowMenu
             objectName: "rowMenu"
             font.family: Theme.fontFamily
+            property bool sharesDisplays: false
 
             PanelMenuItem {
                 objectName: "previewItem"
@@ -136,6 +143,16 @@ RowLayout {
                 checkable: true
                 checked: row.launchMissingApps
                 onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
+            }
+            // Only where several layouts were saved for the same displays.
+            PanelMenuItem {
+                objectName: "autoApplyChoiceItem"
+                text: qsTr("この組み合わせで自動適用")
+                visible: rowMenu.sharesDisplays || row.autoApplyChoice
+                height: visible ? implicitHeight : 0
+                checkable: true
+                checked: row.autoApplyChoice
+                onTriggered: row.appModel.setAutoApplyChoice(row.name, checked)
             }
             MenuSeparator {}
             PanelMenuItem {

@@ -168,13 +168,17 @@ protected:
     }
 
     // Waits until the application lists exactly `count` displays.
-    bool displaysAre(std::size_t count)
+    ::testing::AssertionResult displaysAre(std::size_t count)
     {
-        return pumpUntil([&] {
-            const auto listed = ctl({"displays"});
+        ProcessResult listed;
+        const bool listedThem = pumpUntil([&] {
+            listed = ctl({"displays"});
             return listed.exitCode == 0
                 && static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n')) == count;
         });
+        if (listedThem)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << describe(listed);
     }
 
     std::unique_ptr<VirtualDesktop> desktop_;
@@ -195,7 +199,7 @@ TEST_F(NotificationEndToEnd, AnAutomaticApplySaysSoAndItsActionUndoesIt)
     ASSERT_TRUE(pumpUntil([&] { return ctl({"windows"}).exitCode == 0; })) << "the application does not answer";
 
     setMonitors(true);
-    ASSERT_TRUE(displaysAre(2));
+    ASSERT_TRUE(displaysAre(3)); // the two monitors beside the screen itself
     const auto savedOutcome = ctl({"save", "Split"});
     ASSERT_EQ(savedOutcome.exitCode, 0) << describe(savedOutcome);
     setMonitors(false);

@@ -144,12 +144,11 @@ RowLayout {
                 checked: row.launchMissingApps
                 onTriggered: row.appModel.setLaunchMissingApps(row.name, checked)
             }
-            // Only where several layouts were saved for the same displays.
+            // A choice only where several layouts were saved for the same displays.
             PanelMenuItem {
                 objectName: "autoApplyChoiceItem"
                 text: qsTr("この組み合わせで自動適用")
-                visible: rowMenu.sharesDisplays || row.autoApplyChoice
-                height: visible ? implicitHeight : 0
+                enabled: rowMenu.sharesDisplays || row.autoApplyChoice
                 checkable: true
                 checked: row.autoApplyChoice
                 onTriggered: row.appModel.setAutoApplyChoice(row.name, checked)

@@ -468,6 +468,12 @@ bool WorkspaceStore::restore(Workspace workspace, std::size_t index)
             return false;
         if (workspace.hotKey && conflict(*workspace.hotKey, workspace.name))
             workspace.hotKey.reset();
+        // Likewise the automatic choice, when another layout of its displays was chosen meanwhile.
+        if (workspace.autoApplyChoice
+            && std::any_of(workspaces_.begin(), workspaces_.end(), [&](const Workspace& other) {
+                   return other.autoApplyChoice && sameSignature(other.displaySignature, workspace.displaySignature);
+               }))
+            workspace.autoApplyChoice = false;
         const auto at = workspaces_.begin() + static_cast<std::ptrdiff_t>(std::min(index, workspaces_.size()));
         workspaces_.insert(at, std::move(workspace));
         inserted = true;

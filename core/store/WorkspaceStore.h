@@ -148,7 +148,8 @@ public:
 
     // Puts a deleted layout back at position `index` of the list (at the end when the list is
     // shorter now). False, and nothing changes, when a layout of that name ignoring case exists
-    // again. The shortcut comes back only while no other layout has taken it meanwhile.
+    // again. The shortcut comes back only while no other layout has taken it meanwhile, and the
+    // automatic choice only while no other layout of the same displays was chosen.
     bool restore(Workspace workspace, std::size_t index);
 
     // The first layout other than `excludingName` whose shortcut is `combo`.

@@ -4,6 +4,8 @@
 #include "app/control/AppCommandHost.h"
 #include "app/control/ControlServer.h"
 #include "app/control/SingleInstance.h"
+#include "app/platform/DesktopNotifications.h"
+#include "cli/UndoFile.h"
 #include "app/install/AppBundle.h"
 #include "app/install/DesktopLaunchServices.h"
 #include "app/install/ReplacingCopy.h"
@@ -294,6 +296,10 @@ int main(int argc, char* argv[])
         keyGrabs = std::make_unique<platform::NoKeyGrabs>();
     }
     app::WakeAwareDisplaySource displays(*systemDisplays);
+    app::DesktopNotifications notifications;
+    // An apply can be undone only in the run that made it: what vantrelctl kept while no
+    // application ran is older than anything this run will be asked to undo.
+    cli::UndoFile::drop();
     x11::DesktopAppLauncher appLauncher(connection.get());
 
     // The store creates no folders for a file it is given; the folder holds window titles and
@@ -325,6 +331,7 @@ int main(int argc, char* argv[])
         workspaceFile,
         &appLauncher,
         windowWatch.get(),
+        &notifications,
     });
     if (!platform::isSupported(windowSystem))
         model.permission().setUnsupportedDesktop(windowSystem);

@@ -54,6 +54,7 @@ constexpr std::string_view topHelp =
     "  save NAME [--overwrite]        save the current windows as NAME\n"
     "  apply NAME [--launch]          move the windows back to the layout named exactly NAME\n"
     "  auto-apply                     apply the layout saved for the displays connected now\n"
+    "  undo                           put back the windows the last apply moved\n"
     "  rename OLD NEW                 rename a layout\n"
     "  delete NAME                    delete a layout\n"
     "  shortcut NAME COMBO            give a layout a global shortcut, e.g. shift+super+1\n"
@@ -75,7 +76,8 @@ constexpr std::string_view topHelp =
     "4 no such layout or an empty name; 5 shortcut or name already in use;\n"
     "6 no X display or no EWMH window manager to work with, or the display was lost during\n"
     "an apply; 7 a Wayland desktop that is not supported yet (supported: X11 and KDE Plasma);\n"
-    "8 apply: some windows could not be placed at their saved frames.\n";
+    "8 apply: some windows could not be placed at their saved frames (undo: could not go back);\n"
+    "9 undo: there is no apply to undo.\n";
 
 struct CommandSyntax {
     std::string_view name;
@@ -131,6 +133,16 @@ constexpr std::array commandSyntaxes{
                 "\n"
                 "Does what a display change does now: applies the layout saved (latest first) for\n"
                 "exactly the displays connected now. Exit status 4 when there is none.\n"},
+    CommandSyntax{"undo", 0, 0, false, false, false,
+                "Usage: vantrelctl undo\n"
+                "\n"
+                "Puts the windows that the last apply moved back where they were before it: an apply\n"
+                "from the tray panel, a shortcut, a display change or vantrelctl, while the tray\n"
+                "application runs; the last `vantrelctl apply` or `auto-apply` otherwise. Windows\n"
+                "closed or moved by hand since then are left alone. One level: a second undo finds\n"
+                "nothing to undo (exit status 9) until the next apply. Nothing is kept across a\n"
+                "restart of the tray application. Exit status 8 when some windows could not go\n"
+                "back, 6 when the display was lost meanwhile.\n"},
     CommandSyntax{"rename", 2, 2, false, false, false,
                 "Usage: vantrelctl rename OLD NEW\n"
                 "\n"
@@ -691,6 +703,36 @@ void autoApplyCommand(const Invocation&, CommandHost& host, Finish finish)
     }
 }
 
+void undoCommand(const Invocation&, CommandHost& host, Finish finish)
+{
+    host.controller().undoLastApplyAsync([&host, finish](const core::UndoOutcome& outcome) {
+        Reply reply;
+        const auto translate = host.translator();
+        if (const auto* missing = std::get_if<core::UndoOutcome::NeedsPermission>(&outcome.value)) {
+            reportNeedsWindowSystem(reply, missing->state, host);
+            return finish(std::move(reply));
+        }
+        reply.status(core::OutcomeText::forUndo(outcome, translate));
+        if (std::holds_alternative<core::UndoOutcome::NothingToUndo>(outcome.value)) {
+            reply.err(sentence(translate,
+                               QT_TRANSLATE_NOOP("vantrel", "元に戻す適用はありません。元に戻せるのは、最後の適用でウィンドウを動かした分だけです。")))
+                .exit(ExitCode::nothingToUndo);
+        } else if (const auto* lost = std::get_if<core::UndoOutcome::WindowSystemLost>(&outcome.value)) {
+            reply.err(sentence(translate,
+                               QT_TRANSLATE_NOOP("vantrel", "「%1」の適用を元に戻している間に、ウィンドウシステムとの接続が切れました。"),
+                               field(lost->name)))
+                .exit(ExitCode::noWindowSystem);
+        } else if (const auto* restored = std::get_if<core::UndoOutcome::Restored>(&outcome.value);
+                   restored && restored->notPlaced > 0) {
+            reply.err(countedSentence(translate,
+                                      QT_TRANSLATE_N_NOOP("vantrel", "「%1」の適用の前の位置と大きさに%nウィンドウを戻せませんでした（サイズの指定かウィンドウマネージャーに止められたか、その間に閉じられました）。"),
+                                      restored->notPlaced, field(restored->name)))
+                .exit(ExitCode::notPlaced);
+        }
+        finish(std::move(reply));
+    });
+}
+
 Reply renameCommand(const Invocation& invocation, CommandHost& host)
 {
     Reply reply;
@@ -880,6 +922,7 @@ void dispatch(const Invocation& invocation, CommandHost& host, const Finish& fin
         {"save", saveCommand, nullptr, true},
         {"apply", nullptr, applyCommand},
         {"auto-apply", nullptr, autoApplyCommand},
+        {"undo", nullptr, undoCommand},
         {"rename", renameCommand, nullptr, true},
         {"delete", deleteCommand, nullptr, true},
         {"shortcut", shortcutCommand, nullptr, true},

@@ -29,7 +29,9 @@ inline constexpr int notFound = 4;       // no such workspace, or an invalid (em
 inline constexpr int conflict = 5;       // shortcut in use, name taken
 inline constexpr int noWindowSystem = 6; // no X display or no EWMH window manager, or the display was lost
 inline constexpr int unsupportedDesktop = 7; // a Wayland desktop this version does not support yet
-inline constexpr int notPlaced = 8;      // apply: some windows could not be placed at their saved frames
+inline constexpr int notPlaced = 8;      // apply: some windows could not be placed at their saved frames;
+                                         // undo: some windows could not go back
+inline constexpr int nothingToUndo = 9;  // undo: no apply to undo (none since the start, or undone already)
 } // namespace ExitCode
 
 // Runs one vantrelctl command, `args` without the program name (for example {"save", "Desk"}), and

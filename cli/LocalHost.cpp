@@ -3,6 +3,7 @@
 #include "cli/ProgramModule.h"
 #include "cli/Sentence.h"
 #include "cli/SettingsFile.h"
+#include "cli/UndoFile.h"
 #include "cli/modules/ModuleInterface.h"
 #include "cli/WaitingQueue.h"
 #include "core/shortcuts/HotKeyManager.h"
@@ -300,6 +301,14 @@ core::WorkspaceController& LocalHost::controller()
             store(), backend, hotKeys, [this] { return scope(); },
             core::PermissionState::needsAccessibility, [this] { return displays(); },
             [this] { return onScreenOfListing(); });
+        // The last apply of an earlier run can be undone by this one: the record lives in a
+        // private runtime file between runs.
+        if (const auto file = UndoFile::location()) {
+            d_->controller->setUndoRecord(UndoFile::read(*file));
+            d_->controller->onUndoRecordChanged = [file = *file](const std::optional<core::ApplyUndoRecord>& record) {
+                UndoFile::write(file, record);
+            };
+        }
     }
     return *d_->controller;
 }

@@ -40,6 +40,11 @@ namespace {
     QT_TRANSLATE_NOOP("vantrel", "、起動できなかったアプリ: %1"),
     QT_TRANSLATE_N_NOOP("vantrel", "%1: %n個のアプリを起動中…"),
     QT_TRANSLATE_N_NOOP("vantrel", "（%1/%nウィンドウを配置）"),
+    QT_TRANSLATE_N_NOOP("vantrel", "%1: 適用を元に戻しました（%nウィンドウ）"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、その後に動かされたか閉じられた%nウィンドウはそのまま"),
+    QT_TRANSLATE_N_NOOP("vantrel", "、%nウィンドウは戻せませんでした"),
+    QT_TRANSLATE_NOOP("vantrel", "元に戻す適用はありません"),
+    QT_TRANSLATE_NOOP("vantrel", "%1: 元に戻している間にディスプレイとの接続が切れました"),
 };
 
 // lupdate's C++ reader does not follow nested namespace names (namespace vantrel::app), so the

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/ApplyUndoOffer.h"
 #include "app/model/DeleteUndo.h"
 #include "app/model/LaunchServices.h"
 #include "app/model/OverwriteQuestion.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <variant>
 
 namespace vantrel::app {
@@ -28,6 +30,8 @@ namespace vantrel::app {
 namespace {
 
 constexpr const char* crossDesktopKey = "crossDesktopApply";
+// Stored the other way round, so that a missing key leaves the notifications on.
+constexpr const char* quietAutoApplyKey = "quietAutoApply";
 
 } // namespace
 
@@ -41,6 +45,7 @@ QVariantMap AppModel::entryOf(const core::Workspace& workspace)
         {QStringLiteral("windowCount"), static_cast<qlonglong>(workspace.windows.size())},
         {QStringLiteral("launchMissingApps"), workspace.launchMissingApps},
         {QStringLiteral("placeOpeningWindows"), workspace.placeOpeningWindows},
+        {QStringLiteral("autoApplyChoice"), workspace.autoApplyChoice},
     };
 }
 
@@ -55,6 +60,7 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 {
     // 1. Published state; the one persisted switch comes from the user's settings.
     crossDesktop_ = defaults_.boolValue(crossDesktopKey);
+    notifyAutoApply_ = !defaults_.boolValue(quietAutoApplyKey);
     closeMenu_ = [] {};
     permission_ = new PermissionStatus(*this, queue_, backend_, this);
 
@@ -132,6 +138,11 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
     // The panel's interactions: the undo of a delete, the per-layout panels, the overwrite
     // question, and no grabs while a shortcut is recorded.
     deletion_ = new DeleteUndo(*this, queue_, this);
+    applyUndo_ = new ApplyUndoOffer(*this, platform.notifications, this);
+    controller_->onUndoRecordChanged = [weak](const std::optional<core::ApplyUndoRecord>& record) {
+        if (const auto model = weak.lock())
+            (*model)->applyUndo_->recordChanged(record.has_value());
+    };
     preview_ = new PreviewPanel(*this, this);
     renaming_ = new Renaming(*this, this);
     shortcutEditing_ = new ShortcutEditing(*this, this);
@@ -150,6 +161,8 @@ AppModel::AppModel(AppPlatform platform, QObject* parent)
 
 AppModel::~AppModel()
 {
+    if (controller_)
+        controller_->onUndoRecordChanged = nullptr;
     if (monitor_)
         monitor_->onChange = nullptr;
     if (hotKeys_)
@@ -182,8 +195,20 @@ void AppModel::setCrossDesktop(bool on)
     emit crossDesktopChanged();
 }
 
+void AppModel::setNotifyAutoApply(bool on)
+{
+    defaults_.setBoolValue(quietAutoApplyKey, !on);
+    if (notifyAutoApply_ == on)
+        return;
+    notifyAutoApply_ = on;
+    emit notifyAutoApplyChanged();
+}
+
 void AppModel::setStatus(const QString& text)
 {
+    // The undo offer belongs to the apply outcome beside it.
+    if (applyUndo_)
+        applyUndo_->withdraw();
     if (status_ == text)
         return;
     status_ = text;
@@ -308,7 +333,16 @@ void AppModel::displaysChanged(const std::vector<core::DisplayInfo>& displays)
     // Only a layout the user turned launching on for starts anything after a display change.
     const auto matched = autoApply_ ? store_->match(core::signature(displays)) : std::nullopt;
     const bool launch = matched && matched->launchMissingApps;
-    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, reportLater(launch ? matched : std::nullopt));
+    auto report = reportLater(launch ? matched : std::nullopt);
+    std::weak_ptr<AppModel*> weak = self_;
+    controller_->applyAfterDisplayChangeAsync(displays, autoApply_, [weak, report](const core::ApplyOutcome& outcome) {
+        report(outcome);
+        // Windows moved without the user asking: say which layout did it, with the way back.
+        const auto model = weak.lock();
+        const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+        if (model && applied && applied->moved > 0 && (*model)->notifyAutoApply_)
+            (*model)->applyUndo_->notifyAutomatic(QString::fromStdString(applied->name), applied->moved);
+    });
     if (matched)
         appliedLast_ = matched->name;
     followOpeningWindows();
@@ -380,6 +414,9 @@ void AppModel::report(const core::ApplyOutcome& outcome)
 {
     permission_->setState(controller_->permission());
     setStatus(core::OutcomeText::forApply(outcome, translation::translateText));
+    const auto* applied = std::get_if<core::ApplyOutcome::Applied>(&outcome.value);
+    if (applied && applied->moved > 0)
+        applyUndo_->offer();
 }
 
 core::WorkspaceController::ApplyDone AppModel::reportLater(std::optional<core::Workspace> thenLaunch)
@@ -533,6 +570,21 @@ void AppModel::setPlaceOpeningWindows(const QString& name, bool on)
     setSwitch(name, &core::WorkspaceStore::setPlaceOpeningWindows, on);
 }
 
+void AppModel::setAutoApplyChoice(const QString& name, bool on)
+{
+    setSwitch(name, &core::WorkspaceStore::setAutoApplyChoice, on);
+}
+
+bool AppModel::sharesDisplays(const QString& name) const
+{
+    const core::Workspace* workspace = listed(name);
+    if (!workspace)
+        return false;
+    return std::any_of(workspaces_.begin(), workspaces_.end(), [&](const core::Workspace& other) {
+        return &other != workspace && core::sameSignature(other.displaySignature, workspace->displaySignature);
+    });
+}
+
 void AppModel::overwrite(const QString& name)
 {
     if (const auto workspace = find(name))
@@ -601,6 +653,11 @@ QObject* AppModel::updatesObject() const
 QObject* AppModel::deletionObject() const
 {
     return deletion_;
+}
+
+QObject* AppModel::applyUndoObject() const
+{
+    return applyUndo_;
 }
 
 QObject* AppModel::previewObject() const

@@ -36,7 +36,9 @@
 
 namespace vantrel::app {
 
+class ApplyUndoOffer;
 class DeleteUndo;
+class DesktopNotifying;
 class LaunchServices;
 class OverwriteQuestion;
 class PermissionStatus;
@@ -62,6 +64,8 @@ struct AppPlatform {
     // Tells when windows appear or change while launched applications are awaited; null: the wait
     // looks again on a timer.
     core::WindowWatch* windowWatch = nullptr;
+    // Says when an automatic apply moved windows, with a way back; null: only the panel says it.
+    DesktopNotifying* notifications = nullptr;
 };
 
 // The one central object of the application: builds and wires the core's services, runs the
@@ -95,6 +99,11 @@ class AppModel : public QObject {
     Q_PROPERTY(QObject* autostart READ autostartObject CONSTANT)
     // The offer to bring back the layout deleted last (DeleteUndo).
     Q_PROPERTY(QObject* deletion READ deletionObject CONSTANT)
+    // The offer to put back the windows the last apply moved (ApplyUndoOffer).
+    Q_PROPERTY(QObject* applyUndo READ applyUndoObject CONSTANT)
+    // Whether an automatic apply says so with a desktop notification (a persisted setting, on
+    // unless turned off).
+    Q_PROPERTY(bool notifyAutoApply READ notifyAutoApply WRITE setNotifyAutoApply NOTIFY notifyAutoApplyChanged)
     // Counts the settled display changes, so that what is drawn from the displays (the preview)
     // is computed again.
     Q_PROPERTY(int displayRevision READ displayRevision NOTIFY displaysUpdated)
@@ -116,6 +125,8 @@ public:
     void setAutoApply(bool on);
     bool crossDesktop() const { return crossDesktop_; }
     void setCrossDesktop(bool on);
+    bool notifyAutoApply() const { return notifyAutoApply_; }
+    void setNotifyAutoApply(bool on);
 
     // --- The panel's interactions ---------------------------------------------------------
     PreviewPanel& preview() { return *preview_; }
@@ -123,6 +134,7 @@ public:
     ShortcutEditing& shortcutEditing() { return *shortcutEditing_; }
     OverwriteQuestion& overwriteQuestion() { return *overwriteQuestion_; }
     PermissionStatus& permission() { return *permission_; }
+    ApplyUndoOffer& applyUndo() { return *applyUndo_; }
 
     // --- Services --------------------------------------------------------------------------
     core::WorkspaceController& controller() { return *controller_; }
@@ -206,6 +218,11 @@ public:
     // "開いたウィンドウも配置する" of a row: while its displays are connected, windows of its
     // applications that open later go to their places.
     Q_INVOKABLE void setPlaceOpeningWindows(const QString& name, bool on);
+    // "この組み合わせで自動適用" of a row: this layout, and no other of its displays, is applied
+    // after a display change or wake; `on` false returns to the latest one.
+    Q_INVOKABLE void setAutoApplyChoice(const QString& name, bool on);
+    // Whether another saved layout has the same displays as the one named `name`.
+    Q_INVOKABLE bool sharesDisplays(const QString& name) const;
     // "現在の配置で上書き" of a row: saves under the row's name without asking.
     Q_INVOKABLE void overwrite(const QString& name);
     Q_INVOKABLE void deleteWorkspace(const QString& name);
@@ -225,6 +242,7 @@ signals:
     void statusChanged();
     void autoApplyChanged();
     void crossDesktopChanged();
+    void notifyAutoApplyChanged();
     void displaysUpdated();
     void quitRequested();
 
@@ -242,6 +260,7 @@ private:
     QObject* updatesObject() const;
     QObject* autostartObject() const;
     QObject* deletionObject() const;
+    QObject* applyUndoObject() const;
     int displayRevision() const { return displayRevision_; }
 
     // Published state.
@@ -250,6 +269,7 @@ private:
     QString status_;
     bool autoApply_ = true;
     bool crossDesktop_ = false;
+    bool notifyAutoApply_ = true;
 
     std::function<void()> closeMenu_;
     std::function<std::optional<core::DesktopScope>()> scopeOverride_;
@@ -268,6 +288,7 @@ private:
     std::unique_ptr<core::UpdateSettings> updates_;
     UpdateSettingsObject* updatesObject_ = nullptr;
     DeleteUndo* deletion_ = nullptr;
+    ApplyUndoOffer* applyUndo_ = nullptr;
     PreviewPanel* preview_ = nullptr;
     Renaming* renaming_ = nullptr;
     ShortcutEditing* shortcutEditing_ = nullptr;

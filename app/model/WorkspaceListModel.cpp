@@ -11,8 +11,8 @@ namespace {
 
 const QList<QByteArray>& roleKeys()
 {
-    static const QList<QByteArray> keys{"name", "shortcut", "hasHotKey", "windowCount", "launchMissingApps",
-                                          "placeOpeningWindows"};
+    static const QList<QByteArray> keys{"name",        "shortcut",          "hasHotKey",           "windowCount",
+                                        "launchMissingApps", "placeOpeningWindows", "autoApplyChoice"};
     return keys;
 }
 

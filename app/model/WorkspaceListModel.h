@@ -11,8 +11,9 @@
 namespace vantrel::app {
 
 // The panel's rows, one per saved layout, with the roles name, shortcut, hasHotKey, windowCount,
-// launchMissingApps and placeOpeningWindows. A new list is taken in by its difference: rows are
-// inserted, removed or changed where the layouts were, so that the view keeps the rows it made for the others (with a
+// launchMissingApps, placeOpeningWindows and autoApplyChoice. A new list is taken in by its
+// difference: rows are inserted, removed or changed where the layouts were, so that the view keeps
+// the rows it made for the others (with a
 // thousand layouts, building every row again took seconds).
 class WorkspaceListModel : public QAbstractListModel {
     Q_OBJECT

@@ -28,6 +28,11 @@ constexpr std::string_view noEntryFormat = "、起動方法が見つからない
 constexpr std::string_view notStartedFormat = "、起動できなかったアプリ: %1";
 constexpr std::string_view launchingFormat = "%1: %n個のアプリを起動中…";
 constexpr std::string_view launchPlacedFormat = "（%1/%nウィンドウを配置）";
+constexpr std::string_view restoredFormat = "%1: 適用を元に戻しました（%nウィンドウ）";
+constexpr std::string_view leftAloneFormat = "、その後に動かされたか閉じられた%nウィンドウはそのまま";
+constexpr std::string_view notRestoredFormat = "、%nウィンドウは戻せませんでした";
+constexpr std::string_view nothingToUndoText = "元に戻す適用はありません";
+constexpr std::string_view undoLostFormat = "%1: 元に戻している間にディスプレイとの接続が切れました";
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -106,6 +111,25 @@ std::string forApply(const ApplyOutcome& outcome, Translate translate)
             },
             [&](const ApplyOutcome::NeedsPermission& missing) { return permissionText(missing.state, translate); },
             [&](const ApplyOutcome::WindowSystemLost& lost) { return format(fixed(lostFormat, translate), lost.name); },
+        },
+        outcome.value);
+}
+
+std::string forUndo(const UndoOutcome& outcome, Translate translate)
+{
+    return std::visit(
+        Overloaded{
+            [&](const UndoOutcome::Restored& restored) {
+                std::string text = format(counted(restoredFormat, restored.restored, translate), restored.name);
+                if (restored.leftAlone > 0)
+                    text += counted(leftAloneFormat, restored.leftAlone, translate);
+                if (restored.notPlaced > 0)
+                    text += counted(notRestoredFormat, restored.notPlaced, translate);
+                return text;
+            },
+            [&](const UndoOutcome::NothingToUndo&) { return fixed(nothingToUndoText, translate); },
+            [&](const UndoOutcome::NeedsPermission& missing) { return permissionText(missing.state, translate); },
+            [&](const UndoOutcome::WindowSystemLost& lost) { return format(fixed(undoLostFormat, translate), lost.name); },
         },
         outcome.value);
 }

@@ -30,6 +30,9 @@ std::optional<std::string> forSave(const SaveOutcome& outcome, Translate transla
 // "Desk: 3ウィンドウを移動（2ウィンドウは配置済み）", followed by the windows that could not be
 // placed and those left on other desktops, when there are any.
 std::string forApply(const ApplyOutcome& outcome, Translate translate = nullptr);
+// "Desk: 適用を元に戻しました（2ウィンドウ）", followed by the windows left alone (moved or closed
+// since) and those that could not go back, when there are any.
+std::string forUndo(const UndoOutcome& outcome, Translate translate = nullptr);
 // "ショートカット登録失敗: a, b"; nothing when the list is empty.
 std::optional<std::string> refusedShortcuts(const std::vector<std::string>& names,
                                             Translate translate = nullptr);

@@ -363,7 +363,7 @@ using Restacker = std::function<void(const std::vector<std::string>&, std::funct
 // continuation outlives the call that started it.
 void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
               const OnScreenProvider& onScreen, const DisplaysProvider& displays, const Mover& move,
-              const Restacker& restack, ApplyReportDone done)
+              const Restacker& restack, ApplyReportDone done, const MovesSeen& seen)
 {
     struct State {
         Workspace workspace;
@@ -383,7 +383,11 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
     }
     state->bundles = bundleSet(workspace);
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
-    state->move = move;
+    state->move = [move, seen](const std::vector<WindowMove>& moves, MovesDone next) {
+        if (seen && !moves.empty())
+            seen(moves);
+        move(moves, std::move(next));
+    };
     state->restack = restack;
     state->done = std::move(done);
 
@@ -462,7 +466,7 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
 } // namespace
 
 ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                  const OnScreenProvider& onScreen, const DisplaysProvider& displays)
+                  const OnScreenProvider& onScreen, const DisplaysProvider& displays, const MovesSeen& seen)
 {
     ApplyReport report;
     runApply(workspace, backend, scope, onScreen, displays,
@@ -471,12 +475,13 @@ ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopSco
                  backend.restack(order);
                  done();
              },
-             [&report](const ApplyReport& r) { report = r; });
+             [&report](const ApplyReport& r) { report = r; }, seen);
     return report;
 }
 
 void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done)
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done,
+                const MovesSeen& seen)
 {
     runApply(workspace, backend, scope, onScreen, displays,
              [&backend](const std::vector<WindowMove>& moves, MovesDone next) {
@@ -485,7 +490,7 @@ void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope
              [&backend](const std::vector<std::string>& order, std::function<void()> next) {
                  backend.restackAsync(order, std::move(next));
              },
-             std::move(done));
+             std::move(done), seen);
 }
 
 } // namespace vantrel::core::WindowEngine

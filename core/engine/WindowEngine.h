@@ -34,6 +34,10 @@ struct ApplyReport {
 
 using ApplyReportDone = std::function<void(const ApplyReport&)>;
 
+// Hears each batch of moves of an apply just before the backend carries it out (the windows as
+// listed, with their frames before the move).
+using MovesSeen = std::function<void(const std::vector<WindowMove>&)>;
+
 } // namespace vantrel::core
 
 // Capturing a workspace from the live windows and putting live windows back where a workspace
@@ -80,13 +84,15 @@ Rect clamp(const Rect& r, const Rect& into);
 // Lists the windows of the workspace's applications, filters them by desktop scope and moves
 // them; reports what became of them. Waits for the backend's moves.
 ApplyReport apply(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                   const OnScreenProvider& onScreen, const DisplaysProvider& displays);
+                   const OnScreenProvider& onScreen, const DisplaysProvider& displays,
+                   const MovesSeen& seen = nullptr);
 
 // The same steps with the backend's moves carried out without waiting (`setFramesAsync`): the
 // listings and callbacks run within the call and after each batch of moves, and `done` receives
 // the report when the last batch has settled. The workspace is copied; the backend and the
 // callbacks must outlive the run.
 void applyAsync(const Workspace& workspace, WindowBackend& backend, DesktopScope scope,
-                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done);
+                const OnScreenProvider& onScreen, const DisplaysProvider& displays, ApplyReportDone done,
+                const MovesSeen& seen = nullptr);
 
 } // namespace vantrel::core::WindowEngine

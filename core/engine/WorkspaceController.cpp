@@ -69,12 +69,76 @@ ApplyOutcome WorkspaceController::apply(const Workspace& workspace)
 {
     if (const auto state = ensureReady(); state != PermissionState::ready)
         return {ApplyOutcome::NeedsPermission{state}};
-    return ApplyOutcome::of(workspace.name, WindowEngine::apply(workspace, backend_, scope_(), onScreen_, displays_));
+    ApplyUndoRecorder recorder;
+    const ApplyReport report = WindowEngine::apply(workspace, backend_, scope_(), onScreen_, displays_,
+                                                   [&recorder](const std::vector<WindowMove>& moves) { recorder.noteMoves(moves); });
+    keepUndo(workspace.name, recorder, report);
+    return ApplyOutcome::of(workspace.name, report);
+}
+
+void WorkspaceController::keepUndo(const std::string& name, ApplyUndoRecorder& recorder, const ApplyReport& report)
+{
+    // Nothing changed (the earlier record stays), or nothing is left to put it back with.
+    if (recorder.empty() || report.moved == 0 || report.windowSystemLost)
+        return;
+    recorder.settle(backend_.liveWindows(recorder.bundles()));
+    if (recorder.empty())
+        return;
+    undo_ = recorder.take(name);
+    if (onUndoRecordChanged)
+        onUndoRecordChanged(undo_);
+}
+
+void WorkspaceController::setUndoRecord(std::optional<ApplyUndoRecord> record)
+{
+    undo_ = std::move(record);
+    if (onUndoRecordChanged)
+        onUndoRecordChanged(undo_);
+}
+
+std::optional<UndoOutcome> WorkspaceController::prepareUndo(ApplyUndoRecord& record, ApplyUndo::Plan& plan)
+{
+    if (const auto state = ensureReady(); state != PermissionState::ready)
+        return UndoOutcome{UndoOutcome::NeedsPermission{state}};
+    if (!undo_)
+        return UndoOutcome{UndoOutcome::NothingToUndo{}};
+    // One level: the record goes whatever becomes of the undo.
+    record = std::move(*undo_);
+    setUndoRecord(std::nullopt);
+    // The moves go to the backend even when there are none: it then tells whether the window
+    // system is still there.
+    plan = ApplyUndo::plan(record, backend_.liveWindows(ApplyUndo::bundles(record)));
+    return std::nullopt;
+}
+
+UndoOutcome WorkspaceController::undoOutcome(const std::string& name, const ApplyUndo::Plan& plan, const MoveReport& report)
+{
+    if (report.windowSystemLost)
+        return {UndoOutcome::WindowSystemLost{name, report.moved}};
+    return {UndoOutcome::Restored{name, report.moved, plan.leftAlone, report.notPlaced}};
+}
+
+UndoOutcome WorkspaceController::undoLastApply()
+{
+    ApplyUndoRecord record;
+    ApplyUndo::Plan plan;
+    if (auto outcome = prepareUndo(record, plan))
+        return *outcome;
+    return undoOutcome(record.name, plan, backend_.setFrames(plan.moves));
+}
+
+void WorkspaceController::undoLastApplyAsync(UndoDone done)
+{
+    QueuedApply undo;
+    undo.undoDone = done ? std::move(done) : [](const UndoOutcome&) {};
+    queuedApplies_.push_back(std::move(undo));
+    if (!applying_)
+        startNextApply();
 }
 
 void WorkspaceController::applyAsync(const Workspace& workspace, ApplyDone done, std::optional<DesktopScope> scope)
 {
-    queuedApplies_.push_back({workspace, std::move(done), scope});
+    queuedApplies_.push_back({workspace, std::move(done), scope, {}});
     if (!applying_)
         startNextApply();
 }
@@ -84,6 +148,28 @@ void WorkspaceController::startNextApply()
     while (!queuedApplies_.empty()) {
         QueuedApply next = std::move(queuedApplies_.front());
         queuedApplies_.pop_front();
+        if (next.undoDone) {
+            auto record = std::make_shared<ApplyUndoRecord>();
+            auto plan = std::make_shared<ApplyUndo::Plan>();
+            if (auto outcome = prepareUndo(*record, *plan)) {
+                next.undoDone(*outcome);
+                continue;
+            }
+            applying_ = true;
+            std::weak_ptr<bool> alive = alive_;
+            auto finished = std::make_shared<bool>(false);
+            backend_.setFramesAsync(plan->moves, [this, alive, record, plan, finished,
+                                                  done = std::move(next.undoDone)](const MoveReport& report) {
+                if (alive.expired() || *finished)
+                    return;
+                *finished = true;
+                applying_ = false;
+                done(undoOutcome(record->name, *plan, report));
+                if (!alive.expired() && !applying_)
+                    startNextApply();
+            });
+            return;
+        }
         if (const auto state = ensureReady(); state != PermissionState::ready) {
             if (next.done)
                 next.done({ApplyOutcome::NeedsPermission{state}});
@@ -94,17 +180,20 @@ void WorkspaceController::startNextApply()
         std::weak_ptr<bool> alive = alive_;
         const std::string name = next.workspace.name;
         ApplyDone done = std::move(next.done);
+        auto recorder = std::make_shared<ApplyUndoRecorder>();
         WindowEngine::applyAsync(next.workspace, backend_, next.scope.value_or(scope_()), onScreen_, displays_,
-                                 [this, alive, name, done, finished](const ApplyReport& report) {
+                                 [this, alive, name, done, finished, recorder](const ApplyReport& report) {
                                      if (alive.expired() || *finished)
                                          return;
                                      *finished = true;
                                      applying_ = false;
+                                     keepUndo(name, *recorder, report);
                                      if (done)
                                          done(ApplyOutcome::of(name, report));
                                      if (!alive.expired() && !applying_)
                                          startNextApply();
-                                 });
+                                 },
+                                 [recorder](const std::vector<WindowMove>& moves) { recorder->noteMoves(moves); });
         // A backend that answers within the call has already started the next one.
         return;
     }

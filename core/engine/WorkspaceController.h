@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/ApplyUndo.h"
 #include "core/engine/WindowEngine.h"
 #include "core/records/DisplayInfo.h"
 #include "core/records/Workspace.h"
@@ -72,6 +73,27 @@ struct ApplyOutcome {
     friend bool operator==(const ApplyOutcome&, const ApplyOutcome&) = default;
 };
 
+// What undoing the last apply came to.
+struct UndoOutcome {
+    struct Restored {
+        std::string name;            // the layout whose apply was undone
+        std::int64_t restored = 0;   // windows that went back to where they were before it
+        std::int64_t leftAlone = 0;  // windows closed or moved by the user since: left as they are
+        std::int64_t notPlaced = 0;  // windows that were to go back and do not stand where they were
+        friend bool operator==(const Restored&, const Restored&) = default;
+    };
+    // No apply moved anything since the start, or its undo was done already.
+    struct NothingToUndo {
+        friend bool operator==(const NothingToUndo&, const NothingToUndo&) = default;
+    };
+    using NeedsPermission = SaveOutcome::NeedsPermission;
+    using WindowSystemLost = ApplyOutcome::WindowSystemLost;
+
+    std::variant<Restored, NothingToUndo, NeedsPermission, WindowSystemLost> value;
+
+    friend bool operator==(const UndoOutcome&, const UndoOutcome&) = default;
+};
+
 // What a shortcut assignment came to.
 struct HotKeyOutcome {
     struct Conflict {
@@ -135,6 +157,21 @@ public:
     bool applyAfterDisplayChangeAsync(const std::vector<DisplayInfo>& displays, bool autoApplyEnabled,
                                       ApplyDone done, std::optional<DesktopScope> scope = std::nullopt);
 
+    // Puts the windows the last apply moved back where they were, except those closed or moved by
+    // the user since. One level: afterwards there is nothing to undo until the next apply. Every
+    // apply that moves a window (by hand, shortcut, command line or display change) replaces the
+    // record; one that moves nothing keeps the earlier one.
+    UndoOutcome undoLastApply();
+    using UndoDone = std::function<void(const UndoOutcome&)>;
+    // The same without waiting, after the applies asked for before it.
+    void undoLastApplyAsync(UndoDone done);
+    // The record an undo would put back; nothing when there is none.
+    const std::optional<ApplyUndoRecord>& undoRecord() const { return undo_; }
+    // A record kept elsewhere (vantrelctl's runtime file), or nothing to forget the current one.
+    void setUndoRecord(std::optional<ApplyUndoRecord> record);
+    // Hears every change of the record (a new apply, an undo, `setUndoRecord`).
+    std::function<void(const std::optional<ApplyUndoRecord>&)> onUndoRecordChanged;
+
     WorkspaceStore::RenameResult rename(std::string_view oldName, std::string_view newName);
     void deleteWorkspace(std::string_view name);
     // Undoes a delete: the layout returns at `index` with its shortcut registered again (see
@@ -167,13 +204,22 @@ private:
         Workspace workspace;
         ApplyDone done;
         std::optional<DesktopScope> scope;
+        // Set for a queued undo instead of an apply.
+        UndoDone undoDone;
     };
     std::deque<QueuedApply> queuedApplies_;
     bool applying_ = false;
     // Cleared when the controller goes, so that a late completion does not touch it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
+    std::optional<ApplyUndoRecord> undo_;
+
     void startNextApply();
+    // Keeps what the recorder saw as the record, once the apply of `name` has settled.
+    void keepUndo(const std::string& name, ApplyUndoRecorder& recorder, const ApplyReport& report);
+    // Takes the record and plans its moves; the outcome when there is nothing to move.
+    std::optional<UndoOutcome> prepareUndo(ApplyUndoRecord& record, ApplyUndo::Plan& plan);
+    static UndoOutcome undoOutcome(const std::string& name, const ApplyUndo::Plan& plan, const MoveReport& report);
 };
 
 } // namespace vantrel::core

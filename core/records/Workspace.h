@@ -13,6 +13,8 @@ namespace vantrel::core {
 // One saved layout: a named list of window positions tied to the displays connected when it was
 // saved, with an optional global shortcut. `launchMissingApps`: applying it also starts the
 // applications that have fewer windows open than it has entries (off unless the user turned it on).
+// `autoApplyChoice`: of the layouts saved for the same displays, this one is applied after a
+// display change or wake (at most one per display set; without one, the latest).
 struct Workspace {
     std::string name;
     std::vector<std::string> displaySignature;
@@ -22,6 +24,7 @@ struct Workspace {
     // While its displays are connected, windows of its applications that open later go to their
     // entries' frames as they appear (off unless the user turned it on).
     bool placeOpeningWindows = false;
+    bool autoApplyChoice = false;
 
     friend bool operator==(const Workspace& a, const Workspace& b)
     {
@@ -32,7 +35,8 @@ struct Workspace {
                               return text::canonicallyEqual(x, y);
                           })
             && a.windows == b.windows && a.hotKey == b.hotKey
-            && a.launchMissingApps == b.launchMissingApps && a.placeOpeningWindows == b.placeOpeningWindows;
+            && a.launchMissingApps == b.launchMissingApps && a.placeOpeningWindows == b.placeOpeningWindows
+            && a.autoApplyChoice == b.autoApplyChoice;
     }
 };
 

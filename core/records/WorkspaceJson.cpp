@@ -106,6 +106,8 @@ Json toJson(const Workspace& workspace, const ShortcutText& shortcutText)
         object["launchMissingApps"] = true;
     if (workspace.placeOpeningWindows)
         object["placeOpeningWindows"] = true;
+    if (workspace.autoApplyChoice)
+        object["autoApplyChoice"] = true;
     return object;
 }
 
@@ -211,6 +213,7 @@ public:
         switch (nextPlace()) {
         case Place::Launch: workspace().launchMissingApps = value; return true;
         case Place::PlaceOpening: workspace().placeOpeningWindows = value; return true;
+        case Place::AutoChoice: workspace().autoApplyChoice = value; return true;
         case Place::Floating: window().tiling.floating = value; return true;
         case Place::MaximizedHorizontally: window().state.maximizedHorizontally = value; return true;
         case Place::MaximizedVertically: window().state.maximizedVertically = value; return true;
@@ -313,7 +316,8 @@ public:
 private:
     // Where a value stands in the file, and so what it must be.
     enum class Place : std::uint8_t {
-        File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, PlaceOpening, Name, Windows,
+        File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, PlaceOpening, AutoChoice, Name,
+        Windows,
         Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Floating, CompositorWorkspace,
         MaximizedHorizontally, MaximizedVertically, Fullscreen, Desktop, Stacking, Ignored, Nowhere
     };
@@ -347,6 +351,7 @@ private:
             {Place::Workspace, "hotKey", Place::HotKey},
             {Place::Workspace, "launchMissingApps", Place::Launch},
             {Place::Workspace, "placeOpeningWindows", Place::PlaceOpening},
+            {Place::Workspace, "autoApplyChoice", Place::AutoChoice},
             {Place::Workspace, "name", Place::Name},
             {Place::Workspace, "windows", Place::Windows},
             {Place::HotKey, "keyCode", Place::KeyCode},

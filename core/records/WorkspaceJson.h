@@ -14,15 +14,16 @@
 //
 // Writing: members in ascending key order, one member or array element per line, two spaces of
 // indentation per level, a final line break. A workspace without a shortcut has no `hotKey`
-// member; one that does not launch missing applications has no `launchMissingApps` member, nor one
-// that does not place opening windows a `placeOpeningWindows` member. Coordinates are written in the
-// shortest form that reads back to the same value.
+// member; one that does not launch missing applications has no `launchMissingApps` member, one
+// that does not place opening windows no `placeOpeningWindows` member, one not chosen for its
+// displays' automatic apply no `autoApplyChoice` member. Coordinates are written in the shortest
+// form that reads back to the same value.
 //
 // Reading is strict: the text must be valid JSON (UTF-8, an optional byte-order mark), and one
 // missing member, wrong type or number that does not fit its field makes the whole text
 // unreadable. Unknown members are ignored; `hotKey` null reads as no shortcut; an absent
-// `launchMissingApps` or `placeOpeningWindows` reads as off (files written before it existed), a
-// present one must be a boolean.
+// `launchMissingApps`, `placeOpeningWindows` or `autoApplyChoice` reads as off (files written
+// before they existed), a present one must be a boolean.
 namespace vantrel::core::WorkspaceJson {
 
 // For listings: the shortcut as people read it ("Ctrl+Alt+1"), written as `text` beside the codes

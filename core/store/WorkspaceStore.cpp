@@ -2,6 +2,7 @@
 
 #include "core/records/DisplaySignature.h"
 #include "core/records/WorkspaceJson.h"
+#include "core/store/AtomicFile.h"
 #include "core/store/FileLock.h"
 #include "core/text/Text.h"
 
@@ -78,101 +79,6 @@ std::optional<std::string> readFile(const fs::path& file, int& error)
 bool isMissing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// `.<name>.tmp-`: the prefix of the named temporary files beside `target`.
-std::string temporaryPrefix(const fs::path& target)
-{
-    return "." + target.filename().string() + ".tmp-";
-}
-
-// A name for a temporary file beside `target` that no file has now.
-fs::path freeTemporaryName(const fs::path& folder, const fs::path& target)
-{
-    static unsigned counter = 0;
-    for (;;) {
-        fs::path name = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        struct stat status {};
-        if (::lstat(name.c_str(), &status) != 0 && errno == ENOENT)
-            return name;
-    }
-}
-
-// The content goes to the open file `fd`, private to the user, and is flushed to disk.
-bool fillPrivately(int fd, std::string_view bytes, mode_t mode)
-{
-    // fchmod, not the open's mode: the umask must not widen or narrow what the user chose.
-    return ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-}
-
-// Replaces `target` by `bytes` so that a reader sees either the old or the whole new content,
-// and returns errno on failure with the target untouched. The new content is written to an
-// unnamed file in the same folder (O_TMPFILE), flushed, given a name and renamed over the
-// target, so a writer killed while writing leaves nothing behind. Where the file system has no
-// unnamed files, a named temporary file takes its place; the caller removes those a killed
-// writer left.
-int writeAtomically(const fs::path& target, std::string_view bytes, mode_t mode)
-{
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::path temporary;
-    bool written = false;
-
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        if (!fillPrivately(fd, bytes, mode)) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
-        // Naming an open unnamed file takes its /proc path (AT_EMPTY_PATH needs a privilege).
-        temporary = freeTemporaryName(folder, target);
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        written = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        ::close(fd);
-        // Without /proc, fall back to a named file below.
-    }
-    if (!written) {
-        temporary = freeTemporaryName(folder, target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return errno;
-        bool ok = fillPrivately(fd, bytes, mode);
-        int error = ok ? 0 : errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) {
-            ::unlink(temporary.c_str());
-            return error;
-        }
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    // Flush the folder too, so that the rename survives a crash.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return 0;
 }
 
 // Where a write to `file` goes: the file a chain of symbolic links at `file` ends in (a dotfile
@@ -420,7 +326,7 @@ bool WorkspaceStore::write()
         return false;
     }
     const fs::path target = linkTarget(file_);
-    if (const int failed = writeAtomically(target, *text, privateMode(target)); failed != 0) {
+    if (const int failed = AtomicFile::write(target, *text, privateMode(target)); failed != 0) {
         lastWriteError_ = WriteError::writing;
         lastWriteErrno_ = failed;
         return false;
@@ -460,7 +366,7 @@ void WorkspaceStore::removeLeftovers() const
     // Called under the lock: every writer names its temporary file only while holding it, so any
     // such file now is one whose writer died between naming and renaming it.
     const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    const std::string prefix = temporaryPrefix(file_);
+    const std::string prefix = AtomicFile::temporaryPrefix(file_);
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -498,6 +404,9 @@ void WorkspaceStore::save(Workspace workspace)
             return text::equalIgnoringCase(w.name, workspace.name);
         });
         if (stored != workspaces_.end()) {
+            // The choice was made among the layouts of the displays it had.
+            if (!sameSignature(stored->displaySignature, workspace.displaySignature))
+                stored->autoApplyChoice = false;
             stored->displaySignature = std::move(workspace.displaySignature);
             stored->windows = std::move(workspace.windows);
             if (workspace.hotKey)
@@ -559,6 +468,12 @@ bool WorkspaceStore::restore(Workspace workspace, std::size_t index)
             return false;
         if (workspace.hotKey && conflict(*workspace.hotKey, workspace.name))
             workspace.hotKey.reset();
+        // Likewise the automatic choice, when another layout of its displays was chosen meanwhile.
+        if (workspace.autoApplyChoice
+            && std::any_of(workspaces_.begin(), workspaces_.end(), [&](const Workspace& other) {
+                   return other.autoApplyChoice && sameSignature(other.displaySignature, workspace.displaySignature);
+               }))
+            workspace.autoApplyChoice = false;
         const auto at = workspaces_.begin() + static_cast<std::ptrdiff_t>(std::min(index, workspaces_.size()));
         workspaces_.insert(at, std::move(workspace));
         inserted = true;
@@ -615,6 +530,26 @@ bool WorkspaceStore::setSwitch(bool Workspace::*which, bool on, std::string_view
     return set;
 }
 
+bool WorkspaceStore::setAutoApplyChoice(bool on, std::string_view name)
+{
+    bool set = false;
+    commit([&] {
+        const auto found = findExact(name);
+        if (found == workspaces_.end())
+            return false;
+        if (on) {
+            for (Workspace& other : workspaces_) {
+                if (sameSignature(other.displaySignature, found->displaySignature))
+                    other.autoApplyChoice = false;
+            }
+        }
+        found->autoApplyChoice = on;
+        set = true;
+        return true;
+    });
+    return set;
+}
+
 HotKeyBindings WorkspaceStore::hotKeyBindings() const
 {
     HotKeyBindings bindings;
@@ -627,10 +562,17 @@ HotKeyBindings WorkspaceStore::hotKeyBindings() const
 
 std::optional<Workspace> WorkspaceStore::match(const std::vector<std::string>& signature) const
 {
+    const Workspace* latest = nullptr;
     for (auto it = workspaces_.rbegin(); it != workspaces_.rend(); ++it) {
-        if (sameSignature(it->displaySignature, signature))
+        if (!sameSignature(it->displaySignature, signature))
+            continue;
+        if (it->autoApplyChoice)
             return *it;
+        if (!latest)
+            latest = &*it;
     }
+    if (latest)
+        return *latest;
     return std::nullopt;
 }
 

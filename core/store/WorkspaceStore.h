@@ -148,7 +148,8 @@ public:
 
     // Puts a deleted layout back at position `index` of the list (at the end when the list is
     // shorter now). False, and nothing changes, when a layout of that name ignoring case exists
-    // again. The shortcut comes back only while no other layout has taken it meanwhile.
+    // again. The shortcut comes back only while no other layout has taken it meanwhile, and the
+    // automatic choice only while no other layout of the same displays was chosen.
     bool restore(Workspace workspace, std::size_t index);
 
     // The first layout other than `excludingName` whose shortcut is `combo`.
@@ -164,11 +165,17 @@ public:
     // The same for placing the windows of its applications that open later.
     bool setPlaceOpeningWindows(bool on, std::string_view name);
 
+    // Makes the layout named exactly `name` the one applied automatically for its displays (and
+    // no other layout of the same displays), or with `on` false no longer. False when there is no
+    // such layout.
+    bool setAutoApplyChoice(bool on, std::string_view name);
+
     // Name → shortcut of every layout that has one. Of two layouts with exactly the same name
     // (only possible in a hand-edited file) the first one's shortcut is kept.
     HotKeyBindings hotKeyBindings() const;
 
-    // The latest layout in the list saved for exactly this display signature.
+    // The layout saved for exactly this display signature that the user chose for it, else the
+    // latest in the list saved for it.
     std::optional<Workspace> match(const std::vector<std::string>& signature) const;
 
 private:

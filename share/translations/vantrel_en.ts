@@ -28,6 +28,24 @@
     </message>
 </context>
 <context>
+    <name>ApplyUndoOffer</name>
+    <message>
+        <source>「%1」を自動で適用しました</source>
+        <translation>Applied “%1” automatically</translation>
+    </message>
+    <message numerus="yes">
+        <source>ディスプレイの変化に合わせて、%nウィンドウを移動しました。</source>
+        <translation>
+            <numerusform>Moved %n window to suit the displays.</numerusform>
+            <numerusform>Moved %n windows to suit the displays.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>元に戻す</source>
+        <translation>Undo</translation>
+    </message>
+</context>
+<context>
     <name>ControlServer</name>
     <message>
         <source>読み取れない要求です</source>
@@ -162,6 +180,14 @@
         <source>「</source>
         <comment>deletion note</comment>
         <translation>“</translation>
+    </message>
+    <message>
+        <source>自動で適用したときに通知する</source>
+        <translation>Notify when a layout is applied automatically</translation>
+    </message>
+    <message>
+        <source>ディスプレイの変化やスリープからの復帰で配置を自動で適用したとき、どの配置で何ウィンドウを動かしたかをデスクトップの通知で知らせます。通知の「元に戻す」で、動かす前の位置に戻せます。</source>
+        <translation>When a layout is applied automatically after the displays change or the computer wakes, a desktop notification says which layout moved how many windows. Its “Undo” puts them back where they were.</translation>
     </message>
 </context>
 <context>
@@ -772,6 +798,10 @@
         <source>開いたウィンドウも配置する</source>
         <translation>Also Place Windows as They Open</translation>
     </message>
+    <message>
+        <source>この組み合わせで自動適用</source>
+        <translation>Apply Automatically for These Displays</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -1198,6 +1228,50 @@
     <message>
         <source>名前が%1文字を超えています。配置の名前は%1文字までです。何も保存されませんでした。</source>
         <translation>the name is longer than %1 characters, the longest a layout name may be. Nothing was saved.</translation>
+    </message>
+    <message>
+        <source>元に戻す適用はありません。元に戻せるのは、最後の適用でウィンドウを動かした分だけです。</source>
+        <translation>There is no apply to undo. Only the windows moved by the last apply can be put back.</translation>
+    </message>
+    <message>
+        <source>「%1」の適用を元に戻している間に、ウィンドウシステムとの接続が切れました。</source>
+        <translation>The connection to the window system was lost while undoing the apply of “%1”.</translation>
+    </message>
+    <message numerus="yes">
+        <source>「%1」の適用の前の位置と大きさに%nウィンドウを戻せませんでした（サイズの指定かウィンドウマネージャーに止められたか、その間に閉じられました）。</source>
+        <translation>
+            <numerusform>Could not put %n window back where it was before “%1” was applied (its size hints or the window manager held it, or it closed meanwhile).</numerusform>
+            <numerusform>Could not put %n windows back where they were before “%1” was applied (their size hints or the window manager held them, or they closed meanwhile).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: 適用を元に戻しました（%nウィンドウ）</source>
+        <translation>
+            <numerusform>%1: undid the apply (%n window)</numerusform>
+            <numerusform>%1: undid the apply (%n windows)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>、その後に動かされたか閉じられた%nウィンドウはそのまま</source>
+        <translation>
+            <numerusform>, %n window moved or closed since left as it is</numerusform>
+            <numerusform>, %n windows moved or closed since left as they are</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>、%nウィンドウは戻せませんでした</source>
+        <translation>
+            <numerusform>, %n window could not go back</numerusform>
+            <numerusform>, %n windows could not go back</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>元に戻す適用はありません</source>
+        <translation>Nothing to undo</translation>
+    </message>
+    <message>
+        <source>%1: 元に戻している間にディスプレイとの接続が切れました</source>
+        <translation>%1: the connection to the display was lost while undoing</translation>
     </message>
 </context>
 </TS>

@@ -236,6 +236,169 @@ TEST_F(WorkspaceControllerTest, AutomaticApplyPicksTheLatestWorkspaceForTheDispl
     EXPECT_EQ(backend_.app(200)->window(0).frame, (Rect{0, 0, 100, 100}));
 }
 
+// --- Undo of an apply ------------------------------------------------------------------------------
+
+// The windows go back where they stood before the apply; the record is used up.
+TEST_F(WorkspaceControllerTest, UndoPutsTheMovedWindowsBackOnce)
+{
+    controller().save("Desk");
+    auto& notes = backend_.app(100)->window(0);
+    auto& term = backend_.app(200)->window(0);
+    notes.frame = {300, 300, 500, 500};
+    term.frame = {40, 40, 640, 300};
+    EXPECT_EQ(controller().apply(store_->workspaces()[0]), (ApplyOutcome{ApplyOutcome::Applied{"Desk", 2, 0, 1}}));
+    ASSERT_TRUE(controller().undoRecord());
+    EXPECT_EQ(controller().undoRecord()->windows.size(), 2u);
+
+    EXPECT_EQ(controller().undoLastApply(), (UndoOutcome{UndoOutcome::Restored{"Desk", 2, 0, 0}}));
+    EXPECT_EQ(notes.frame, (Rect{300, 300, 500, 500}));
+    EXPECT_EQ(term.frame, (Rect{40, 40, 640, 300}));
+    EXPECT_FALSE(controller().undoRecord());
+    EXPECT_EQ(controller().undoLastApply(), (UndoOutcome{UndoOutcome::NothingToUndo{}}));
+}
+
+// Windows the user moved since the apply, or closed, are left alone; the others are found again
+// by process, application and title though their position in the listing changed.
+TEST_F(WorkspaceControllerTest, UndoLeavesWindowsMovedSinceOrClosed)
+{
+    auto& editor = *backend_.app(100);
+    editor.addWindow("draft.txt", {0, 500, 300, 300});
+    controller().save("Desk");
+    editor.window(0).frame = {1, 1, 100, 100};
+    editor.window(1).frame = {2, 2, 100, 100};
+    editor.window(2).frame = {3, 3, 100, 100};
+    controller().apply(store_->workspaces()[0]);
+
+    editor.removeWindow(editor.window(0));   // closed: "draft.txt" is now at position 1
+    editor.window(0).frame = {700, 700, 200, 200}; // "todo.txt" moved by the user
+    std::vector<UndoOutcome> outcomes;
+    controller().undoLastApplyAsync([&](const UndoOutcome& o) { outcomes.push_back(o); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0], (UndoOutcome{UndoOutcome::Restored{"Desk", 1, 2, 0}}));
+    EXPECT_EQ(editor.window(0).frame, (Rect{700, 700, 200, 200}));
+    EXPECT_EQ(editor.window(1).title, "draft.txt");
+    EXPECT_EQ(editor.window(1).frame, (Rect{3, 3, 100, 100}));
+}
+
+// One level: a later apply that moves windows replaces the record, one that moves none keeps it.
+// A window its size hints held off the target is found where it stopped.
+TEST_F(WorkspaceControllerTest, UndoFollowsTheLastApplyThatMovedWindows)
+{
+    controller().save("Desk");
+    auto& held = backend_.app(200)->addWindow("log", {0, 0, 900, 900}, {.minWidth = 900, .minHeight = 900});
+    Workspace desk = store_->workspaces()[0];
+    desk.windows.push_back({"org.example.Term", "Terminal", "log", "MAIN", {50, 50, 400, 300}});
+    auto& notes = backend_.app(100)->window(0);
+    notes.frame = {300, 300, 500, 500};
+
+    controller().apply(desk); // notes to (10, 20), log held at (50, 50, 900, 900)
+    notes.frame = {600, 600, 500, 500};
+    controller().apply(desk); // notes only
+    controller().apply(desk); // nothing moves: the record stays
+    EXPECT_EQ(controller().undoLastApply(), (UndoOutcome{UndoOutcome::Restored{"Desk", 1, 0, 0}}));
+    EXPECT_EQ(notes.frame, (Rect{600, 600, 500, 500}));
+    EXPECT_EQ(held.frame, (Rect{50, 50, 900, 900})) << "not part of the last apply";
+
+    held.frame = {0, 0, 900, 900};
+    controller().apply(desk);
+    EXPECT_EQ(controller().undoLastApply(), (UndoOutcome{UndoOutcome::Restored{"Desk", 2, 0, 0}}));
+    EXPECT_EQ(held.frame, (Rect{0, 0, 900, 900}));
+}
+
+// A window pulled from another desktop is moved twice by the apply: undo takes it back to where it
+// stood before the first move. An undo asked for during an apply waits for it.
+TEST_F(WorkspaceControllerTest, UndoAfterAnApplyAcrossDesktopsAndBehindARunningApply)
+{
+    controller().save("Desk");
+    scope_ = DesktopScope::acrossDesktops;
+    auto& todo = backend_.app(100)->window(1);
+    todo.desktop = 1; // out of place, on another desktop
+    todo.frame = {1500, 60, 600, 400};
+    auto& notes = backend_.app(100)->window(0);
+    notes.frame = {300, 300, 500, 500};
+    backend_.setDeferredMoves(true);
+    std::vector<std::string> order;
+    controller().applyAsync(store_->workspaces()[0], [&](const ApplyOutcome&) { order.push_back("apply"); });
+    std::optional<UndoOutcome> undone;
+    controller().undoLastApplyAsync([&](const UndoOutcome& o) {
+        order.push_back("undo");
+        undone = o;
+    });
+    while (backend_.completeMoves()) {
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"apply", "undo"}));
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(*undone, (UndoOutcome{UndoOutcome::Restored{"Desk", 2, 0, 0}}));
+    EXPECT_EQ(notes.frame, (Rect{300, 300, 500, 500}));
+    EXPECT_EQ(todo.frame, (Rect{1500, 60, 600, 400}));
+}
+
+TEST_F(WorkspaceControllerTest, UndoWithoutPermissionOrAfterTheDisplayWasLost)
+{
+    controller().save("Desk");
+    backend_.app(100)->window(0).frame = {300, 300, 500, 500};
+    controller().apply(store_->workspaces()[0]);
+    std::vector<std::optional<ApplyUndoRecord>> heard;
+    controller().onUndoRecordChanged = [&](const std::optional<ApplyUndoRecord>& r) { heard.push_back(r); };
+
+    controller().setPermission(PermissionState::needsAccessibility);
+    backend_.setPermission(PermissionState::needsAccessibility);
+    EXPECT_EQ(controller().undoLastApply(),
+              (UndoOutcome{UndoOutcome::NeedsPermission{PermissionState::needsAccessibility}}));
+    EXPECT_TRUE(controller().undoRecord()) << "kept for when the permission is back";
+
+    backend_.setPermission(PermissionState::ready);
+    backend_.loseWindowSystem();
+    EXPECT_EQ(controller().undoLastApply(), (UndoOutcome{UndoOutcome::WindowSystemLost{"Desk", 0}}));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_FALSE(heard[0]);
+}
+
+// The layout the user chose for a display set wins over the latest one; without a choice the
+// latest wins; choosing one clears the choice of the others of the same displays only.
+TEST_F(WorkspaceControllerTest, AutomaticApplyPrefersTheChosenLayoutOfTheDisplays)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> chosen; // in order of choosing
+        std::string applied;
+    };
+    const Case cases[] = {
+        {"no choice: the latest", {}, "C"},
+        {"the chosen one", {"A"}, "A"},
+        {"the last choice wins", {"A", "B"}, "B"},
+        {"a choice on other displays does not count", {"Other"}, "C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(store_->file());
+        store_.emplace(dir_ / "workspaces.json");
+        made_.reset();
+        controller().save("A");
+        controller().save("B");
+        controller().save("C");
+        displays_ = {mainDisplay};
+        controller().save("Other");
+        displays_ = {mainDisplay, sideDisplay};
+        for (const std::string& name : c.chosen)
+            ASSERT_TRUE(store_->setAutoApplyChoice(true, name));
+        int chosenCount = 0;
+        for (const Workspace& w : store_->workspaces())
+            chosenCount += w.autoApplyChoice && w.displaySignature.size() == 2 ? 1 : 0;
+        EXPECT_LE(chosenCount, 1);
+        const auto outcome = controller().applyAfterDisplayChange({sideDisplay, mainDisplay}, true);
+        ASSERT_TRUE(outcome);
+        const auto* applied = std::get_if<ApplyOutcome::Applied>(&outcome->value);
+        ASSERT_NE(applied, nullptr);
+        EXPECT_EQ(applied->name, c.applied);
+    }
+    // Saving a chosen layout again for other displays drops its choice there.
+    ASSERT_TRUE(store_->setAutoApplyChoice(true, "A"));
+    displays_ = {mainDisplay};
+    controller().save("A");
+    EXPECT_FALSE(store_->workspaces()[0].autoApplyChoice);
+}
+
 TEST_F(WorkspaceControllerTest, ShortcutAssignment)
 {
     controller().save("A");

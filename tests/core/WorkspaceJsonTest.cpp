@@ -233,8 +233,9 @@ TEST(WorkspaceJson, EscapesOnlyWhatJsonRequires)
 }
 
 // The layout's switches: a layout with one on carries its member in key order (launching between
-// hotKey and name, placing opening windows between name and windows); every other layout is written
-// byte for byte as files were written before the members existed.
+// hotKey and name, placing opening windows between name and windows, the automatic-apply choice
+// first); every other layout is written byte for byte as files were written before the members
+// existed, and an older reader, which ignores unknown members, reads the rest as ever.
 struct Switch {
     const char* member;
     bool Workspace::*field;
@@ -243,6 +244,7 @@ struct Switch {
 constexpr Switch switches[] = {
     {"launchMissingApps", &Workspace::launchMissingApps, "name"},
     {"placeOpeningWindows", &Workspace::placeOpeningWindows, "windows"},
+    {"autoApplyChoice", &Workspace::autoApplyChoice, "displaySignature"},
 };
 
 TEST(WorkspaceJson, SwitchesAreWrittenOnlyWhenOnInKeyOrder)

@@ -249,6 +249,15 @@ TEST_F(WorkspaceStoreTest, RestorePutsADeletedLayoutBackInItsPlace)
     EXPECT_EQ(names(store.workspaces()), (std::vector<std::string>{"C", "B", "a"}));
     EXPECT_FALSE(store.workspaces()[1].hotKey) << "C holds its shortcut now";
     EXPECT_EQ(store.workspaces()[1].windows, b.windows);
+
+    // Nor its automatic choice, when another layout of its displays was chosen meanwhile.
+    ASSERT_TRUE(store.setAutoApplyChoice(true, "C"));
+    const Workspace chosen = store.workspaces()[0];
+    store.deleteWorkspace("C");
+    ASSERT_TRUE(store.setAutoApplyChoice(true, "a"));
+    EXPECT_TRUE(store.restore(chosen, 0));
+    EXPECT_FALSE(store.workspaces()[0].autoApplyChoice);
+    EXPECT_TRUE(store.workspaces()[2].autoApplyChoice);
 }
 
 TEST_F(WorkspaceStoreTest, ShortcutsAreUniqueAcrossWorkspaces)

@@ -1,6 +1,7 @@
 // While the tray application runs, vantrelctl hands its commands to it: the application's store
 // writes the file and the application's X connection moves the windows. Shown by running
 // vantrelctl without a display — on its own it could only answer with exit status 6.
+#include "cli/ControlProtocol.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -43,6 +45,15 @@ TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
     const auto window = desktop.createWindow({.wmClass = "Editor", .pid = 4601, .title = "doc", .frame = {120, 140, 500, 400}});
     ASSERT_EQ(ctl({"windows"}).exitCode, 6) << "without the application there is no display";
 
+    // What vantrelctl on its own kept of an apply before the application started is not undone
+    // by the application: it drops the record when it starts.
+    const fs::path undoRecord =
+        home / "runtime" / "vantrel" / ("undo-" + cli::ControlProtocol::displayKey(desktop.displayName()).value() + ".json");
+    fs::create_directories(undoRecord.parent_path());
+    fs::permissions(undoRecord.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(undoRecord) << R"({"name":"Old","windows":[{"before":{"id":"4601:0","bundleID":"Editor","appName":"",)"
+                                 R"("title":"doc","frame":[0,0,500,400]},"leftAt":[120,140,500,400]}]})";
+
     ChildProcess app({LAYOUT_VANTREL_PATH}, environment, (home / "app.log").string());
     const bool answering = VirtualDesktop::waitUntil(
         [&] { return app.running() && ctl({"windows"}).exitCode == 0; }, std::chrono::seconds(20));
@@ -59,6 +70,13 @@ TEST(AppHandoff, RunningApplicationCarriesOutTheCommands)
     const auto applied = ctl({"apply", "Desk"});
     EXPECT_EQ(applied.out, "Desk: 1ウィンドウを移動\n") << describe(applied);
     EXPECT_EQ(desktop.frameOf(window), (Rect{120, 140, 500, 400}));
+    EXPECT_FALSE(fs::exists(undoRecord));
+
+    // The application keeps the record of its apply in memory: undo goes through it too.
+    const auto undone = ctl({"undo"});
+    EXPECT_EQ(undone.out, "Desk: 適用を元に戻しました（1ウィンドウ）\n") << describe(undone);
+    EXPECT_EQ(desktop.frameOf(window), (Rect{700, 500, 500, 400}));
+    EXPECT_EQ(ctl({"undo"}).exitCode, 9);
 
     // Exit statuses and error sentences come back unchanged.
     const auto missing = ctl({"apply", "Nope"});

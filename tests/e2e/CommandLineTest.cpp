@@ -156,6 +156,8 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
         {{"shortcut", "Desk", "shift"}, 2, "", "キーの組み合わせではありません"},
         {{"shortcut", "Desk", "cmd+1", "--clear"}, 2, "", "余分な引数"},
         {{"windows", "--all-desktops", "--current-desktop"}, 2, "", "一緒に指定できません"},
+        {{"undo", "Desk"}, 2, "", "余分な引数「Desk」"},
+        {{"undo"}, 9, "", "元に戻す適用はありません"},
         {{"save", "desk"}, 3, "", "「Desk」という名前の配置はすでにあります"},
         {{"save", " \u3000 "}, 4, "", "名前が空です"},
         {{"apply", "desk"}, 4, "", "「Desk」のことですか"},
@@ -197,6 +199,23 @@ TEST_F(CommandLineTest, ExitStatusesAndMessagesOfEveryOutcome)
             EXPECT_EQ(readFile(file_), before) << "a refused command changed the file";
         }
     }
+}
+
+// undo puts back what the last apply moved, once, and the host hears the status text as the
+// panel shows it.
+TEST_F(CommandLineTest, UndoPutsBackTheLastApplyOnce)
+{
+    saveTwoLayouts();
+    auto& notes = host_.backend.app(100)->window(0);
+    notes.frame = {5, 5, 300, 300};
+    ASSERT_EQ(host_.run({"apply", "Desk"}).exitCode, 0);
+    host_.effects.clear();
+    const CommandResult undone = host_.run({"undo"});
+    EXPECT_EQ(undone, (CommandResult{0, "Desk: 適用を元に戻しました（1ウィンドウ）\n", ""}));
+    EXPECT_EQ(notes.frame, (Rect{5, 5, 300, 300}));
+    ASSERT_EQ(host_.effects.size(), 1u);
+    EXPECT_EQ(host_.effects[0].statusTexts, (std::vector<std::string>{"Desk: 適用を元に戻しました（1ウィンドウ）"}));
+    EXPECT_EQ(host_.run({"undo"}).exitCode, 9);
 }
 
 // An apply that leaves windows off their saved frames, or loses the display on the way, is not a
@@ -250,7 +269,7 @@ TEST_F(CommandLineTest, ALayoutJustAddedToTheFileIsFoundByName)
 
 TEST_F(CommandLineTest, HelpForEveryCommandWithoutTouchingTheStore)
 {
-    for (const std::string command : {"list", "windows", "displays", "save", "apply", "auto-apply",
+    for (const std::string command : {"list", "windows", "displays", "save", "apply", "auto-apply", "undo",
                                       "rename", "delete", "shortcut", "preview"}) {
         SCOPED_TRACE(command);
         const CommandResult result = host_.run({command, "--help"});
@@ -281,7 +300,7 @@ TEST_F(CommandLineTest, WithoutWindowManagerWindowCommandsExitSix)
     host_.backend.setPermission(core::PermissionState::needsAccessibility);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"save", "New"}, {"save", "Desk", "--overwrite"}, {"apply", "Desk"},
-          {"windows"}, {"auto-apply"}}) {
+          {"windows"}, {"auto-apply"}, {"undo"}}) {
         SCOPED_TRACE(args.front());
         const CommandResult result = host_.run(args);
         EXPECT_EQ(result.exitCode, 6);

@@ -1,5 +1,6 @@
 // vantrelctl end to end: the real binary against Xvfb + Openbox with windows of the test's own,
 // each test with its own data, settings and runtime folders.
+#include "cli/ControlProtocol.h"
 #include "core/engine/WindowEngine.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
@@ -154,6 +155,44 @@ TEST_F(VantrelctlEndToEnd, SaveMoveAwayApplyPutsEveryWindowBack)
 
     const auto again = ctl({"apply", "Desk"});
     EXPECT_EQ(again.out, "Desk: 0ウィンドウを移動（4ウィンドウは配置済み）\n");
+}
+
+// Without the tray application the undo record of an apply lives in a private runtime file, so
+// that the next run of vantrelctl puts back what the last apply moved, once; a window moved by
+// hand since is left alone.
+TEST_F(VantrelctlEndToEnd, UndoPutsBackWhatTheLastApplyMovedOnce)
+{
+    const Rect savedA{60, 80, 500, 400};
+    const Rect savedB{600, 120, 640, 480};
+    const auto a = window({.wmClass = "Editor", .pid = 4171, .title = "a.txt", .frame = savedA});
+    const auto b = window({.wmClass = "Editor", .pid = 4171, .title = "b.txt", .frame = savedB});
+    ASSERT_EQ(ctl({"save", "Desk"}).exitCode, 0);
+
+    const auto nothing = ctl({"undo"});
+    EXPECT_EQ(nothing.exitCode, 9) << describe(nothing);
+    EXPECT_NE(nothing.err.find("元に戻す適用はありません"), std::string::npos) << nothing.err;
+
+    const Rect awayA{900, 500, 500, 400};
+    const Rect awayB{20, 30, 640, 480};
+    ASSERT_TRUE(desktop->moveTo(a, awayA));
+    ASSERT_TRUE(desktop->moveTo(b, awayB));
+    ASSERT_EQ(ctl({"apply", "Desk"}).exitCode, 0);
+    EXPECT_EQ(desktop->frameOf(a), savedA);
+
+    const fs::path record = home_ / "runtime" / "vantrel" / ("undo-" + cli::ControlProtocol::displayKey(desktop->displayName()).value() + ".json");
+    struct stat info {};
+    ASSERT_EQ(::stat(record.c_str(), &info), 0) << record;
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const Rect byHand{300, 300, 640, 480};
+    ASSERT_TRUE(desktop->moveTo(b, byHand));
+    const auto undone = ctl({"undo"});
+    ASSERT_EQ(undone.exitCode, 0) << describe(undone);
+    EXPECT_EQ(undone.out, "Desk: 適用を元に戻しました（1ウィンドウ）、その後に動かされたか閉じられた1ウィンドウはそのまま\n");
+    EXPECT_EQ(desktop->frameOf(a), awayA);
+    EXPECT_EQ(desktop->frameOf(b), byHand);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(ctl({"undo"}).exitCode, 9);
 }
 
 // A window held by its minimum size is moved but not placed: the outcome says so, and the exit

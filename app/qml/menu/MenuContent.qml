@@ -11,7 +11,8 @@ Item {
     required property var appModel
     // The new-layout name; owned by the application so it survives closing the panel.
     property string newName
-    // Closed again each time the panel is hidden: "autoApply", "crossDesktop", "autostart".
+    // Closed again each time the panel is hidden: "autoApply", "notifyAutoApply", "crossDesktop",
+    // "autostart".
     property var openInfo: []
     property string renameText
     // The update section of the first-run module; nothing is shown when it cannot be loaded.
@@ -128,6 +129,7 @@ Item {
                 required property string shortcut
                 required property bool launchMissingApps
                 required property bool placeOpeningWindows
+                required property bool autoApplyChoice
                 width: list.rowWidth
                 spacing: 0
 
@@ -138,6 +140,7 @@ Item {
                     shortcut: group.shortcut
                     launchMissingApps: group.launchMissingApps
                     placeOpeningWindows: group.placeOpeningWindows
+                    autoApplyChoice: group.autoApplyChoice
                     onRenameChosen: name => menu.beginRename(name)
                 }
                 // An inactive Loader keeps the height of what it showed; hidden, the column
@@ -239,6 +242,17 @@ Item {
         }
 
         InfoSwitch {
+            objectName: "notifyAutoApplySwitch"
+            Layout.fillWidth: true
+            label: qsTr("自動で適用したときに通知する")
+            explanation: qsTr("ディスプレイの変化やスリープからの復帰で配置を自動で適用したとき、どの配置で何ウィンドウを動かしたかをデスクトップの通知で知らせます。通知の「元に戻す」で、動かす前の位置に戻せます。")
+            checked: menu.appModel.notifyAutoApply
+            infoOpen: menu.infoOpen("notifyAutoApply")
+            onToggled: checked => menu.appModel.notifyAutoApply = checked
+            onInfoToggled: menu.toggleInfo("notifyAutoApply")
+        }
+
+        InfoSwitch {
             objectName: "crossDesktopSwitch"
             Layout.fillWidth: true
             label: qsTr("デスクトップをまたいで適用する")
@@ -288,17 +302,29 @@ Item {
         }
 
         Divider { visible: menu.appModel.status.length > 0 || menu.appModel.deletion.available }
-        Text {
+        // The status line; after an apply that moved windows, with the way back beside it.
+        RowLayout {
             id: statusLine
-            objectName: "statusLine"
             visible: menu.appModel.status.length > 0
             Layout.fillWidth: true
-            text: menu.appModel.status
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.captionSize
-            color: Theme.primary
+            spacing: 6
+            Text {
+                objectName: "statusLine"
+                Layout.fillWidth: true
+                text: menu.appModel.status
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                color: Theme.primary
+            }
+            Button {
+                objectName: "undoApplyButton"
+                visible: menu.appModel.applyUndo.available
+                text: qsTr("元に戻す")
+                font.family: Theme.fontFamily
+                onClicked: menu.appModel.applyUndo.undo()
+            }
         }
         // For a few seconds after a delete: the way back.
         RowLayout {

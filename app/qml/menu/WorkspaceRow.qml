@@ -15,6 +15,8 @@ RowLayout {
     property bool launchMissingApps: false
     // Whether windows of its applications that open later go to their places.
     property bool placeOpeningWindows: false
+    // Whether this layout is the one applied automatically for its displays.
+    property bool autoApplyChoice: false
     // Called with the layout's name when "名前を変更…" is chosen.
     property var onRenameChosen: function(name) {}
     required property var appModel
@@ -99,13 +101,18 @@ RowLayout {
             name: "ellipsis.circle"
             size: 16
         }
-        onClicked: rowMenu.popup(moreButton, 0, moreButton.height)
+        onClicked: {
+            // Asked when the menu opens: whether other layouts share this one's displays.
+            rowMenu.sharesDisplays = row.appModel.sharesDisplays(row.name)
+            rowMenu.popup(moreButton, 0, moreButton.height)
+        }
         readonly property alias menu: rowMenu
 
         Menu {
             id: rowMenu
             objectName: "rowMenu"
             font.family: Theme.fontFamily
+            property bool sharesDisplays: false
 
             PanelMenuItem {
                 objectName: "previewItem"
@@ -146,6 +153,15 @@ RowLayout {
                 checkable: true
                 checked: row.placeOpeningWindows
                 onTriggered: row.appModel.setPlaceOpeningWindows(row.name, checked)
+            }
+            // A choice only where several layouts were saved for the same displays.
+            PanelMenuItem {
+                objectName: "autoApplyChoiceItem"
+                text: qsTr("この組み合わせで自動適用")
+                enabled: rowMenu.sharesDisplays || row.autoApplyChoice
+                checkable: true
+                checked: row.autoApplyChoice
+                onTriggered: row.appModel.setAutoApplyChoice(row.name, checked)
             }
             MenuSeparator {}
             PanelMenuItem {

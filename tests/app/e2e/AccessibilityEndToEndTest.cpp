@@ -71,8 +71,9 @@ const Language japanese{
     "ja_JP.UTF-8",
     "Coding を適用",
     "Coding のその他の操作",
-    {"ディスプレイをつないだ・外したとき、配置を自動で戻す", "デスクトップをまたいで適用する"},
-    {"「ディスプレイをつないだ・外したとき、配置を自動で戻す」の説明", "「デスクトップをまたいで適用する」の説明"},
+    {"ディスプレイをつないだ・外したとき、配置を自動で戻す", "自動で適用したときに通知する", "デスクトップをまたいで適用する"},
+    {"「ディスプレイをつないだ・外したとき、配置を自動で戻す」の説明", "「自動で適用したときに通知する」の説明",
+     "「デスクトップをまたいで適用する」の説明"},
 };
 
 const Language english{
@@ -80,9 +81,10 @@ const Language english{
     "en_US.UTF-8",
     "Apply Coding",
     "More actions for Coding",
-    {"Restore the layout when displays are connected or disconnected", "Apply across desktops"},
+    {"Restore the layout when displays are connected or disconnected", "Notify when a layout is applied automatically",
+     "Apply across desktops"},
     {"Explanation of \u201CRestore the layout when displays are connected or disconnected\u201D",
-     "Explanation of \u201CApply across desktops\u201D"},
+     "Explanation of \u201CNotify when a layout is applied automatically\u201D", "Explanation of \u201CApply across desktops\u201D"},
 };
 
 void PrintTo(const Language& language, std::ostream* out)

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/ApplyUndoOffer.h"
 #include "app/model/OverwriteQuestion.h"
 #include "app/model/PermissionStatus.h"
 #include "app/model/PreviewPanel.h"
@@ -47,6 +48,8 @@ private slots:
     void crossDesktopIsWrittenAndUsedByNextSave();
     void autoApplyOffIgnoresDisplayChange();
     void autoApplyOnAppliesMatchingLayout();
+    void applyCanBeUndoneFromThePanelAndTheNotification();
+    void chosenLayoutIsAppliedForItsDisplays();
     void applyLaunchingStartsMissingApplicationsAndReportsAsItGoes();
     void displayChangeLaunchesOnlyWhenTurnedOnForTheLayout();
     void menuDidCloseClosesPanelsOnly();
@@ -338,6 +341,73 @@ void AppModelTest::autoApplyOnAppliesMatchingLayout()
     QVERIFY(model.status().isEmpty()); // still settling
     f.queue.advance(0.2);
     QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
+}
+
+// An apply by hand offers its undo in the panel; an automatic one also says so with a notification
+// whose action undoes that very apply and no later one. The setting silences the notification.
+void AppModelTest::applyCanBeUndoneFromThePanelAndTheNotification()
+{
+    ModelFixture f;
+    f.seed({workspace("Desk")});
+    addFiveWindows(f.backend);
+    auto& notes = f.backend.app(100)->window(0);
+    const core::Rect away{600, 600, 200, 200};
+    notes.frame = away;
+    auto& model = f.build();
+
+    model.apply(QStringLiteral("Desk"));
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
+    QVERIFY(model.applyUndo().available());
+    QVERIFY(f.notifications.shown.empty());
+    model.setStatus(QStringLiteral("something else"));
+    QVERIFY(!model.applyUndo().available()); // the offer goes with the outcome it stood beside
+    model.applyUndo().undo();
+    QCOMPARE(notes.frame, away);
+    QCOMPARE(model.status(), QStringLiteral("Desk: 適用を元に戻しました（1ウィンドウ）"));
+
+    QVERIFY(f.displays.emit(core::DisplayEvent::reconfigured));
+    f.queue.advance(2.0);
+    QCOMPARE(f.notifications.shown.size(), std::size_t(1));
+    const auto first = f.notifications.shown.front();
+    QCOMPARE(first.summary, QStringLiteral("「Desk」を自動で適用しました"));
+    QCOMPARE(first.body, QStringLiteral("ディスプレイの変化に合わせて、1ウィンドウを移動しました。"));
+    QCOMPARE(first.actionLabel, QStringLiteral("元に戻す"));
+    first.onAction();
+    QCOMPARE(notes.frame, away);
+
+    model.setNotifyAutoApply(false);
+    QVERIFY(f.defaults.boolValue("quietAutoApply"));
+    QVERIFY(f.displays.emit(core::DisplayEvent::wake));
+    f.queue.advance(2.0);
+    QCOMPARE(f.notifications.shown.size(), std::size_t(1));
+    QCOMPARE(notes.frame, (core::Rect{10, 20, 800, 600}));
+    first.onAction(); // a late click on the old notification: the newer apply stays
+    QCOMPARE(notes.frame, (core::Rect{10, 20, 800, 600}));
+}
+
+// "この組み合わせで自動適用": the chosen layout wins over the latest for its displays, and the row
+// knows whether its displays are shared at all.
+void AppModelTest::chosenLayoutIsAppliedForItsDisplays()
+{
+    ModelFixture f;
+    Workspace other = workspace("Other");
+    other.displaySignature = {"SIDE"};
+    f.seed({workspace("Desk"), workspace("Later"), other});
+    addFiveWindows(f.backend);
+    auto& model = f.build();
+    QVERIFY(model.sharesDisplays(QStringLiteral("Desk")));
+    QVERIFY(!model.sharesDisplays(QStringLiteral("Other")));
+
+    model.setAutoApplyChoice(QStringLiteral("Desk"), true);
+    QVERIFY(model.workspaces()[0].autoApplyChoice);
+    f.backend.app(100)->window(0).frame = {600, 600, 200, 200};
+    QVERIFY(f.displays.emit(core::DisplayEvent::reconfigured));
+    f.queue.advance(2.0);
+    QCOMPARE(model.status(), QStringLiteral("Desk: 1ウィンドウを移動"));
+
+    model.setAutoApplyChoice(QStringLiteral("Later"), true);
+    QVERIFY(!model.workspaces()[0].autoApplyChoice);
+    QVERIFY(model.workspaces()[1].autoApplyChoice);
 }
 
 void AppModelTest::applyLaunchingStartsMissingApplicationsAndReportsAsItGoes()

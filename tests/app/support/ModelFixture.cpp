@@ -36,6 +36,8 @@ AppModel& ModelFixture::build()
         backend.onScreenProvider(),
         workspaceFile(),
         &appLauncher,
+        nullptr,
+        &notifications,
     });
     return *model;
 }

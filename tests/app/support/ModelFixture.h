@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/Autostart.h"
 #include "tests/app/support/RecordingLaunchServices.h"
+#include "tests/app/support/RecordingNotifications.h"
 #include "tests/fakes/FakeDisplaySource.h"
 #include "tests/fakes/ManualMainQueue.h"
 #include "tests/fakes/RecordingAppLauncher.h"
@@ -40,6 +41,7 @@ struct ModelFixture {
     fakes::RecordingKeyGrabSystem keyGrabs;
     Autostart autostart;
     fakes::RecordingAppLauncher appLauncher;
+    RecordingNotifications notifications;
     std::unique_ptr<AppModel> model;
 };
 

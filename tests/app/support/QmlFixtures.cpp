@@ -70,6 +70,19 @@ void QmlFixtures::setPermissionMissing(bool missing)
         latest().queue.advance(PermissionStatus::pollInterval);
 }
 
+void QmlFixtures::moveEditorWindow(double x, double y)
+{
+    auto& window = latest().backend.app(100)->window(0);
+    window.frame.x = x;
+    window.frame.y = y;
+}
+
+QVariantList QmlFixtures::editorWindowPosition()
+{
+    const auto& frame = latest().backend.app(100)->window(0).frame;
+    return {frame.x, frame.y};
+}
+
 void QmlFixtures::advance(double seconds)
 {
     latest().queue.advance(seconds);

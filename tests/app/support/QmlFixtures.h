@@ -27,6 +27,10 @@ public:
     Q_INVOKABLE void plugSecondDisplay();
     // The latest model's backend loses (or regains) the permission; the model checks at once.
     Q_INVOKABLE void setPermissionMissing(bool missing);
+    // The latest model's first editor window moves to `x`, `y` (as the user would move it).
+    Q_INVOKABLE void moveEditorWindow(double x, double y);
+    // Where that window stands: [x, y].
+    Q_INVOKABLE QVariantList editorWindowPosition();
     // Runs what the latest model's main queue holds that is due within `seconds`.
     Q_INVOKABLE void advance(double seconds);
     // Key presses of the latest model's grab system.

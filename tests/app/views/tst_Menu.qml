@@ -721,4 +721,45 @@ TestCase {
         verify(!offer.visible)
         compare(model.workspaces.map(w => w.name), ["Desk", "Home"])
     }
+
+    // After an apply that moved windows, the status line offers the way back; it puts them back
+    // and goes.
+    function test_undoApplyPutsTheWindowsBack() {
+        const window = openPanel(["Desk"])
+        const button = find(window, "undoApplyButton")
+        verify(!button.visible)
+        fixtures.moveEditorWindow(500, 500)
+        mouseClick(find(window, "applyRow"))
+        tryVerify(() => button.visible)
+        compare(fixtures.editorWindowPosition(), [40, 40])
+        mouseClick(button)
+        compare(fixtures.editorWindowPosition(), [500, 500])
+        verify(!button.visible)
+        compare(findChild(window.menu, "statusLine").text, "Desk: 適用を元に戻しました（1ウィンドウ）")
+    }
+
+    // "この組み合わせで自動適用" can be chosen where layouts share their displays, and choosing it
+    // for one takes it from the other.
+    function test_autoApplyChoiceOnlyWhereDisplaysAreShared() {
+        const single = openPanel(["Desk"])
+        const alone = find(single, "moreButton")
+        mouseClick(alone)
+        tryVerify(() => alone.menu.opened)
+        verify(!findChild(alone.menu, "autoApplyChoiceItem").enabled)
+        alone.menu.close()
+
+        const window = openPanel(["Desk", "Home"])
+        const more = findAll(window.menu, "moreButton")
+        for (let i = 0; i < 2; ++i) {
+            mouseClick(more[i])
+            tryVerify(() => more[i].menu.opened)
+            const item = findChild(more[i].menu, "autoApplyChoiceItem")
+            verify(item.enabled)
+            verify(!item.checked)
+            mouseClick(item)
+            tryVerify(() => !more[i].menu.opened)
+        }
+        const model = window.menu.appModel
+        compare(model.workspaces.map(w => w.autoApplyChoice), [false, true])
+    }
 }

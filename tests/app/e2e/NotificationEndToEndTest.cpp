@@ -30,7 +30,7 @@
 
 namespace vantrel::testing {
 
-// The notification server of the freedesktop.org specification, as far as the application uses it.
+// A freedesktop.org notification server (org.freedesktop.Notifications), as far as the application uses it.
 class TestNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")

@@ -2,6 +2,7 @@
 // bus on which this test is the desktop's notification server (org.freedesktop.Notifications).
 // Monitors come and go through RandR; the notification names the layout and the count, and its
 // "元に戻す" action puts the windows back. An apply by hand shows none.
+#include "tests/app/e2e/QtSessionBus.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
@@ -83,21 +84,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using core::Rect;
 
-// Runs the test's event loop (the server answers calls from it) until `condition` holds.
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 std::string describe(const ProcessResult& r)
 {
     return "exit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
@@ -110,38 +96,23 @@ protected:
         desktop_ = std::make_unique<VirtualDesktop>();
         home_.emplace("vantrel-notify");
         home_->skipFirstRun();
-        const std::string socket = (*home_ / "bus").string();
-        const std::string address = "unix:path=" + socket;
+        const fs::path socket = *home_ / "bus";
         environment_ = withVariables(home_->environment(desktop_->environment()),
-                                    {{"DBUS_SESSION_BUS_ADDRESS", address}, {"LANG", "C.UTF-8"}, {"LANGUAGE", ""}});
-        busDaemon_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
-            environment_, (*home_ / "dbus.log").string());
-        const QString name = QStringLiteral("vantrel-notify-test");
-        ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
-            if (!fs::exists(socket))
-                return false;
-            QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), name);
-            if (connection.isConnected())
-                return true;
-            QDBusConnection::disconnectFromBus(name);
-            return false;
-        }, 10s)) << readFile(*home_ / "dbus.log");
-        bus_.emplace(QDBusConnection(name));
-        ASSERT_TRUE(bus_->registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server_,
-                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(bus_->registerService(QStringLiteral("org.freedesktop.Notifications")));
+                                    {{"DBUS_SESSION_BUS_ADDRESS", QtSessionBus::addressOf(socket)}, {"LANG", "C.UTF-8"},
+                                     {"LANGUAGE", ""}});
+        bus_.emplace(socket, environment_, *home_ / "dbus.log", QStringLiteral("vantrel-notify-test"));
+        ASSERT_TRUE(bus_->connected()) << readFile(*home_ / "dbus.log");
+        ASSERT_TRUE(bus_->connection().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server_,
+                                                     QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(bus_->connection().registerService(QStringLiteral("org.freedesktop.Notifications")));
     }
 
     void TearDown() override
     {
         app_.reset();
-        if (bus_) {
-            bus_->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-            bus_.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("vantrel-notify-test"));
-        }
-        busDaemon_.reset();
+        if (bus_ && bus_->connected())
+            bus_->connection().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus_.reset();
         desktop_.reset();
         if (HasFailure())
             std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
@@ -184,8 +155,7 @@ protected:
     std::unique_ptr<VirtualDesktop> desktop_;
     std::optional<PrivateHome> home_;
     std::vector<std::string> environment_;
-    std::unique_ptr<ChildProcess> busDaemon_;
-    std::optional<QDBusConnection> bus_;
+    std::optional<QtSessionBus> bus_;
     TestNotificationServer server_;
     std::unique_ptr<ChildProcess> app_;
 };

@@ -3,6 +3,7 @@
 // would be. It reads the item's properties and calls Activate(x, y) and ContextMenu(x, y) with
 // places far from the pointer, so that only the place the host passes can put the panel and the
 // menu there, and it reads and clicks the menu the item exports (com.canonical.dbusmenu).
+#include "tests/app/e2e/QtSessionBus.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/VirtualDesktop.h"
@@ -132,23 +133,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs the test's event loop (the watcher answers calls from it) until `condition` holds or
-// `timeout` passes.
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        // The bus's messages are handled while waiting for the next look.
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // One picture of IconPixmap.
 struct Pixmap {
     int width = 0;
@@ -179,25 +163,13 @@ protected:
         desktop_ = std::make_unique<VirtualDesktop>();
         home_.emplace("vantrel-sni");
         home_->skipFirstRun();
-        const std::string socket = (*home_ / "bus").string();
-        address_ = "unix:path=" + socket;
+        const fs::path socket = *home_ / "bus";
+        address_ = QtSessionBus::addressOf(socket);
         environment_ = withVariables(home_->environment(desktop_->environment()),
                                     {{"DBUS_SESSION_BUS_ADDRESS", address_}, {"LANG", "C.UTF-8"}});
-        busDaemon_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
-            environment_, (*home_ / "dbus.log").string());
-        // The bus takes connections once its socket is there.
-        const QString name = QStringLiteral("vantrel-sni-test");
-        ASSERT_TRUE(VirtualDesktop::waitUntil([&] {
-            if (!fs::exists(socket))
-                return false;
-            QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address_), name);
-            if (connection.isConnected())
-                return true;
-            QDBusConnection::disconnectFromBus(name);
-            return false;
-        }, 10s)) << readFile(*home_ / "dbus.log");
-        bus_.emplace(QDBusConnection(name));
+        session_.emplace(socket, environment_, *home_ / "dbus.log", QStringLiteral("vantrel-sni-test"));
+        ASSERT_TRUE(session_->connected()) << readFile(*home_ / "dbus.log");
+        bus_ = &session_->connection();
         ASSERT_TRUE(bus_->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
                                         QDBusConnection::ExportAllContents));
         ASSERT_TRUE(bus_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
@@ -209,12 +181,10 @@ protected:
     {
         app_.reset();
         tray_.reset();
-        if (bus_) {
+        if (bus_)
             bus_->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-            bus_.reset();
-            QDBusConnection::disconnectFromBus(QStringLiteral("vantrel-sni-test"));
-        }
-        busDaemon_.reset();
+        bus_ = nullptr;
+        session_.reset();
         desktop_.reset();
         if (HasFailure())
             std::cerr << "application output:\n" << readFile(*home_ / "app.log") << "\n";
@@ -353,8 +323,8 @@ protected:
     std::optional<PrivateHome> home_;
     std::string address_;
     std::vector<std::string> environment_;
-    std::unique_ptr<ChildProcess> busDaemon_;
-    std::optional<QDBusConnection> bus_;
+    std::optional<QtSessionBus> session_;
+    QDBusConnection* bus_ = nullptr;
     TestWatcher watcher_;
     std::unique_ptr<ChildProcess> tray_;
     std::unique_ptr<ChildProcess> app_;

@@ -291,7 +291,21 @@ TEST_F(GnomeBackendTest, AShortcutPressedReachesItsHandlerAndTakenOnesAreRefused
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_EQ(pressed[0], (core::HotKeyId{7, 3}));
     grabs.unregisterHotKey(*ref);
-    EXPECT_TRUE(grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6})); // free again
+    const auto again = grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 6}); // free again
+    ASSERT_TRUE(again);
+
+    // Given up, then taken by GNOME's own keybindings: refused, not taken back as ours.
+    grabs.unregisterHotKey(*again);
+    const auto taken = session_->run({"gsettings", "set", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-1",
+                                      "['<Super><Shift>1']"});
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_TRUE(eventually([&] {
+        const auto grabbed = grabs.registerHotKey(combo->keyCode, combo->modifiers, {7, 7});
+        if (grabbed)
+            grabs.unregisterHotKey(*grabbed);
+        return !grabbed;
+    }));
+    session_->run({"gsettings", "reset", "org.gnome.desktop.wm.keybindings", "switch-to-workspace-1"});
 }
 
 // Our panel's own window (Qt cannot place it on Wayland) is placed by its pid and title; the

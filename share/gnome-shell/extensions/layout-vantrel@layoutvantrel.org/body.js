@@ -38,7 +38,6 @@ function createBridge(env) {
     var changedPending = 0;
     var allowedSenders = new Map(); // bus name → pid of the allowed program behind it
     var pendingShown = new Map(); // window → its "shown" handler, for a move made again
-    var everBound = new Set(); // accelerators our slots have held since the extension started
 
     // The programs allowed to drive the bridge: the ones of the installation the extension
     // belongs to (<prefix>/bin next to <prefix>/share/gnome-shell/extensions/<uuid>), and those
@@ -309,14 +308,16 @@ function createBridge(env) {
     // Every slot is a keybinding of GNOME Shell's over its key of our schema, for as long as the
     // extension runs; a slot is bound and cleared by its key's value, which the window manager
     // follows at once.
+    function addSlot(slot) {
+        Main.wm.addKeybinding(slotKey(slot), settings, Meta.KeyBindingFlags.NONE,
+            Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
+            function () { emit("ShortcutPressed", new GLib.Variant("(u)", [slot])); });
+    }
+
     function addSlots() {
         for (var slot = 0; slot < shortcutSlots; ++slot) {
             settings.set_strv(slotKey(slot), []);
-            Main.wm.addKeybinding(slotKey(slot), settings, Meta.KeyBindingFlags.NONE,
-                Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
-                (function (pressed) {
-                    return function () { emit("ShortcutPressed", new GLib.Variant("(u)", [pressed])); };
-                })(slot));
+            addSlot(slot);
         }
     }
 
@@ -331,19 +332,23 @@ function createBridge(env) {
     // False when GNOME refuses the combination: not understood, or taken by another binding.
     function setShortcut(slot, accelerator) {
         if (slot >= shortcutSlots) return false;
-        settings.set_strv(slotKey(slot), []);
+        if (settings.get_strv(slotKey(slot)).length > 0) {
+            // The window manager reads a changed setting a little later: the slot, removed and
+            // added again, lets go of its combination now, so that the check below sees only
+            // what others hold.
+            settings.set_strv(slotKey(slot), []);
+            Main.wm.removeKeybinding(slotKey(slot));
+            addSlot(slot);
+        }
         if (accelerator === "") return true;
         for (var other = 0; other < shortcutSlots; ++other) {
             if (settings.get_strv(slotKey(other)).indexOf(accelerator) >= 0) return false;
         }
-        // grab_accelerator says whether the combination is free (and understood). A combination
-        // one of our slots held a moment ago may still be in the window manager's table, which
-        // follows the settings a little later: that one is ours to take.
+        // grab_accelerator says whether the combination is free (and understood).
         var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
-        if (probe !== Meta.KeyBindingAction.NONE) global.display.ungrab_accelerator(probe);
-        else if (!everBound.has(accelerator)) return false;
+        if (probe === Meta.KeyBindingAction.NONE) return false;
+        global.display.ungrab_accelerator(probe);
         settings.set_strv(slotKey(slot), [accelerator]);
-        everBound.add(accelerator);
         return true;
     }
 

@@ -374,6 +374,9 @@ int main(int argc, char* argv[])
     // our piece inside it, on sway over its IPC.
     std::unique_ptr<platform::OwnWindowPlacer> panelPlacer;
     if (swayBackend) {
+        // Floating from the start: a window that sway first tiles may still draw the tile's size
+        // after it was floated, and keep it.
+        swayBackend->floatOwnWindows(QCoreApplication::applicationPid());
         panelPlacer = std::make_unique<platform::OwnWindowPlacer>(
             [swayBackend](const platform::OwnWindowPlacer::Place& place, std::function<void(bool)> done) {
                 done(swayBackend->placeOwnWindow(place.pid, place.title, place.x, place.y));

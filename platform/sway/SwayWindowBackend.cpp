@@ -181,6 +181,12 @@ bool SwayWindowBackend::placeOwnWindow(std::int64_t pid, const std::string& titl
     return false;
 }
 
+bool SwayWindowBackend::floatOwnWindows(std::int64_t pid)
+{
+    const std::string command = "for_window [pid=" + std::to_string(pid) + "] floating enable";
+    return carriedOut(ipc_.command(command), command);
+}
+
 std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::takeOnScreenOfLatestListing()
 {
     return std::exchange(onScreenOfListing_, std::nullopt);

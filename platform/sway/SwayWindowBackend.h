@@ -51,6 +51,9 @@ public:
     // Floats this process's window of `pid` and `title` (the tray panel) and puts its top left
     // at the point; false while sway does not show it yet or refuses.
     bool placeOwnWindow(std::int64_t pid, const std::string& title, int x, int y);
+    // Has sway float every window of the process `pid` as it opens (the panel, the onboarding
+    // window), rather than tile it first. Until sway reads its configuration again.
+    bool floatOwnWindows(std::int64_t pid);
     // The on-screen windows of the latest listing, handed out once.
     std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
 

@@ -194,6 +194,14 @@ std::optional<WindowGeometry> trayIconAmong(const std::vector<WindowGeometry>& w
     return std::nullopt;
 }
 
+std::optional<WindowGeometry> panelAmong(const std::vector<WindowGeometry>& windows)
+{
+    for (const WindowGeometry& g : windows)
+        if (g.width == 280 && g.height > 100)
+            return g;
+    return std::nullopt;
+}
+
 std::vector<std::string> environmentWithout(std::initializer_list<std::string_view> sessionOwned)
 {
     std::vector<std::string> entries;

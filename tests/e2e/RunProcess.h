@@ -55,6 +55,9 @@ std::vector<WindowGeometry> visibleWindowsOfClass(const std::string& windowClass
 // tray embeds for the application.
 std::optional<WindowGeometry> trayIconAmong(const std::vector<WindowGeometry>& windows);
 
+// The application's panel among `windows`: 280 points wide at scale 1, taller than a menu.
+std::optional<WindowGeometry> panelAmong(const std::vector<WindowGeometry>& windows);
+
 // The whole content of `file`; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 

@@ -89,10 +89,7 @@ protected:
 
     std::optional<WindowGeometry> panel()
     {
-        for (const WindowGeometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
-            if (g.width == 280 && g.height > 100)
-                return g;
-        return std::nullopt;
+        return panelAmong(visibleWindowsOfClass("layout-vantrel", environment_));
     }
 
     std::unique_ptr<VirtualDesktop> desktop_;

@@ -203,10 +203,7 @@ protected:
 
     std::optional<WindowGeometry> panel()
     {
-        for (const WindowGeometry& g : appWindows())
-            if (g.width == 280 && g.height > 100)
-                return g;
-        return std::nullopt;
+        return panelAmong(appWindows());
     }
 
     std::optional<WindowGeometry> menu()

@@ -73,10 +73,7 @@ protected:
 
     std::optional<Geometry> panel()
     {
-        for (const Geometry& g : appWindows())
-            if (g.width == 280 && g.height > 100)
-                return g;
-        return std::nullopt;
+        return panelAmong(appWindows());
     }
 
     std::unique_ptr<VirtualDesktop> desktop_;

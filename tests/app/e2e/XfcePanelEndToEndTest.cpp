@@ -137,10 +137,7 @@ protected:
 
     std::optional<WindowGeometry> ourPanel()
     {
-        for (const WindowGeometry& g : visibleWindowsOfClass("layout-vantrel", environment_))
-            if (g.width == 280 && g.height > 100)
-                return g;
-        return std::nullopt;
+        return panelAmong(visibleWindowsOfClass("layout-vantrel", environment_));
     }
 
     void clickIcon(int button)

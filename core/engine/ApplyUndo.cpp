@@ -185,6 +185,8 @@ std::optional<std::string> encode(const ApplyUndoRecord& record)
         }
         if (window.before.state.desktop)
             before["desktop"] = *window.before.state.desktop;
+        if (window.before.state.activity)
+            before["activity"] = *window.before.state.activity;
         windows.push_back({{"before", std::move(before)}, {"leftAt", rect(window.leftAt)}});
     }
     const Json object = {{"name", record.name}, {"windows", std::move(windows)}};
@@ -240,6 +242,11 @@ std::optional<ApplyUndoRecord> decode(std::string_view text)
             if (!before["desktop"].is_number_unsigned() || before["desktop"].get<std::uint64_t>() > WindowState::allDesktops)
                 return std::nullopt;
             window.before.state.desktop = before["desktop"].get<std::uint32_t>();
+        }
+        if (before.contains("activity")) {
+            if (!before["activity"].is_string())
+                return std::nullopt;
+            window.before.state.activity = before["activity"].get<std::string>();
         }
         record.windows.push_back(std::move(window));
     }

@@ -132,11 +132,12 @@ double wholePoint(double value)
 }
 
 // The state a layout keeps of a live window: the flags that are set (a flag that is not set
-// asks for nothing, as in layouts saved where the window system does not say) and the desktop.
+// asks for nothing, as in layouts saved where the window system does not say), the desktop and
+// the activity.
 WindowState savedState(const WindowState& live)
 {
     const auto ifSet = [](std::optional<bool> flag) { return flag.value_or(false) ? flag : std::nullopt; };
-    return {ifSet(live.maximizedHorizontally), ifSet(live.maximizedVertically), ifSet(live.fullscreen), live.desktop};
+    return {ifSet(live.maximizedHorizontally), ifSet(live.maximizedVertically), ifSet(live.fullscreen), live.desktop, live.activity};
 }
 
 // Along one axis: the window stands in place when it has the target's position and extent, or,
@@ -195,8 +196,10 @@ Workspace capture(std::string name, WindowBackend& backend, DesktopScope scope,
     workspace.windows = entries(windows, connected);
     // A layout of the current desktop alone belongs to whichever desktop it is applied on.
     if (scope == DesktopScope::currentOnly) {
-        for (WindowEntry& entry : workspace.windows)
+        for (WindowEntry& entry : workspace.windows) {
             entry.state.desktop.reset();
+            entry.state.activity.reset();
+        }
     }
     return workspace;
 }
@@ -378,8 +381,10 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
     state->workspace = workspace;
     // Only the current desktop takes part: windows stay on it, whatever desktop they were saved on.
     if (scope == DesktopScope::currentOnly) {
-        for (WindowEntry& entry : state->workspace.windows)
+        for (WindowEntry& entry : state->workspace.windows) {
             entry.state.desktop.reset();
+            entry.state.activity.reset();
+        }
     }
     state->bundles = bundleSet(workspace);
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
@@ -435,11 +440,14 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
                 fromOtherDesktops.push_back(std::move(m));
         }
     }
-    // Windows saved with their desktop go back to it rather than being gathered, where the
-    // window system tells desktops apart.
+    // Windows saved with their desktop (or activity) go back to it rather than being gathered,
+    // where the window system tells them apart.
     const std::size_t returning = scope == DesktopScope::acrossDesktops
         ? std::erase_if(fromOtherDesktops,
-                        [](const WindowMove& m) { return m.state.desktop && m.window.state.desktop; })
+                        [](const WindowMove& m) {
+                            return (m.state.desktop && m.window.state.desktop)
+                                || (m.state.activity && m.window.state.activity);
+                        })
         : 0;
 
     if (scope == DesktopScope::currentOnly) {

@@ -81,6 +81,8 @@ Json toJson(const WindowEntry& window)
         object["fullscreen"] = true;
     if (window.state.desktop)
         object["desktop"] = *window.state.desktop;
+    if (window.state.activity)
+        object["activity"] = wellFormed(*window.state.activity);
     if (window.stacking)
         object["stacking"] = *window.stacking;
     return object;
@@ -239,6 +241,7 @@ public:
         case Place::DisplayUUID: window().displayUUID = std::move(value); return true;
         case Place::Title: window().title = std::move(value); return true;
         case Place::CompositorWorkspace: window().tiling.workspace = std::move(value); return true;
+        case Place::Activity: window().state.activity = std::move(value); return true;
         case Place::Ignored: return ignoredValueFits();
         default: return false;
         }
@@ -319,7 +322,7 @@ private:
         File, Workspace, Signature, SignatureId, HotKey, KeyCode, Modifiers, Launch, PlaceOpening, AutoChoice, Name,
         Windows,
         Window, AppName, BundleID, DisplayUUID, Frame, Pair, Coordinate, Title, Floating, CompositorWorkspace,
-        MaximizedHorizontally, MaximizedVertically, Fullscreen, Desktop, Stacking, Ignored, Nowhere
+        MaximizedHorizontally, MaximizedVertically, Fullscreen, Desktop, Activity, Stacking, Ignored, Nowhere
     };
     // An array or object being read.
     struct Open {
@@ -367,6 +370,7 @@ private:
             {Place::Window, "maximizedVertically", Place::MaximizedVertically},
             {Place::Window, "fullscreen", Place::Fullscreen},
             {Place::Window, "desktop", Place::Desktop},
+            {Place::Window, "activity", Place::Activity},
             {Place::Window, "stacking", Place::Stacking},
         };
         for (const Member& member : members) {

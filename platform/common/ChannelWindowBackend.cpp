@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vantrel::platform {
 namespace {
@@ -40,6 +41,51 @@ bool flagOf(const Json& object, const char* key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<bool> optionalFlag(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() ? std::optional<bool>(it->get<bool>()) : std::nullopt;
+}
+
+// The state the piece reports; what it leaves out (an older piece) stays unknown. A desktop of
+// -1 is every desktop.
+core::WindowState stateOf(const Json& window)
+{
+    core::WindowState state;
+    state.maximizedHorizontally = optionalFlag(window, "maximizedHorizontally");
+    state.maximizedVertically = optionalFlag(window, "maximizedVertically");
+    // A piece that reports the axes also restores the states; an older one only releases them.
+    if (state.maximizedHorizontally || state.maximizedVertically)
+        state.fullscreen = optionalFlag(window, "fullScreen");
+    if (const auto it = window.find("desktop"); it != window.end() && it->is_number_integer()) {
+        const auto desktop = it->get<std::int64_t>();
+        if (desktop == -1)
+            state.desktop = core::WindowState::allDesktops;
+        else if (desktop >= 0 && desktop < core::WindowState::allDesktops)
+            state.desktop = static_cast<std::uint32_t>(desktop);
+    }
+    if (const auto it = window.find("activity"); it != window.end() && it->is_string())
+        state.activity = it->get<std::string>();
+    return state;
+}
+
+// What a move asks of the window's state, for the piece: only what the layout saved.
+Json stateRequest(const core::WindowState& state)
+{
+    Json request = Json::object();
+    if (state.maximizedHorizontally)
+        request["maximizedHorizontally"] = *state.maximizedHorizontally;
+    if (state.maximizedVertically)
+        request["maximizedVertically"] = *state.maximizedVertically;
+    if (state.fullscreen)
+        request["fullScreen"] = *state.fullscreen;
+    if (state.desktop)
+        request["desktop"] = *state.desktop == core::WindowState::allDesktops ? -1 : std::int64_t{*state.desktop};
+    if (state.activity)
+        request["activity"] = *state.activity;
+    return request;
 }
 
 } // namespace
@@ -138,7 +184,12 @@ std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::read(const s
             if (!onlyBundleIDs)
                 name = DesktopEntries::applicationName(appId).value_or(resourceClass.empty() ? appId : resourceClass);
             snapshot.windows.push_back({std::move(id), appId, std::move(name), textOf(w, "title"), frame});
-            snapshot.windows.back().handle = textOf(w, "id");
+            core::LiveWindow& live = snapshot.windows.back();
+            live.handle = textOf(w, "id");
+            live.state = stateOf(w);
+            if (const auto it = w.find("stacking"); it != w.end() && it->is_number_unsigned()
+                && it->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+                live.stacking = it->get<std::uint32_t>();
         }
     }
     onScreenOfListing_ = snapshot.onScreen;
@@ -212,13 +263,16 @@ std::shared_ptr<ChannelWindowBackend::Run> ChannelWindowBackend::startRun(const 
             continue;
         // Compositors place whole pixels.
         const core::Rect target{std::round(f.x), std::round(f.y), std::round(f.width), std::round(f.height)};
-        list.push_back({{"id", it->second.kwinId},
-                        {"x", target.x},
-                        {"y", target.y},
-                        {"width", target.width},
-                        {"height", target.height}});
-        run->windows.push_back({it->second.kwinId, move.window.frame, target});
-        run->released = run->released || it->second.needsRelease;
+        // A window to be maximised or fullscreen is first given its restored frame.
+        const core::Rect at = move.state.restoredFrameIn(target, move.window.frame);
+        Json request = {{"id", it->second.kwinId}, {"x", at.x}, {"y", at.y}, {"width", at.width}, {"height", at.height}};
+        if (Json state = stateRequest(move.state); !state.empty())
+            request["state"] = std::move(state);
+        list.push_back(std::move(request));
+        const bool fillsX = move.state.fillsHorizontally();
+        const bool fillsY = move.state.fillsVertically();
+        run->windows.push_back({it->second.kwinId, move.window.frame, fillsX || fillsY ? target : at, fillsX, fillsY});
+        run->released = run->released || it->second.needsRelease || fillsX || fillsY;
     }
     if (run->windows.empty())
         return nullptr;
@@ -266,6 +320,38 @@ void ChannelWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& m
         settle(*run, *reply);
         poll(run);
     });
+}
+
+std::optional<CompositorChannel::Json> ChannelWindowBackend::restackRequest(const std::vector<std::string>& bottomToTop)
+{
+    Json ids = Json::array();
+    for (const std::string& id : bottomToTop) {
+        if (const auto it = windows_.find(id); it != windows_.end())
+            ids.push_back(it->second.kwinId);
+    }
+    if (ids.size() < 2)
+        return std::nullopt;
+    onScreenOfListing_.reset(); // the stacking is about to change
+    return Json{{"op", "restack"}, {"ids", std::move(ids)}};
+}
+
+// The piece restacks at once, inside the compositor: its answer means done.
+void ChannelWindowBackend::restack(const std::vector<std::string>& bottomToTop)
+{
+    if (const auto request = restackRequest(bottomToTop))
+        channel_.call(*request);
+}
+
+void ChannelWindowBackend::restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done)
+{
+    const auto request = restackRequest(bottomToTop);
+    if (!asyncMoves_ || !request) {
+        if (request)
+            channel_.call(*request);
+        channel_.queue().post(std::move(done));
+        return;
+    }
+    channel_.request(*request, [done = std::move(done)](const std::optional<Json>&) { done(); });
 }
 
 void ChannelWindowBackend::poll(const std::shared_ptr<Run>& run)

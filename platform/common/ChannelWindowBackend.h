@@ -25,9 +25,11 @@ class FrameSettling;
 // pid). Application id: the window's desktop file name, else its resource class. Windows of this
 // process are left out.
 //
-// Moving: the compositor's piece releases fullscreen, maximised and minimised windows, brings windows of
-// another desktop or activity to the current one and sets their frames; then the frames are read
-// back until they have rested (FrameSettling). A window counts as moved when its frame really
+// Moving: the compositor's piece releases fullscreen, maximised and minimised windows, sends each
+// window to the desktop and activity the move names (else brings windows of another desktop or
+// activity to the current one), sets their frames, then gives them the state the move asks for;
+// then the frames are read back until they have rested (FrameSettling). Restacking: the piece
+// raises the windows in order, bottom first. A window counts as moved when its frame really
 // changed, and as not placed when it does not stand at its target. `setFrames` waits on the bus; `setFramesAsync` returns at
 // once and goes on from the channel's queue.
 class ChannelWindowBackend : public core::WindowBackend {
@@ -42,6 +44,8 @@ public:
     std::vector<core::LiveWindow> liveWindows(const std::optional<core::BundleIdSet>& onlyBundleIDs) override;
     core::MoveReport setFrames(const std::vector<core::WindowMove>& moves) override;
     void setFramesAsync(const std::vector<core::WindowMove>& moves, core::MovesDone done) override;
+    void restack(const std::vector<std::string>& bottomToTop) override;
+    void restackAsync(const std::vector<std::string>& bottomToTop, std::function<void()> done) override;
 
     struct Snapshot {
         std::vector<core::LiveWindow> windows;
@@ -72,6 +76,7 @@ private:
 
     std::optional<Snapshot> read(const std::optional<core::BundleIdSet>& onlyBundleIDs);
     std::shared_ptr<Run> startRun(const std::vector<core::WindowMove>& moves);
+    std::optional<CompositorChannel::Json> restackRequest(const std::vector<std::string>& bottomToTop);
     void poll(const std::shared_ptr<Run>& run);
     // Begins the wait for the frames from the piece's answer to the move: the windows it found,
     // with where each stood just before.

@@ -23,6 +23,20 @@ bool FrameSettling::atTarget(const core::Rect& frame, const core::Rect& target)
         && std::abs(frame.width - target.width) <= sizeTolerance && std::abs(frame.height - target.height) <= sizeTolerance;
 }
 
+bool FrameSettling::atTarget(const core::Rect& frame, const Window& window)
+{
+    core::Rect compared = frame;
+    if (window.fillsHorizontally) {
+        compared.x = window.target.x;
+        compared.width = window.target.width;
+    }
+    if (window.fillsVertically) {
+        compared.y = window.target.y;
+        compared.height = window.target.height;
+    }
+    return atTarget(compared, window.target);
+}
+
 void FrameSettling::observe(const std::string& id, const std::optional<core::Rect>& frame, Clock::time_point now)
 {
     for (State& state : states_) {
@@ -47,7 +61,8 @@ bool FrameSettling::settled(const State& state, Clock::time_point now) const
         return true;
     if (!state.frame)
         return false;
-    const bool exact = *state.frame == state.window.target;
+    const bool exact = *state.frame == state.window.target
+        || ((state.window.fillsHorizontally || state.window.fillsVertically) && atTarget(*state.frame, state.window));
     return now - state.changedAt >= (exact ? restTime : 2 * restTime);
 }
 
@@ -77,7 +92,7 @@ core::MoveReport FrameSettling::report() const
     for (const State& s : states_) {
         if (!s.gone && s.frame && !(*s.frame == s.window.before))
             ++report.moved;
-        if (s.gone || !s.frame || !atTarget(*s.frame, s.window.target))
+        if (s.gone || !s.frame || !atTarget(*s.frame, s.window))
             ++report.notPlaced;
     }
     return report;

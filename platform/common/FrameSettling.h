@@ -38,6 +38,10 @@ public:
         std::string id;
         core::Rect before; // the frame before the move
         core::Rect target;
+        // Along an axis the window fills (maximised, fullscreen), the compositor decides its
+        // extent: only the other axis is compared with the target.
+        bool fillsHorizontally = false;
+        bool fillsVertically = false;
     };
 
     FrameSettling(std::vector<Window> windows, Clock::time_point start, bool released);
@@ -53,6 +57,7 @@ public:
     core::MoveReport report() const;
 
     static bool atTarget(const core::Rect& frame, const core::Rect& target);
+    static bool atTarget(const core::Rect& frame, const Window& window);
 
 private:
     struct State {

@@ -388,20 +388,8 @@ void MoveBatch::send(Item& item, const Placement& p)
 {
     constexpr std::uint32_t northWest = XCB_GRAVITY_NORTH_WEST;
     constexpr std::uint32_t allFields = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    if (!item.placeAt) {
-        // Along an axis the window is to fill, it keeps its own extent (at most the target's),
-        // centred in the target: leaving the state later gives that size back.
-        core::Rect at = item.request.target;
-        if (item.request.state.fillsHorizontally()) {
-            at.width = std::min(p.frame.width, at.width);
-            at.x += std::round((item.request.target.width - at.width) / 2);
-        }
-        if (item.request.state.fillsVertically()) {
-            at.height = std::min(p.frame.height, at.height);
-            at.y += std::round((item.request.target.height - at.height) / 2);
-        }
-        item.placeAt = at;
-    }
+    if (!item.placeAt)
+        item.placeAt = item.request.state.restoredFrameIn(item.request.target, p.frame);
     const core::Rect request = moveRequestGeometry(*item.placeAt, p.decorations, p.shadows, p.border);
     connection_.sendRootMessage(item.request.window, Atom::netMoveresizeWindow,
                                {northWest | allFields | (sourcePager << 12),

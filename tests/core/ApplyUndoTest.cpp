@@ -40,7 +40,7 @@ TEST(ApplyUndoTest, TheRecordReadsBackFromItsTextAndDamagedTextIsRefused)
     LiveWindow tiled = window("7:0", "caf\u00e9 \"quoted\"", {-5.5, 0, 640, 480});
     tiled.tiling = {true, "3"};
     LiveWindow maximized = window("x:1", "", {});
-    maximized.state = {true, false, std::nullopt, 2};
+    maximized.state = {true, false, std::nullopt, 2, "activity-1"};
     const ApplyUndoRecord record{"Desk \u2603", {{tiled, {10, 20, 640, 480}}, {maximized, {1, 2, 3, 4}}}};
     const auto text = ApplyUndo::encode(record);
     ASSERT_TRUE(text);

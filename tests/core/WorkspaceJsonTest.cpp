@@ -342,18 +342,19 @@ TEST(WorkspaceJson, TilingPlaceIsWrittenOnlyWhereKnownAndReadBackExactly)
     }
 }
 
-// Maximised, fullscreen, desktop and stacking place: written only where set or saved, in key
-// order; read back as they were; absent reads as unknown; flags only as booleans, the desktop and
-// the stacking place only as unsigned 32-bit integers.
+// Maximised, fullscreen, desktop, activity and stacking place: written only where set or saved,
+// in key order; read back as they were; absent reads as unknown; flags only as booleans, the
+// desktop and the stacking place only as unsigned 32-bit integers, the activity as text.
 TEST(WorkspaceJson, WindowStateIsWrittenOnlyWhereSavedAndReadBackExactly)
 {
     Workspace saved = workWithShortcut();
     const std::string bare = WorkspaceJson::encode({saved}).value();
 
-    saved.windows.front().state = {true, true, std::nullopt, 2};
+    saved.windows.front().state = {true, true, std::nullopt, 2, "6228b441"};
     saved.windows.front().stacking = 0;
     const std::string text = WorkspaceJson::encode({saved}).value();
     std::string expected = bare;
+    expected.insert(expected.find("        \"appName\""), "        \"activity\": \"6228b441\",\n");
     expected.insert(expected.find("        \"displayUUID\""), "        \"desktop\": 2,\n");
     expected.insert(expected.find("        \"relativeFrame\""),
                     "        \"maximizedHorizontally\": true,\n        \"maximizedVertically\": true,\n");
@@ -380,6 +381,8 @@ TEST(WorkspaceJson, WindowStateIsWrittenOnlyWhereSavedAndReadBackExactly)
         {R"("fullscreen":true,"desktop":4294967295,"stacking":7,)", WindowState{{}, {}, true, WindowState::allDesktops}, 7},
         {R"("maximizedVertically":true,"maximizedHorizontally":false,)", WindowState{false, true, {}, {}}, std::nullopt},
         {R"("desktop":3.0,)", WindowState{{}, {}, {}, 3}, std::nullopt},
+        {R"("activity":"",)", WindowState{{}, {}, {}, {}, ""}, std::nullopt},
+        {R"("activity":7,)", std::nullopt, std::nullopt},
         {R"("fullscreen":1,)", std::nullopt, std::nullopt},
         {R"("maximizedHorizontally":null,)", std::nullopt, std::nullopt},
         {R"("desktop":-1,)", std::nullopt, std::nullopt},

@@ -238,6 +238,53 @@ TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
     EXPECT_TRUE(onScreen(*titled(after, "Terminal")));
 }
 
+// A move that carries a state sends the window to its desktop and activity, gives it its own
+// size in the middle of the extent it is to fill, then maximises it or makes it fullscreen; the
+// listing reports all of it. A restack raises the windows in order, bottom first.
+TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
+{
+    const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                              "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
+                                              "uint32:1", "string:Two"},
+                                             session_->environment());
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const std::string writing = session_->addActivity("Writing");
+    ASSERT_FALSE(writing.empty());
+    session_->openWindow(KWinSession::Kind::waylandGtk, "Browser");
+    session_->openWindow(KWinSession::Kind::xwaylandGtk, "Shell");
+    auto windows = waitForTitles({"Browser", "Shell"});
+    ASSERT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) { return w && w->state.activity; }));
+    windows = backend_->liveWindows();
+    const core::LiveWindow browser = *titled(windows, "Browser");
+    const core::LiveWindow shell = *titled(windows, "Shell");
+    EXPECT_EQ(browser.state, (core::WindowState{false, false, false, 0, browser.state.activity}));
+
+    const core::Rect output{0, 0, 1024, 768};
+    const core::MoveReport report = backend_->setFrames({
+        {browser, output, {}, core::WindowState{true, true, std::nullopt, 1, writing}},
+        {shell, output, {}, core::WindowState{std::nullopt, std::nullopt, true, 0}},
+    });
+    EXPECT_EQ(report, (core::MoveReport{.moved = 2}));
+    ASSERT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) {
+        return w && w->state == core::WindowState{true, true, false, 1, writing};
+    }));
+    ASSERT_TRUE(waitUntil("Shell", [&](const core::LiveWindow* w) {
+        return w && w->state.fullscreen == true && w->state.desktop == 0u && w->frame.width >= 1024;
+    }));
+
+    // Restacked in the reverse of the order they stand in, then back.
+    for (const std::string onTop : {"Wayland notes", "Xwayland notes"}) {
+        SCOPED_TRACE(onTop);
+        const std::string below = onTop == std::string("Wayland notes") ? "Xwayland notes" : "Wayland notes";
+        const auto listed = backend_->liveWindows();
+        ASSERT_TRUE(titled(listed, onTop) && titled(listed, below));
+        backend_->restack({titled(listed, below)->id, titled(listed, onTop)->id});
+        const auto after = backend_->liveWindows();
+        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
+        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
+    }
+}
+
 TEST_F(KWinBackendTest, MinimisedWindowsAreNotListed)
 {
     session_->openWindow(KWinSession::Kind::waylandGtk, "Soon minimised");

@@ -26,17 +26,18 @@ function window(fields, six) {
         fullScreen: !!fields.fullScreen,
         activities: fields.activities || [],
         onAllDesktops: !!fields.onAllDesktops,
+        stackingOrder: fields.stackingOrder,
         frameGeometryChanged: signal(),
         captionChanged: signal(),
         released: [],
         setMaximize(vertically, horizontally) {
             this.released.push([vertically, horizontally]);
-            if (six) this.maximizeMode = 0;
+            if (six) this.maximizeMode = (vertically ? 1 : 0) | (horizontally ? 2 : 0);
         },
     };
     if (six) {
         w.desktops = fields.desktops || [];
-        w.maximizeMode = fields.maximized ? 3 : 0;
+        w.maximizeMode = fields.maximizeMode !== undefined ? fields.maximizeMode : fields.maximized ? 3 : 0;
         w.output = { name: fields.output || "Virtual-1" };
     } else {
         w.desktop = fields.desktop === undefined ? 1 : fields.desktop;
@@ -47,14 +48,17 @@ function window(fields, six) {
 
 const desktop1 = { id: "d-one" };
 const desktop2 = { id: "d-two" };
+const desktop3 = { id: "d-three" };
 
 function workspace527(windows) {
-    return { clientList: () => windows, currentDesktop: 1, currentActivity: "a-1",
+    return { clientList: () => windows, currentDesktop: 1, desktops: 3, currentActivity: "a-1",
+             activities: ["a-1", "a-2"], activeClient: null,
              clientAdded: signal(), clientRemoved: signal(), clientMaximizeSet: signal() };
 }
 
 function workspace6(windows) {
-    return { windowList: () => windows, currentDesktop: desktop1, currentActivity: "a-1",
+    return { windowList: () => windows, currentDesktop: desktop1, desktops: [desktop1, desktop2, desktop3],
+             currentActivity: "a-1", activities: ["a-1", "a-2"], activeWindow: null,
              windowAdded: signal(), windowRemoved: signal() };
 }
 
@@ -91,6 +95,71 @@ for (const six of [false, true]) {
         assert.deepEqual([a.onCurrentDesktop, b.onCurrentDesktop, c.onCurrentDesktop, d.onCurrentDesktop],
                          [true, false, false, true]);
         assert.deepEqual([d.minimized, d.fullScreen, a.maximized], [true, true, false]);
+        // KWin 6's stand-in windows list no desktop of their own: all desktops.
+        const here = six ? -1 : 0;
+        assert.deepEqual(reply.windows.map((w) => [w.desktop, w.activity]), [[here, ""], [1, ""], [here, "a-2"], [-1, ""]]);
+    });
+
+    test(`${name}: lists each axis of maximising and the stacking place`, () => {
+        const windows = [
+            window({ id: "{v}", maximizeMode: 1, stackingOrder: 4 }, six),
+            window({ id: "{h}", maximizeMode: 2, stackingOrder: 2 }, six),
+            window({ id: "{both}", maximizeMode: 3 }, six),
+        ];
+        const ws = six ? workspace6(windows) : workspace527(windows);
+        const handle = script.makeHandler(ws);
+        if (!six) {
+            ws.clientMaximizeSet.emit(windows[0], false, true);
+            ws.clientMaximizeSet.emit(windows[1], true, false);
+            ws.clientMaximizeSet.emit(windows[2], true, true);
+        }
+        const listed = ask(handle, { id: 1, op: "list" }).windows;
+        assert.deepEqual(listed.map((w) => [w.maximizedHorizontally, w.maximizedVertically, w.maximized]),
+                         [[false, true, true], [true, false, true], [true, true, true]]);
+        assert.deepEqual(listed.map((w) => w.stacking), [4, 2, undefined]);
+    });
+
+    test(`${name}: a move with a state sends the window to its desktop and activity, then maximises it`, () => {
+        const maximize = window({ id: "{m}" }, six);
+        const fullscreen = window({ id: "{f}", ...otherDesktop }, six);
+        const everywhere = window({ id: "{e}", activities: ["a-2"] }, six);
+        const nowhere = window({ id: "{n}", ...otherDesktop }, six);
+        const ws = six ? workspace6([maximize, fullscreen, everywhere, nowhere]) : workspace527([maximize, fullscreen, everywhere, nowhere]);
+        ask(script.makeHandler(ws), { id: 1, op: "move", moves: [
+            { id: "{m}", x: 1, y: 2, width: 300, height: 200,
+              state: { maximizedHorizontally: true, maximizedVertically: false, desktop: 2, activity: "a-2" } },
+            { id: "{f}", x: 1, y: 2, width: 300, height: 200, state: { fullScreen: true } },
+            { id: "{e}", x: 1, y: 2, width: 300, height: 200, state: { desktop: -1, activity: "" } },
+            // A desktop or activity that is gone: the window comes here, as without a state.
+            { id: "{n}", x: 1, y: 2, width: 300, height: 200, state: { desktop: 5, activity: "a-9" } },
+        ] });
+        assert.deepEqual(maximize.frameGeometry, { x: 1, y: 2, width: 300, height: 200 });
+        assert.deepEqual(maximize.released, [[false, true]]);
+        assert.deepEqual(maximize.activities, ["a-2"]);
+        assert.deepEqual(six ? maximize.desktops : maximize.desktop, six ? [desktop3] : 3);
+        assert.equal(fullscreen.fullScreen, true);
+        assert.deepEqual(six ? fullscreen.desktops : fullscreen.desktop, six ? [desktop1] : 1);
+        assert.deepEqual([everywhere.onAllDesktops, everywhere.activities], [true, []]);
+        assert.deepEqual(six ? nowhere.desktops : nowhere.desktop, six ? [desktop1] : 1);
+        assert.deepEqual(nowhere.activities, []);
+    });
+
+    test(`${name}: a restack raises the windows bottom first and leaves the focus where it was`, () => {
+        const [a, b, c] = ["{a}", "{b}", "{c}"].map((id) => window({ id }, six));
+        const ws = six ? workspace6([a, b, c]) : workspace527([a, b, c]);
+        const raised = [];
+        if (six) {
+            ws.raiseWindow = (w) => raised.push(w.internalId);
+            ws.activeWindow = b;
+        } else {
+            let active = b;
+            Object.defineProperty(ws, "activeClient", { get: () => active, set: (w) => { raised.push(w.internalId); active = w; } });
+        }
+        const reply = ask(script.makeHandler(ws), { id: 1, op: "restack", ids: ["{c}", "{gone}", "{a}"] });
+        assert.equal(reply.restacked, 2);
+        // 5.27 raises by activating; the focused window is activated again at the end.
+        assert.deepEqual(raised, six ? ["{c}", "{a}"] : ["{c}", "{a}", "{b}"]);
+        assert.equal(six ? ws.activeWindow : ws.activeClient, b);
     });
 
     test(`${name}: a move releases the window, brings it here and sets its frame`, () => {

@@ -131,6 +131,7 @@ KWinSession::~KWinSession()
 void KWinSession::stop()
 {
     windows_.clear();
+    activities_.reset();
     kwin_.reset();
     bus_.reset();
     std::error_code ignored;
@@ -182,6 +183,32 @@ bool KWinSession::pressKeys(const std::vector<int>& keyCodes) const
     for (int code : keyCodes)
         argv.push_back(std::to_string(code));
     return runProcess(argv, environment_).exitCode == 0;
+}
+
+std::string KWinSession::addActivity(const std::string& name)
+{
+    const std::vector<std::string> call{"dbus-send", "--session", "--print-reply", "--dest=org.kde.ActivityManager",
+                                        "/ActivityManager/Activities"};
+    auto ask = [&](const std::vector<std::string>& method) {
+        std::vector<std::string> argv = call;
+        argv.insert(argv.end(), method.begin(), method.end());
+        return runProcess(argv, environment_);
+    };
+    if (!activities_) {
+        activities_ = std::make_unique<ChildProcess>(std::vector<std::string>{VANTREL_KACTIVITYMANAGERD},
+                                                     withVariables(environment_, {{"QT_QPA_PLATFORM", "offscreen"}}),
+                                                     (runtime_ / "activities.log").string());
+        if (!pollUntil([&] { return ask({"org.kde.ActivityManager.Activities.CurrentActivity"}).exitCode == 0; },
+                       std::chrono::seconds(20)))
+            return {};
+    }
+    const auto added = ask({"org.kde.ActivityManager.Activities.AddActivity", "string:" + name});
+    // The reply's last line: string "<identifier>"
+    const auto open = added.out.rfind("string \"");
+    if (added.exitCode != 0 || open == std::string::npos)
+        return {};
+    const auto start = open + 8;
+    return added.out.substr(start, added.out.find('"', start) - start);
 }
 
 bool KWinSession::changeOutputs(const std::string& operation) const

@@ -58,6 +58,10 @@ public:
     // of its own, e.g. "output.Virtual-1.disable". True when it was carried out.
     bool changeOutputs(const std::string& operation) const;
 
+    // Starts KDE's activity manager on the session's bus (the first time) and adds an activity
+    // named `name`: its identifier, or empty when that failed. The current activity stays.
+    std::string addActivity(const std::string& name);
+
     const std::filesystem::path& runtimeFolder() const { return runtime_; }
 
 private:
@@ -72,6 +76,7 @@ private:
     std::vector<std::string> environment_;
     std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> kwin_;
+    std::unique_ptr<ChildProcess> activities_;
     std::vector<std::unique_ptr<ChildProcess>> windows_;
 };
 

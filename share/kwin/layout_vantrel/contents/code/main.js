@@ -6,6 +6,13 @@ var vantrelService = "org.layoutvantrel.LayoutVantrel";
 var vantrelPath = "/LayoutVantrel/KWin";
 var vantrelInterface = "org.layoutvantrel.KWinScript";
 
+// A list KWin hands to the script (a string list, a list of desktops): JavaScript sees a
+// sequence with a length, not always an Array.
+function listOf(value) {
+    return value !== null && typeof value === "object" && typeof value.length === "number"
+        ? Array.prototype.slice.call(value) : [];
+}
+
 // The parts of the scripting interface that differ between KWin 5.27 and 6.
 function kwinFlavour(ws) {
     var six = typeof ws.windowList === "function";
@@ -21,13 +28,48 @@ function kwinFlavour(ws) {
         desktopsOf: function (w) {
             if (w.onAllDesktops) return [];
             if (desktopObjects()) {
-                return Array.isArray(w.desktops) ? w.desktops.map(function (d) { return String(d.id); }) : [];
+                return listOf(w.desktops).map(function (d) { return String(d.id); });
             }
             return typeof w.desktop === "number" && w.desktop > 0 ? [String(w.desktop)] : [];
         },
         bringToCurrentDesktop: function (w) {
             if (desktopObjects()) w.desktops = [ws.currentDesktop];
             else w.desktop = ws.currentDesktop;
+        },
+        // The desktop a window is on, counted from 0 in the workspace's order; -1: all desktops.
+        desktopIndexOf: function (w) {
+            if (w.onAllDesktops) return -1;
+            if (desktopObjects()) {
+                var all = listOf(ws.desktops);
+                var own = listOf(w.desktops)[0] || null;
+                for (var i = 0; own && i < all.length; ++i) {
+                    if (all[i] === own || String(all[i].id) === String(own.id)) return i;
+                }
+                return -1;
+            }
+            return typeof w.desktop === "number" && w.desktop > 0 ? w.desktop - 1 : -1;
+        },
+        // Sends a window to the desktop of that index (-1: all desktops); false when there is no
+        // such desktop.
+        sendToDesktop: function (w, index) {
+            if (index === -1) {
+                w.onAllDesktops = true;
+                return true;
+            }
+            if (desktopObjects()) {
+                var desktops = listOf(ws.desktops);
+                if (index >= desktops.length) return false;
+                w.desktops = [desktops[index]];
+                return true;
+            }
+            if (typeof ws.desktops !== "number" || index >= ws.desktops) return false;
+            w.desktop = index + 1;
+            return true;
+        },
+        activeWindow: function () { return six ? ws.activeWindow : ws.activeClient; },
+        activate: function (w) {
+            if (six) ws.activeWindow = w;
+            else ws.activeClient = w;
         },
         outputOf: function (w) {
             if (six && w.output && typeof w.output.name === "string") return w.output.name;
@@ -54,19 +96,26 @@ function makeHandler(ws) {
     var maximized = {};
     if (ws.clientMaximizeSet && typeof ws.clientMaximizeSet.connect === "function") {
         ws.clientMaximizeSet.connect(function (w, horizontally, vertically) {
-            maximized[String(w.internalId)] = horizontally || vertically;
+            maximized[String(w.internalId)] = { horizontally: !!horizontally, vertically: !!vertically };
         });
     }
 
-    function isMaximized(w) {
-        if (typeof w.maximizeMode === "number") return w.maximizeMode !== 0;
+    // Along which axes a window is maximised.
+    function maximizedAxes(w) {
+        // KWin's MaximizeMode: 1 vertically, 2 horizontally, 3 both.
+        if (typeof w.maximizeMode === "number")
+            return { horizontally: (w.maximizeMode & 2) !== 0, vertically: (w.maximizeMode & 1) !== 0 };
         var id = String(w.internalId);
         if (id in maximized) return maximized[id];
         // Maximised before this script was loaded: the window fills the maximize area.
-        if (typeof ws.clientArea === "function" && typeof KWin !== "undefined" && KWin.MaximizeArea !== undefined) {
-            return sameFrame(frameOf(w), ws.clientArea(KWin.MaximizeArea, w));
-        }
-        return false;
+        var filled = typeof ws.clientArea === "function" && typeof KWin !== "undefined" &&
+            KWin.MaximizeArea !== undefined && sameFrame(frameOf(w), ws.clientArea(KWin.MaximizeArea, w));
+        return { horizontally: filled, vertically: filled };
+    }
+
+    function isMaximized(w) {
+        var axes = maximizedAxes(w);
+        return axes.horizontally || axes.vertically;
     }
 
     function isListed(w) {
@@ -79,9 +128,21 @@ function makeHandler(ws) {
         return activities.indexOf(ws.currentActivity) >= 0;
     }
 
+    function hasActivity(id) {
+        return typeof id === "string" && id !== "" && listOf(ws.activities).indexOf(id) >= 0;
+    }
+
+    // The one activity a window is on; "" for all of them; nothing where KWin runs without them.
+    function activityOf(w) {
+        if (!ws.currentActivity || !hasActivity(ws.currentActivity)) return undefined;
+        var activities = listOf(w.activities);
+        return activities.length > 0 ? String(activities[0]) : "";
+    }
+
     function describe(w, current) {
         var desktops = kwin.desktopsOf(w);
         var onDesktop = desktops.length === 0 || desktops.indexOf(current) >= 0;
+        var axes = maximizedAxes(w);
         return {
             id: String(w.internalId),
             appId: String(w.desktopFileName || ""),
@@ -92,8 +153,13 @@ function makeHandler(ws) {
             output: kwin.outputOf(w),
             desktops: desktops,
             minimized: !!w.minimized,
-            maximized: isMaximized(w),
+            maximized: axes.horizontally || axes.vertically,
+            maximizedHorizontally: axes.horizontally,
+            maximizedVertically: axes.vertically,
             fullScreen: !!w.fullScreen,
+            desktop: kwin.desktopIndexOf(w),
+            activity: activityOf(w),
+            stacking: typeof w.stackingOrder === "number" ? w.stackingOrder : undefined,
             // Windows of another activity count as windows of another desktop.
             onCurrentDesktop: onDesktop && onCurrentActivity(w)
         };
@@ -114,8 +180,9 @@ function makeHandler(ws) {
         return { kwin: kwin.version, windows: kwin.windows().filter(isListed).map(function (w) { return describe(w, current); }) };
     }
 
-    // Releases what keeps a window from taking a frame, brings it to this desktop and activity,
-    // then sets the frame. Reports where each window stood before.
+    // Releases what keeps a window from taking a frame, sends it to the desktop and activity the
+    // move names (else brings it to this desktop and activity), sets the frame, then gives it
+    // the state the move asks for. Reports where each window stood before.
     function move(moves) {
         var found = findWindows(moves.map(function (m) { return String(m.id); }));
         var current = kwin.currentDesktopKey();
@@ -127,13 +194,39 @@ function makeHandler(ws) {
                 if (w.fullScreen) w.fullScreen = false;
                 if (isMaximized(w) && typeof w.setMaximize === "function") w.setMaximize(false, false);
                 if (w.minimized) w.minimized = false;
+                var state = m.state !== null && typeof m.state === "object" ? m.state : {};
                 var desktops = kwin.desktopsOf(w);
-                if (desktops.length > 0 && desktops.indexOf(current) < 0) kwin.bringToCurrentDesktop(w);
-                if (!onCurrentActivity(w)) w.activities = [ws.currentActivity];
+                var sent = typeof state.desktop === "number" && kwin.sendToDesktop(w, state.desktop);
+                if (!sent && desktops.length > 0 && desktops.indexOf(current) < 0) kwin.bringToCurrentDesktop(w);
+                if (state.activity === "") w.activities = [];
+                else if (hasActivity(state.activity)) w.activities = [state.activity];
+                else if (!onCurrentActivity(w)) w.activities = [ws.currentActivity];
                 w.frameGeometry = { x: m.x, y: m.y, width: m.width, height: m.height };
+                if (state.fullScreen === true) w.fullScreen = true;
+                else if ((state.maximizedHorizontally === true || state.maximizedVertically === true) &&
+                         typeof w.setMaximize === "function")
+                    w.setMaximize(state.maximizedVertically === true, state.maximizedHorizontally === true);
                 return { id: String(m.id), found: true, before: before };
             })
         };
+    }
+
+    // Raises the windows in this order, bottom first. KWin 6 raises a window without touching the
+    // focus; 5.27 only raises by activating, so the window that had the focus gets it back.
+    function restack(ids) {
+        var found = findWindows(ids.map(String));
+        var quiet = typeof ws.raiseWindow === "function";
+        var focused = kwin.activeWindow();
+        var raised = 0;
+        ids.forEach(function (id) {
+            var w = found[String(id)];
+            if (!w || !isListed(w)) return;
+            if (quiet) ws.raiseWindow(w);
+            else kwin.activate(w);
+            ++raised;
+        });
+        if (!quiet && focused && raised > 0) kwin.activate(focused);
+        return { restacked: raised };
     }
 
     function frames(ids) {
@@ -174,6 +267,7 @@ function makeHandler(ws) {
         if (request.op === "list") reply = list();
         else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
         else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
+        else if (request.op === "restack" && Array.isArray(request.ids)) reply = restack(request.ids);
         else if (request.op === "place" && typeof request.pid === "number" && typeof request.title === "string" &&
                  typeof request.x === "number" && typeof request.y === "number") reply = place(request);
         else return "";

@@ -348,8 +348,7 @@ void ChannelWindowBackend::restackAsync(const std::vector<std::string>& bottomTo
     if (!asyncMoves_ || !request) {
         if (request)
             channel_.call(*request);
-        channel_.queue().post(std::move(done));
-        return;
+        return done();
     }
     channel_.request(*request, [done = std::move(done)](const std::optional<Json>&) { done(); });
 }

@@ -237,6 +237,45 @@ TEST_F(GnomeBackendTest, ReleasesMaximisedMinimisedAndOtherWorkspaceWindows)
     EXPECT_TRUE(waitUntil("Soon minimised", [&](const core::LiveWindow* w) { return w && w->frame == hiddenTarget; }));
 }
 
+// A move that carries a state sends the window to its workspace, gives it its own size in the
+// middle of the extent it is to fill, then maximises it or makes it fullscreen; the listing
+// reports all of it. A restack raises the windows in order, bottom first.
+TEST_F(GnomeBackendTest, RestoresStatesWorkspacesAndStacking)
+{
+    session_->openWindow(GnomeSession::Kind::waylandGtk, "Browser");
+    session_->openWindow(GnomeSession::Kind::xwaylandGtk, "Shell");
+    const auto windows = waitForTitles({"Browser", "Shell"});
+    const core::LiveWindow browser = *titled(windows, "Browser");
+    const core::LiveWindow shell = *titled(windows, "Shell");
+    EXPECT_EQ(browser.state, (core::WindowState{false, false, false, 0}));
+
+    // The first monitor: GNOME keeps workspaces on it alone.
+    const core::Rect monitor{0, 0, 1280, 800};
+    const core::MoveReport report = backend_->setFrames({
+        {browser, monitor, {}, core::WindowState{true, true, std::nullopt, 1}},
+        {shell, monitor, {}, core::WindowState{std::nullopt, std::nullopt, true, 0}},
+    });
+    EXPECT_EQ(report.moved, 2);
+    EXPECT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) {
+        return w && w->state == core::WindowState{true, true, false, 1};
+    }));
+    EXPECT_TRUE(waitUntil("Shell", [&](const core::LiveWindow* w) {
+        return w && w->state.fullscreen == true && w->state.desktop == 0u && w->frame == monitor;
+    }));
+
+    // Restacked in the reverse of the order they stand in, then back.
+    for (const std::string onTop : {"Wayland notes", "Xwayland notes"}) {
+        SCOPED_TRACE(onTop);
+        const std::string below = onTop == "Wayland notes" ? "Xwayland notes" : "Wayland notes";
+        const auto listed = backend_->liveWindows();
+        ASSERT_TRUE(titled(listed, onTop) && titled(listed, below));
+        backend_->restack({titled(listed, below)->id, titled(listed, onTop)->id});
+        const auto after = backend_->liveWindows();
+        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
+        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
+    }
+}
+
 TEST_F(GnomeBackendTest, TwoMonitorsFromMutterWithTheirIdentifiers)
 {
     MutterDisplays displays;

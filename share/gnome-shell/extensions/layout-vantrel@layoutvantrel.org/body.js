@@ -164,8 +164,9 @@ function createBridge(env) {
         return w.is_on_all_workspaces() || w.get_workspace() === active;
     }
 
-    function describe(w) {
+    function describe(w, stacking) {
         var x11 = w.get_client_type() === Meta.WindowClientType.X11;
+        var maximized = w.get_maximized();
         var wmClass = w.get_wm_class() || "";
         // A Wayland client's class is its application id; an X client's is its WM_CLASS class,
         // as on X11.
@@ -180,8 +181,12 @@ function createBridge(env) {
             output: String(w.get_monitor()),
             desktops: w.is_on_all_workspaces() || !workspace ? [] : [String(workspace.index())],
             minimized: !!w.minimized,
-            maximized: w.get_maximized() !== 0,
+            maximized: maximized !== 0,
+            maximizedHorizontally: (maximized & Meta.MaximizeFlags.HORIZONTAL) !== 0,
+            maximizedVertically: (maximized & Meta.MaximizeFlags.VERTICAL) !== 0,
             fullScreen: w.is_fullscreen(),
+            desktop: w.is_on_all_workspaces() || !workspace ? -1 : workspace.index(),
+            stacking: stacking.get(w),
             onCurrentDesktop: isOnActiveWorkspace(w),
             xwayland: x11
         };
@@ -198,7 +203,11 @@ function createBridge(env) {
     }
 
     function list() {
-        return { shell: String(env.shellVersion), windows: windows().filter(isListed).map(describe) };
+        var listed = windows().filter(isListed);
+        // Each window's place in the stacking order, bottom first.
+        var stacking = new Map();
+        global.display.sort_windows_by_stacking(listed).forEach(function (w, place) { stacking.set(w, place); });
+        return { shell: String(env.shellVersion), windows: listed.map(function (w) { return describe(w, stacking); }) };
     }
 
     // A window not shown yet is placed by GNOME Shell when it first shows, over a move asked
@@ -227,8 +236,22 @@ function createBridge(env) {
         pendingShown.delete(window);
     }
 
-    // Releases what keeps a window from taking a frame, brings it to the active workspace, then
-    // places it: move_frame first, since an X client whose size hints change its size keeps its
+    // Sends a window to the workspace of that index (-1: all of them); false when there is no
+    // such workspace.
+    function sendToWorkspace(w, index) {
+        if (index === -1) {
+            if (!w.is_on_all_workspaces()) w.stick();
+            return true;
+        }
+        if (index < 0 || index >= global.workspace_manager.get_n_workspaces()) return false;
+        if (w.is_on_all_workspaces()) w.unstick();
+        w.change_workspace_by_index(index, false);
+        return true;
+    }
+
+    // Releases what keeps a window from taking a frame, sends it to the workspace the move names
+    // (else brings it to the active one), places it, then gives it the state the move asks for.
+    // Placing: move_frame first, since an X client whose size hints change its size keeps its
     // old position when only move_resize_frame is asked. As the user would (user_op), so that
     // the constraints let a window straddle two monitors.
     function move(moves) {
@@ -243,17 +266,36 @@ function createBridge(env) {
                 if (w.is_fullscreen()) w.unmake_fullscreen();
                 if (w.get_maximized() !== 0) w.unmaximize(Meta.MaximizeFlags.BOTH);
                 if (w.minimized) w.unminimize();
-                if (!isOnActiveWorkspace(w)) w.change_workspace(active);
+                var state = m.state !== null && typeof m.state === "object" ? m.state : {};
+                var sent = typeof state.desktop === "number" && sendToWorkspace(w, state.desktop);
+                if (!sent && !isOnActiveWorkspace(w)) w.change_workspace(active);
                 var x = Math.round(m.x), y = Math.round(m.y), width = Math.round(m.width), height = Math.round(m.height);
+                var flags = (state.maximizedHorizontally === true ? Meta.MaximizeFlags.HORIZONTAL : 0) |
+                    (state.maximizedVertically === true ? Meta.MaximizeFlags.VERTICAL : 0);
                 var place = function () {
                     w.move_frame(true, x, y);
                     w.move_resize_frame(true, x, y, width, height);
+                    if (state.fullScreen === true) w.make_fullscreen();
+                    else if (flags !== 0) w.maximize(flags);
                 };
                 place();
                 againWhenShown(w, place);
                 return { id: String(m.id), found: true, before: before };
             })
         };
+    }
+
+    // Raises the windows in this order, bottom first; the focus stays where it is.
+    function restack(ids) {
+        var found = byId(ids);
+        var raised = 0;
+        ids.forEach(function (id) {
+            var w = found[String(id)];
+            if (!w || !isListed(w)) return;
+            w.raise();
+            ++raised;
+        });
+        return { restacked: raised };
     }
 
     function frames(ids) {
@@ -294,6 +336,7 @@ function createBridge(env) {
         if (request.op === "list") reply = list();
         else if (request.op === "move" && Array.isArray(request.moves)) reply = move(request.moves);
         else if (request.op === "frames" && Array.isArray(request.ids)) reply = frames(request.ids);
+        else if (request.op === "restack" && Array.isArray(request.ids)) reply = restack(request.ids);
         else if (request.op === "place" && typeof request.pid === "number" && typeof request.title === "string" &&
                  typeof request.x === "number" && typeof request.y === "number") reply = place(request, callerPid);
         else return "";

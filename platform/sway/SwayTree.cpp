@@ -74,6 +74,9 @@ void collect(const Json& node, const Place& place, bool floating, SwayTree& tree
         window.workspace = here.workspace;
         window.floating = floating || type == "floating_con";
         window.fullscreen = node.value("fullscreen_mode", 0) != 0;
+        window.focused = node.value("focused", false);
+        if (window.floating)
+            window.stacking = static_cast<std::uint32_t>(tree.windows.size());
         window.visible = here.visible;
         window.scratchpad = here.scratchpad;
         tree.windows.push_back(std::move(window));

@@ -23,7 +23,11 @@ struct SwayWindow {
     std::string workspace;
     bool floating = false;
     bool fullscreen = false;
+    bool focused = false;
     bool visible = false; // its workspace is shown on its output now
+    // Floating windows: the place in sway's drawing order, bottom first (each workspace draws
+    // its floating windows in tree order); tiled windows do not overlap and have none.
+    std::optional<std::uint32_t> stacking;
     bool scratchpad = false;
 };
 

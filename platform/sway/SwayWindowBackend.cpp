@@ -133,7 +133,11 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
                 name = platform::DesktopEntries::applicationName(w.appId).value_or(w.windowClass.empty() ? w.appId : w.windowClass);
             snapshot.windows.push_back({std::move(id), std::move(*appId), std::move(name), w.title, w.frame,
                                         core::TilingPlace{w.floating, w.workspace}});
-            snapshot.windows.back().handle = std::to_string(w.conId);
+            core::LiveWindow& live = snapshot.windows.back();
+            live.handle = std::to_string(w.conId);
+            // sway has no maximised state, and its desktops are the workspaces of the tiling place.
+            live.state.fullscreen = w.fullscreen;
+            live.stacking = w.stacking;
         }
     }
     onScreenOfListing_ = snapshot.onScreen;
@@ -231,7 +235,8 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
             if (workspace.empty() || (!window->floating && window->workspace == workspace))
                 continue;
             const std::string command = select + (window->floating ? "floating disable, " : "")
-                + "move container to workspace " + commandArgument(workspace);
+                + "move container to workspace " + commandArgument(workspace)
+                + (move.state.fullscreen.value_or(false) && !window->fullscreen ? ", fullscreen enable" : "");
             if (carriedOut(ipc_.command(command), command))
                 run->tiled.push_back({window->conId, window->workspace, window->floating, workspace});
             else
@@ -258,14 +263,19 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         released = released || window->fullscreen || !window->visible;
         // sway places whole pixels.
         const core::Rect rounded{std::round(f.x), std::round(f.y), std::round(f.width), std::round(f.height)};
-        commands += "resize set width " + std::to_string(static_cast<long long>(rounded.width)) + " px height "
-            + std::to_string(static_cast<long long>(rounded.height)) + " px, move absolute position "
-            + std::to_string(static_cast<long long>(rounded.x)) + " " + std::to_string(static_cast<long long>(rounded.y));
+        // A window to be fullscreen is first given its own floating frame, to return to later.
+        const bool fullscreen = move.state.fullscreen.value_or(false);
+        const core::Rect at = move.state.restoredFrameIn(rounded, window->frame);
+        commands += "resize set width " + std::to_string(static_cast<long long>(at.width)) + " px height "
+            + std::to_string(static_cast<long long>(at.height)) + " px, move absolute position "
+            + std::to_string(static_cast<long long>(at.x)) + " " + std::to_string(static_cast<long long>(at.y));
+        if (fullscreen)
+            commands += ", fullscreen enable";
         if (!carriedOut(ipc_.command(commands), commands)) {
             ++run->refused;
             continue;
         }
-        run->floating.push_back({std::to_string(window->conId), window->frame, rounded});
+        run->floating.push_back({std::to_string(window->conId), window->frame, fullscreen ? rounded : at, fullscreen, fullscreen});
         run->commands[std::to_string(window->conId)] = commands;
     }
     run->released = released;
@@ -332,7 +342,7 @@ bool SwayWindowBackend::observe(Run& run)
     std::vector<platform::FrameSettling::Window> again;
     for (const platform::FrameSettling::Window& window : run.floating) {
         const auto frame = run.frames.find(window.id);
-        if (frame == run.frames.end() || platform::FrameSettling::atTarget(frame->second, window.target))
+        if (frame == run.frames.end() || platform::FrameSettling::atTarget(frame->second, window))
             continue;
         const std::string& commands = run.commands[window.id];
         if (carriedOut(ipc_.command(commands), commands))
@@ -353,10 +363,37 @@ core::MoveReport SwayWindowBackend::Run::report() const
         const auto frame = frames.find(window.id);
         if (frame != frames.end() && !(frame->second == window.before))
             ++report.moved;
-        if (frame == frames.end() || !platform::FrameSettling::atTarget(frame->second, window.target))
+        if (frame == frames.end() || !platform::FrameSettling::atTarget(frame->second, window))
             ++report.notPlaced;
     }
     return report;
+}
+
+// sway raises a floating window when it is focused, and has no other way to raise one: the
+// windows are focused in order, then the window that had the focus gets it back. Only floating
+// windows of shown workspaces take part (tiles do not overlap, and focusing a window of a hidden
+// workspace would show that workspace).
+void SwayWindowBackend::restack(const std::vector<std::string>& bottomToTop)
+{
+    const auto tree = SwayTree::read(ipc_);
+    if (!tree)
+        return;
+    onScreenOfListing_.reset(); // the stacking is about to change
+    std::int64_t lastFocused = 0;
+    for (const std::string& id : bottomToTop) {
+        const auto listed = windows_.find(id);
+        const SwayWindow* window = listed == windows_.end() ? nullptr : tree->find(listed->second);
+        if (!window || !window->floating || !window->visible)
+            continue;
+        const std::string command = criteria(window->conId) + "focus";
+        if (carriedOut(ipc_.command(command), command))
+            lastFocused = window->conId;
+    }
+    const auto focused = std::find_if(tree->windows.begin(), tree->windows.end(), [](const SwayWindow& w) { return w.focused; });
+    if (lastFocused != 0 && focused != tree->windows.end() && focused->conId != lastFocused) {
+        const std::string command = criteria(focused->conId) + "focus";
+        carriedOut(ipc_.command(command), command);
+    }
 }
 
 namespace {

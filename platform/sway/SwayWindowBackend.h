@@ -57,6 +57,8 @@ public:
     // The on-screen windows of the latest listing, handed out once.
     std::optional<std::vector<core::OnScreenWindow>> takeOnScreenOfLatestListing();
 
+    void restack(const std::vector<std::string>& bottomToTop) override;
+
     struct Run;
 
 private:

@@ -126,6 +126,50 @@ TEST_F(SwayBackendTest, FloatingWindowsTakeTheirFramesExactlyAcrossOutputsAndFro
     EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {100, 80, 500, 400})}), (core::MoveReport{.moved = 0}));
 }
 
+// A floating window saved fullscreen is given its own size in the middle of the output, then made
+// fullscreen, so that leaving fullscreen gives that size back. Floating windows are restacked in
+// the saved order, and the window that had the focus keeps it.
+TEST_F(SwayBackendTest, FullscreenAndTheFloatingStackingComeBack)
+{
+    const SwayWindow before = inTree("Float Wayland");
+    const core::Rect output = tree_.outputs.front().rect;
+    windows_ = backend_.liveWindows();
+    ASSERT_EQ(titled(windows_, "Float Wayland")->state.fullscreen, false);
+    const core::WindowMove move{*titled(windows_, "Float Wayland"), output, {true, {}},
+                                core::WindowState{std::nullopt, std::nullopt, true, std::nullopt}};
+    EXPECT_EQ(backend_.setFrames({move}).notPlaced, 0);
+    EXPECT_TRUE(inTree("Float Wayland").fullscreen);
+    EXPECT_EQ(titled(backend_.liveWindows(), "Float Wayland")->state.fullscreen, true);
+    ASSERT_EQ(session_->swaymsg({"[title=\"^Float Wayland\"] fullscreen disable"}).exitCode, 0);
+    const core::Rect own = move.state.restoredFrameIn(output, before.frame);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!(inTree("Float Wayland").frame == own) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(inTree("Float Wayland").frame, own);
+
+    // Both on the first output, one over the other; the focus on a tile, as when the user works
+    // in a tiled editor.
+    windows_ = backend_.liveWindows();
+    EXPECT_EQ(backend_.setFrames({moveOf("Float Wayland", {100, 100, 400, 300}), moveOf("Float Xwayland", {200, 150, 400, 300})}).notPlaced, 0);
+    ASSERT_EQ(session_->swaymsg({"[title=\"^Tiled Wayland\"] focus"}).exitCode, 0);
+    const auto focusedTitle = [&] {
+        tree_ = *SwayTree::read(ipc_);
+        const auto it = std::find_if(tree_.windows.begin(), tree_.windows.end(), [](const SwayWindow& w) { return w.focused; });
+        return it == tree_.windows.end() ? std::string() : it->title;
+    };
+    ASSERT_EQ(focusedTitle(), "Tiled Wayland");
+    for (const std::string onTop : {"Float Wayland", "Float Xwayland"}) {
+        SCOPED_TRACE(onTop);
+        const std::string below = onTop == "Float Wayland" ? "Float Xwayland" : "Float Wayland";
+        windows_ = backend_.liveWindows();
+        backend_.restack({titled(windows_, below)->id, titled(windows_, onTop)->id});
+        const auto after = backend_.liveWindows();
+        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
+        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
+        EXPECT_EQ(focusedTitle(), "Tiled Wayland");
+    }
+}
+
 TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)
 {
     const SwayWindow before = inTree("Tiled Wayland");

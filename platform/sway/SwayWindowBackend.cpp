@@ -204,6 +204,7 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
         return nullptr;
     auto run = std::make_shared<Run>();
     bool released = false;
+    std::vector<std::pair<platform::FrameSettling::Window, std::string>> floatingMoves;
     for (const core::WindowMove& move : moves) {
         const core::Rect& f = move.frame;
         // A target that is not a number cannot be asked for; such a pair is not counted.
@@ -271,12 +272,24 @@ std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::v
             + std::to_string(static_cast<long long>(at.x)) + " " + std::to_string(static_cast<long long>(at.y));
         if (fullscreen)
             commands += ", fullscreen enable";
-        if (!carriedOut(ipc_.command(commands), commands)) {
+        floatingMoves.push_back({{std::to_string(window->conId), window->frame, fullscreen ? rounded : at, fullscreen, fullscreen},
+                            std::move(commands)});
+    }
+    // The floating windows' commands in one message (sway carries out each and answers for
+    // each): one round trip instead of one a window. Where sway refused any, each window's
+    // commands are sent again on their own to tell which (a move made twice lands the same).
+    std::string batch;
+    for (const auto& [settling, commands] : floatingMoves)
+        batch += (batch.empty() ? "" : "; ") + commands;
+    const auto reply = floatingMoves.empty() ? std::nullopt : ipc_.command(batch);
+    const bool allCarriedOut = reply && commandSucceeded(*reply);
+    for (auto& [settling, commands] : floatingMoves) {
+        if (!allCarriedOut && !carriedOut(ipc_.command(commands), commands)) {
             ++run->refused;
             continue;
         }
-        run->floating.push_back({std::to_string(window->conId), window->frame, fullscreen ? rounded : at, fullscreen, fullscreen});
-        run->commands[std::to_string(window->conId)] = commands;
+        run->commands[settling.id] = commands;
+        run->floating.push_back(std::move(settling));
     }
     run->released = released;
     run->settling.emplace(run->floating, Clock::now(), released);

@@ -134,6 +134,12 @@ std::optional<ChannelWindowBackend::Snapshot> ChannelWindowBackend::read(const s
         return std::nullopt;
     if (const auto version = reply->find("kwin"); version != reply->end() && version->is_number_integer())
         compositorVersion_ = version->get<int>();
+    const auto desktop = reply->find("currentDesktop");
+    currentDesktop_ = desktop != reply->end() && desktop->is_number_unsigned()
+        ? std::optional<std::uint32_t>(desktop->get<std::uint32_t>()) : std::nullopt;
+    const auto activity = reply->find("currentActivity");
+    currentActivity_ = activity != reply->end() && activity->is_string()
+        ? std::optional<std::string>(activity->get<std::string>()) : std::nullopt;
 
     // Applications in the order of their first window; each keeps its windows in list order.
     struct Application {
@@ -271,7 +277,8 @@ std::shared_ptr<ChannelWindowBackend::Run> ChannelWindowBackend::startRun(const 
         list.push_back(std::move(request));
         const bool fillsX = move.state.fillsHorizontally();
         const bool fillsY = move.state.fillsVertically();
-        run->windows.push_back({it->second.kwinId, move.window.frame, fillsX || fillsY ? target : at, fillsX, fillsY});
+        run->windows.push_back({it->second.kwinId, move.window.frame, fillsX || fillsY ? target : at, fillsX, fillsY,
+                                goesOutOfSight(move.state)});
         run->released = run->released || it->second.needsRelease || fillsX || fillsY;
     }
     if (run->windows.empty())
@@ -320,6 +327,15 @@ void ChannelWindowBackend::setFramesAsync(const std::vector<core::WindowMove>& m
         settle(*run, *reply);
         poll(run);
     });
+}
+
+bool ChannelWindowBackend::goesOutOfSight(const core::WindowState& state) const
+{
+    const bool otherDesktop = state.desktop && *state.desktop != core::WindowState::allDesktops && currentDesktop_
+        && *state.desktop != *currentDesktop_;
+    const bool otherActivity = state.activity && !state.activity->empty() && currentActivity_
+        && *state.activity != *currentActivity_;
+    return otherDesktop || otherActivity;
 }
 
 std::optional<CompositorChannel::Json> ChannelWindowBackend::restackRequest(const std::vector<std::string>& bottomToTop)

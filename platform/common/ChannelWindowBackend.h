@@ -77,6 +77,8 @@ private:
     std::optional<Snapshot> read(const std::optional<core::BundleIdSet>& onlyBundleIDs);
     std::shared_ptr<Run> startRun(const std::vector<core::WindowMove>& moves);
     std::optional<CompositorChannel::Json> restackRequest(const std::vector<std::string>& bottomToTop);
+    // Whether a move to this state takes the window to a desktop or activity not shown now.
+    bool goesOutOfSight(const core::WindowState& state) const;
     void poll(const std::shared_ptr<Run>& run);
     // Begins the wait for the frames from the piece's answer to the move: the windows it found,
     // with where each stood just before.
@@ -88,6 +90,9 @@ private:
     std::map<std::string, Listed> windows_; // ids of the latest listing
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
     int compositorVersion_ = 0;
+    // The desktop and activity shown at the latest listing, where the piece says.
+    std::optional<std::uint32_t> currentDesktop_;
+    std::optional<std::string> currentActivity_;
     CompositorChannel::Clock::time_point lastOpenAttempt_{};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

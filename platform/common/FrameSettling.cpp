@@ -57,7 +57,7 @@ void FrameSettling::observe(const std::string& id, const std::optional<core::Rec
 
 bool FrameSettling::settled(const State& state, Clock::time_point now) const
 {
-    if (state.gone)
+    if (state.gone || state.window.untilShown)
         return true;
     if (!state.frame)
         return false;
@@ -90,6 +90,10 @@ core::MoveReport FrameSettling::report() const
 {
     core::MoveReport report;
     for (const State& s : states_) {
+        if (s.window.untilShown && !s.gone) {
+            ++report.moved;
+            continue;
+        }
         if (!s.gone && s.frame && !(*s.frame == s.window.before))
             ++report.moved;
         if (s.gone || !s.frame || !atTarget(*s.frame, s.window))

@@ -42,6 +42,9 @@ public:
         // extent: only the other axis is compared with the target.
         bool fillsHorizontally = false;
         bool fillsVertically = false;
+        // Sent to a desktop or activity not shown: a Wayland client draws, and so takes its new
+        // frame and state, only once it is shown. Counted as moved, not waited for.
+        bool untilShown = false;
     };
 
     FrameSettling(std::vector<Window> windows, Clock::time_point start, bool released);

@@ -52,6 +52,38 @@ TEST(FrameSettlingTest, CountsWindowsThatChangedAndThoseNotAtTheirTarget)
     }
 }
 
+// A window to be maximised or fullscreen is judged only along the axes it does not fill; one sent
+// to a desktop not shown is not waited for and counts as moved.
+TEST(FrameSettlingTest, FilledAxesAreTheCompositorsAndWindowsOutOfSightAreNotWaitedFor)
+{
+    const auto t0 = Clock::time_point{} + 10s;
+    const core::Rect target{0, 0, 1280, 800};
+    struct Case {
+        const char* name;
+        FrameSettling::Window window;
+        std::optional<core::Rect> after;
+        core::MoveReport report;
+    };
+    const Case cases[] = {
+        {"maximised into the work area", {"w", {300, 200, 400, 300}, target, true, true}, core::Rect{0, 32, 1280, 768}, {.moved = 1}},
+        {"maximised vertically, at its column", {"w", {300, 200, 400, 300}, {300, 0, 400, 800}, false, true},
+         core::Rect{300, 32, 400, 768}, {.moved = 1}},
+        {"maximised vertically, elsewhere", {"w", {300, 200, 400, 300}, {300, 0, 400, 800}, false, true},
+         core::Rect{500, 32, 400, 768}, {.moved = 1, .notPlaced = 1}},
+        {"sent out of sight", {"w", {300, 200, 400, 300}, {10, 10, 400, 300}, false, false, true}, std::nullopt, {.moved = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameSettling settling({c.window}, t0, false);
+        if (!c.window.untilShown) {
+            EXPECT_EQ(settling.pending(t0), std::vector<std::string>{"w"});
+            settling.observe("w", c.after, t0 + 1ms);
+        }
+        EXPECT_TRUE(settling.finished(t0 + 1ms + 2 * FrameSettling::restTime));
+        EXPECT_EQ(settling.report(), c.report);
+    }
+}
+
 TEST(FrameSettlingTest, TheBatchEndsAtItsTimeUnlessTheCompositorStillWorks)
 {
     const auto t0 = Clock::time_point{} + 10s;

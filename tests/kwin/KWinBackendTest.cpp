@@ -1,6 +1,7 @@
 // The KWin backend against a real headless KWin 5.27 with Xwayland: Wayland-native GTK windows,
 // Xwayland GTK windows and xterm. One KWin per suite (each suite runs as its own process).
 #include "cli/WaitingQueue.h"
+#include "core/engine/WindowEngine.h"
 #include "platform/common/FrameSettling.h"
 #include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
@@ -240,7 +241,8 @@ TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
 
 // A move that carries a state sends the window to its desktop and activity, gives it its own
 // size in the middle of the extent it is to fill, then maximises it or makes it fullscreen; the
-// listing reports all of it. A restack raises the windows in order, bottom first.
+// listing reports all of it. A window sent out of sight counts as moved at once: a Wayland client
+// draws its new frame only once it is shown. A restack raises the windows in order, bottom first.
 TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
 {
     const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
@@ -252,24 +254,28 @@ TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
     ASSERT_FALSE(writing.empty());
     session_->openWindow(KWinSession::Kind::waylandGtk, "Browser");
     session_->openWindow(KWinSession::Kind::xwaylandGtk, "Shell");
-    auto windows = waitForTitles({"Browser", "Shell"});
+    session_->openWindow(KWinSession::Kind::waylandGtk, "Elsewhere");
+    auto windows = waitForTitles({"Browser", "Shell", "Elsewhere"});
     ASSERT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) { return w && w->state.activity; }));
     windows = backend_->liveWindows();
     const core::LiveWindow browser = *titled(windows, "Browser");
-    const core::LiveWindow shell = *titled(windows, "Shell");
     EXPECT_EQ(browser.state, (core::WindowState{false, false, false, 0, browser.state.activity}));
 
     const core::Rect output{0, 0, 1024, 768};
     const core::MoveReport report = backend_->setFrames({
-        {browser, output, {}, core::WindowState{true, true, std::nullopt, 1, writing}},
-        {shell, output, {}, core::WindowState{std::nullopt, std::nullopt, true, 0}},
+        {browser, output, {}, core::WindowState{true, true, std::nullopt, 0, ""}},
+        {*titled(windows, "Shell"), output, {}, core::WindowState{std::nullopt, std::nullopt, true, 0}},
+        {*titled(windows, "Elsewhere"), {40, 50, 420, 300}, {}, core::WindowState{{}, {}, {}, 1, writing}},
     });
-    EXPECT_EQ(report, (core::MoveReport{.moved = 2}));
-    ASSERT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) {
-        return w && w->state == core::WindowState{true, true, false, 1, writing};
+    EXPECT_EQ(report, (core::MoveReport{.moved = 3}));
+    EXPECT_TRUE(waitUntil("Browser", [&](const core::LiveWindow* w) {
+        return w && w->state == core::WindowState{true, true, false, 0, ""};
     }));
-    ASSERT_TRUE(waitUntil("Shell", [&](const core::LiveWindow* w) {
+    EXPECT_TRUE(waitUntil("Shell", [&](const core::LiveWindow* w) {
         return w && w->state.fullscreen == true && w->state.desktop == 0u && w->frame.width >= 1024;
+    }));
+    EXPECT_TRUE(waitUntil("Elsewhere", [&](const core::LiveWindow* w) {
+        return w && w->state.desktop == 1u && w->state.activity == writing;
     }));
 
     // Restacked in the reverse of the order they stand in, then back.
@@ -283,6 +289,76 @@ TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
         ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
         EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
     }
+}
+
+// Through the engine, as a user saves and applies: a layout saved with a maximised window on
+// desktop 3 above a terminal brings it back maximised, on desktop 3, above the terminal. A Wayland
+// client draws only while shown: the windows take their frames once desktop 3 is shown.
+TEST_F(KWinBackendTest, AMaximizedWindowOnDesktop3AboveATerminalComesBackSo)
+{
+    for (const char* name : {"Two", "Three"}) {
+        const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                                  "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
+                                                  "uint32:1", std::string("string:") + name},
+                                                 session_->environment());
+        ASSERT_EQ(created.exitCode, 0) << created.err;
+    }
+    const auto showDesktop = [&](int number) {
+        return testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
+                                    "org.kde.KWin.setCurrentDesktop", "int32:" + std::to_string(number)},
+                                   session_->environment())
+                   .exitCode
+            == 0;
+    };
+    const auto state = [&](const char* title) { return titled(backend_->liveWindows(), title)->state; };
+    const auto above = [&](const char* upper, const char* lower) {
+        const auto listed = backend_->liveWindows();
+        return *titled(listed, upper)->stacking > *titled(listed, lower)->stacking;
+    };
+
+    // On desktop 3: the editor maximised above the terminal.
+    ASSERT_TRUE(showDesktop(3));
+    // Applications of their own: a layout pairs its entries with the windows of their applications.
+    session_->openWindow(KWinSession::Kind::waylandGtk, "Editor", "vantrel-editor");
+    session_->openWindow(KWinSession::Kind::xterm, "Console", "VantrelConsole");
+    auto windows = waitForTitles({"Editor", "Console"});
+    ASSERT_EQ(::kill(*titled(windows, "Editor")->pid(), SIGUSR1), 0);
+    ASSERT_TRUE(waitUntil("Editor", [](const core::LiveWindow* w) { return w && w->state.maximizedVertically == true; }));
+    windows = backend_->liveWindows();
+    backend_->restack({titled(windows, "Console")->id, titled(windows, "Editor")->id});
+    ASSERT_TRUE(above("Editor", "Console"));
+
+    const auto displays = [] { return std::vector<core::DisplayInfo>{{"outputs", {0, 0, 2048, 768}, true, "outputs"}}; };
+    const auto onScreen = [&] { return backend_->takeOnScreenOfLatestListing(); };
+    core::Workspace saved = core::WindowEngine::capture("States", *backend_, core::DesktopScope::acrossDesktops, onScreen, displays);
+    std::erase_if(saved.windows, [](const core::WindowEntry& e) { return e.title != "Editor" && e.title != "Console"; });
+    ASSERT_EQ(saved.windows.size(), 2u);
+    const core::WindowEntry& editor = saved.windows[0].title == "Editor" ? saved.windows[0] : saved.windows[1];
+    EXPECT_EQ(editor.state.maximizedHorizontally, true);
+    EXPECT_EQ(editor.state.maximizedVertically, true);
+    EXPECT_EQ(editor.state.desktop, 2u);
+
+    // Since then: back on desktop 1, the editor un-maximised, moved there and below the terminal.
+    ASSERT_TRUE(showDesktop(1));
+    windows = backend_->liveWindows();
+    backend_->setFrames({{*titled(windows, "Editor"), {300, 200, 420, 300}, {}, core::WindowState{false, false, false, 0}},
+                         {*titled(windows, "Console"), {80, 90, 500, 300}, {}, core::WindowState{{}, {}, {}, 0}}});
+    windows = backend_->liveWindows();
+    backend_->restack({titled(windows, "Editor")->id, titled(windows, "Console")->id});
+    ASSERT_EQ(state("Editor").maximizedVertically, false);
+    ASSERT_TRUE(above("Console", "Editor"));
+
+    const core::ApplyReport report =
+        core::WindowEngine::apply(saved, *backend_, core::DesktopScope::acrossDesktops, onScreen, displays);
+    EXPECT_EQ(report.moved, 2);
+    EXPECT_EQ(report.notPlaced, 0);
+    ASSERT_TRUE(showDesktop(3));
+    EXPECT_TRUE(waitUntil("Editor", [](const core::LiveWindow* w) {
+        return w && w->state.maximizedHorizontally == true && w->state.maximizedVertically == true && w->state.desktop == 2u;
+    }));
+    EXPECT_EQ(state("Console").desktop, 2u);
+    EXPECT_TRUE(above("Editor", "Console"));
+    ASSERT_TRUE(showDesktop(1));
 }
 
 TEST_F(KWinBackendTest, MinimisedWindowsAreNotListed)

@@ -148,16 +148,21 @@ void KWinSession::enter() const
     ::unsetenv("SWAYSOCK");
 }
 
-void KWinSession::openWindow(Kind kind, const std::string& title)
+void KWinSession::openWindow(Kind kind, const std::string& title, const std::string& appId)
 {
     const std::string log = (runtime_ / ("window-" + std::to_string(windows_.size()) + ".log")).string();
     if (kind == Kind::xterm) {
-        windows_.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"xterm", "-T", title}, environment_, log));
+        std::vector<std::string> argv{"xterm", "-T", title};
+        if (!appId.empty())
+            argv.insert(argv.end(), {"-class", appId});
+        windows_.push_back(std::make_unique<ChildProcess>(argv, environment_, log));
         return;
     }
     const auto environment = withVariables(environment_, {{"GDK_BACKEND", kind == Kind::waylandGtk ? "wayland" : "x11"}});
-    windows_.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", VANTREL_KWIN_GTK_WINDOW, title, "420", "300"}, environment, log));
+    std::vector<std::string> argv{"/usr/bin/python3", VANTREL_KWIN_GTK_WINDOW, title, "420", "300"};
+    if (!appId.empty())
+        argv.push_back(appId);
+    windows_.push_back(std::make_unique<ChildProcess>(argv, environment, log));
 }
 
 bool KWinSession::callScripting(const std::string& method, const std::vector<std::string>& arguments) const

@@ -39,8 +39,8 @@ public:
 
     // Starts a window of `kind` titled `title`. A GTK window maximises itself on SIGUSR1,
     // minimises itself on SIGUSR2 and goes fullscreen on SIGHUP. Tests wait for it through the
-    // listing.
-    void openWindow(Kind kind, const std::string& title);
+    // listing. `appId`, where given, is the application's own (else the test window program's).
+    void openWindow(Kind kind, const std::string& title, const std::string& appId = {});
 
     // A call to KWin's scripting object (loadScript, unloadScript…) with string arguments, through
     // dbus-send; true when it answered.

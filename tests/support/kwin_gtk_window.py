@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-# A GTK 3 test window for the KWin tests: title and size from the arguments; SIGUSR1 maximises
+# A GTK 3 test window for the KWin tests: title, size and, optionally, the application id (the
+# program's name: the Wayland app id and the X class) from the arguments; SIGUSR1 maximises
 # it, SIGUSR2 minimises it, SIGHUP makes it fullscreen (what a user does, through the client).
 import signal
 import sys
@@ -9,6 +10,8 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
+if len(sys.argv) > 4:
+    GLib.set_prgname(sys.argv[4])
 window = Gtk.Window(title=sys.argv[1])
 window.set_default_size(int(sys.argv[2]), int(sys.argv[3]))
 window.connect("destroy", Gtk.main_quit)

@@ -207,7 +207,11 @@ function createBridge(env) {
         // Each window's place in the stacking order, bottom first.
         var stacking = new Map();
         global.display.sort_windows_by_stacking(listed).forEach(function (w, place) { stacking.set(w, place); });
-        return { shell: String(env.shellVersion), windows: listed.map(function (w) { return describe(w, stacking); }) };
+        return {
+            shell: String(env.shellVersion),
+            currentDesktop: global.workspace_manager.get_active_workspace_index(),
+            windows: listed.map(function (w) { return describe(w, stacking); })
+        };
     }
 
     // A window not shown yet is placed by GNOME Shell when it first shows, over a move asked

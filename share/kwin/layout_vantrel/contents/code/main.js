@@ -49,6 +49,14 @@ function kwinFlavour(ws) {
             }
             return typeof w.desktop === "number" && w.desktop > 0 ? w.desktop - 1 : -1;
         },
+        currentDesktopIndex: function () {
+            if (!desktopObjects()) return typeof ws.currentDesktop === "number" ? ws.currentDesktop - 1 : 0;
+            var all = listOf(ws.desktops);
+            for (var i = 0; i < all.length; ++i) {
+                if (String(all[i].id) === String(ws.currentDesktop.id)) return i;
+            }
+            return 0;
+        },
         // Sends a window to the desktop of that index (-1: all desktops); false when there is no
         // such desktop.
         sendToDesktop: function (w, index) {
@@ -177,7 +185,12 @@ function makeHandler(ws) {
 
     function list() {
         var current = kwin.currentDesktopKey();
-        return { kwin: kwin.version, windows: kwin.windows().filter(isListed).map(function (w) { return describe(w, current); }) };
+        return {
+            kwin: kwin.version,
+            currentDesktop: kwin.currentDesktopIndex(),
+            currentActivity: hasActivity(ws.currentActivity) ? String(ws.currentActivity) : undefined,
+            windows: kwin.windows().filter(isListed).map(function (w) { return describe(w, current); })
+        };
     }
 
     // Releases what keeps a window from taking a frame, sends it to the desktop and activity the

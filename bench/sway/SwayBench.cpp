@@ -3,7 +3,8 @@
 //   1. listing 20 and 100 windows with `vantrelctl windows --json`, against sway's own `get_tree`;
 //   2. putting 20 and 100 displaced windows back with `vantrelctl apply`, timed until sway shows
 //      every window on its frame and until vantrelctl returns, against sway's own time for the
-//      same commands sent bare, until it shows every window on its frame.
+//      same commands sent bare (in one message, as our backend sends them), until it shows every
+//      window on its frame.
 // Prints the figures and the goal (within sway's own time + 10 ms); exits 1 when it is missed.
 #include "bench/support/BenchFigures.h"
 #include "bench/support/VantrelctlRuns.h"
@@ -70,12 +71,14 @@ struct Bench {
         return true;
     }
 
-    // Sends each window's placing commands bare, one message per window as our backend does.
+    // Sends every window's placing commands bare, in one message as our backend does.
     void place(const Frames& targets, SwayIpc* through = nullptr)
     {
+        std::string commands;
         for (const auto& [id, frame] : targets)
-            if (!(through ? *through : ipc).command(placing(id, frame)))
-                throw std::runtime_error("sway did not answer");
+            commands += (commands.empty() ? "" : "; ") + placing(id, frame);
+        if (!(through ? *through : ipc).command(commands))
+            throw std::runtime_error("sway did not answer");
     }
 
     Frames waitForWindows(std::size_t count)

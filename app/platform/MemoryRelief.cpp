@@ -20,6 +20,8 @@ namespace {
 struct Range {
     std::uintptr_t start;
     std::uintptr_t end;
+    // Mapped shared: its pages are the file's own, never a private copy.
+    bool shared;
 };
 
 // The mappings worth reclaiming, from /proc/self/maps: those of regular files that the process
@@ -54,14 +56,15 @@ std::vector<Range> readOnlyFileMappings()
             path.remove_suffix(1);
         const bool readable = permissions[0] == 'r';
         const bool writable = permissions[1] == 'w';
+        const bool shared = permissions[3] == 's';
         if (inode == 0 || path.empty() || path.front() != '/' || !readable || writable)
             continue;
         if (path.starts_with("/dev/") || path.starts_with("/memfd:"))
             continue;
-        if (!ranges.empty() && ranges.back().end == start)
+        if (!ranges.empty() && ranges.back().end == start && ranges.back().shared == shared)
             ranges.back().end = end;
         else
-            ranges.push_back({start, end});
+            ranges.push_back({start, end, shared});
     }
     std::fclose(maps);
     return ranges;
@@ -77,27 +80,38 @@ MemoryRelief releaseUnusedMemory()
     // stay resident, until trimmed.
     ::malloc_trim(0);
 #endif
-#if defined(MADV_PAGEOUT)
-    // Reclaiming pages keeps what they hold: a clean file page is dropped and read from its
-    // file again when touched; a page that is ours alone (a private copy) would go to swap,
-    // and without swap stays. The kernel leaves pages other processes also map, and reclaims
-    // the page cache only of files this process could write. MADV_DONTNEED must never be used
-    // here: on a private file mapping it discards the relocated pages of a library.
+    std::size_t pagedOut = 0;
     for (const Range& range : readOnlyFileMappings()) {
+        void* const start = reinterpret_cast<void*>(range.start);
+        const std::size_t length = range.end - range.start;
         ++relief.mappingsAdvised;
-        if (::madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_PAGEOUT) == 0) {
+        if (range.shared) {
+            // A read-only shared mapping (fontconfig's caches) holds nothing but the file's pages
+            // in the page cache: letting go of them loses nothing, whoever owns the file.
+            if (::madvise(start, length, MADV_DONTNEED) == 0)
+                ++relief.mappingsAccepted;
+            continue;
+        }
+#if defined(MADV_PAGEOUT)
+        // Reclaiming keeps what the pages hold: a clean file page is dropped and read from its
+        // file again when touched; a private copy (a library's relocated data) would go to
+        // swap, and without swap stays. The kernel leaves pages that other processes also map,
+        // and drops the page cache only of files this process could write. MADV_DONTNEED must
+        // never be used on these private mappings: it would discard those relocated pages.
+        if (::madvise(start, length, MADV_PAGEOUT) == 0) {
             ++relief.mappingsAccepted;
-        } else if (errno == EINVAL && relief.mappingsAccepted == 0) {
-            // Unknown advice, or a mapping the kernel does not reclaim (locked, device memory):
-            // told apart by whether any mapping accepted it.
+            ++pagedOut;
+        } else if (errno == EINVAL) {
+            // Unknown to this kernel; or a mapping it does not reclaim (locked, device memory),
+            // told apart below by whether any other mapping took the advice.
             relief.pageOutUnsupported = true;
         }
-    }
-    if (relief.mappingsAccepted > 0)
-        relief.pageOutUnsupported = false;
 #else
-    relief.pageOutUnsupported = true;
+        relief.pageOutUnsupported = true;
 #endif
+    }
+    if (pagedOut > 0)
+        relief.pageOutUnsupported = false;
     return relief;
 }
 

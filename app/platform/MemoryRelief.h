@@ -9,16 +9,16 @@ struct MemoryRelief {
     // File-backed mappings the kernel was asked to reclaim, and how many of them it accepted.
     std::size_t mappingsAdvised = 0;
     std::size_t mappingsAccepted = 0;
-    // The advice itself is unknown to this kernel (before Linux 5.4): only the heap was trimmed.
+    // Reclaiming is unknown to this kernel (before Linux 5.4): only the heap and the shared
+    // mappings were given back.
     bool pageOutUnsupported = false;
 };
 
 // Gives memory the process no longer uses back to the system, after something large (the
-// panel's scene) was freed: the heap's free pages are returned, and the kernel is asked to
-// reclaim the pages of the read-only files the process has mapped (libraries, fonts, the font
-// cache). That is only a hint that keeps every content: a page needed again is read back from
-// the file on its next touch. Safe to call at any time from any thread; costs a few
-// milliseconds.
+// panel's scene) was freed: the heap's free pages are returned, and the pages of the read-only
+// files the process has mapped (libraries, fonts, fontconfig's caches) are let go. Every content
+// is kept: a page needed again comes back from the page cache or its file on its next touch.
+// Safe to call at any time from any thread; costs a few milliseconds.
 MemoryRelief releaseUnusedMemory();
 
 } // namespace vantrel::app

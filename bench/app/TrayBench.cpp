@@ -17,9 +17,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -125,7 +127,20 @@ int main(int argc, char* argv[])
 
     const PrivateHome home("vantrel-bench");
     home.skipFirstRun();
-    const auto env = withVariables(home.environment(desktop.environment()), {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
+    // Qt's own switches given to the bench (QT_*, QSG_*, QV4_*, QML_*) reach the application, so
+    // that one can be measured without a rebuild.
+    std::map<std::string, std::string> variables{{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        const auto equals = entry.find('=');
+        // The bench's display is its own.
+        if (equals == std::string_view::npos || entry.starts_with("QT_QPA_"))
+            continue;
+        for (const std::string_view prefix : {"QT_", "QSG_", "QV4_", "QML_"})
+            if (entry.starts_with(prefix))
+                variables.emplace(std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)));
+    }
+    const auto env = withVariables(home.environment(desktop.environment()), variables);
 
     const pid_t tray = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                               "--height", "24", "--SetDockType", "true"}, env);
@@ -191,9 +206,12 @@ int main(int argc, char* argv[])
         runProcess({"xdotool", "key", "Escape"}, env);
         return VirtualDesktop::waitUntil([&] { return !panelShown(); }, std::chrono::seconds(10));
     };
+    int failedOpenings = 0;
     const auto timedOpening = [&](bool& opened) {
         const auto clicked = Clock::now();
-        opened = openPanel() && opened;
+        const bool now = openPanel();
+        failedOpenings += now ? 0 : 1;
+        opened = now && opened;
         return std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
     };
 
@@ -206,8 +224,11 @@ int main(int argc, char* argv[])
     // Opening and closing the panel many times must not add up.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const Resident beforeCycles = resident(app);
-    for (int i = 0; i < cycles; ++i)
-        allOpened = openPanel() && closePanel() && allOpened;
+    for (int i = 0; i < cycles; ++i) {
+        const bool opened = openPanel();
+        failedOpenings += opened ? 0 : 1;
+        allOpened = opened && closePanel() && allOpened;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const Resident afterCycles = resident(app);
 
@@ -239,13 +260,16 @@ int main(int argc, char* argv[])
     std::printf("resident memory, panel never shown: %s\n", parts(neverShown));
     std::printf("resident memory, %d applies (%d answered ok): %.1f -> %.1f MB (%+.1f MB)\n", applies, applied,
                 mb(beforeApplies.total), mb(afterApplies.total), mb(afterApplies.total - beforeApplies.total));
-    std::printf("resident memory, panel shown%s: %s\n", allOpened ? "" : " (SOME OPENINGS FAILED)", parts(shown));
+    std::printf("resident memory, panel shown: %s\n", parts(shown));
     std::printf("resident memory, %d openings and closings: %.1f -> %.1f MB (%+.1f MB)\n", cycles,
                 mb(beforeCycles.total), mb(afterCycles.total), mb(afterCycles.total - beforeCycles.total));
     std::printf("resident memory, %d s after the panel closed: %s\n", afterCloseSeconds, parts(released));
     std::printf("resident memory, panel shown again: %s\n", parts(shownAgain));
     std::printf("click to panel shown: first %.0f ms, after its scene was released %.0f ms (polled)\n",
                 firstOpeningMs, reopeningMs);
+    if (!allOpened)
+        std::printf("SOME OPENINGS OR CLOSINGS FAILED: %d of %d clicks did not show the panel within 10 s\n",
+                    failedOpenings, cycles + 2);
     std::printf("CPU time over %d s idle: %.2f s\n", idleSeconds,
                 static_cast<double>(idleTicks) / static_cast<double>(sysconf(_SC_CLK_TCK)));
     std::printf("quit shortcut to icon gone: %.0f ms, to the process ended: %.0f ms (polled, about 10 ms resolution)\n",

@@ -18,7 +18,7 @@ struct MemoryRelief {
 // panel's scene) was freed: the heap's free pages are returned, and the pages of the read-only
 // files the process has mapped (libraries, fonts, fontconfig's caches) are let go. Every content
 // is kept: a page needed again comes back from the page cache or its file on its next touch.
-// Safe to call at any time from any thread; costs a few milliseconds.
+// Safe to call at any time from any thread; takes 1 to 15 ms (the most when most pages go).
 MemoryRelief releaseUnusedMemory();
 
 } // namespace vantrel::app

@@ -1,6 +1,7 @@
 #include "app/tray/TrayPanel.h"
 
 #include "app/model/AppModel.h"
+#include "app/platform/MemoryRelief.h"
 #include "app/tray/MenuBarIcon.h"
 #include "app/tray/StatusNotifierItem.h"
 #include "app/tray/TrayColors.h"
@@ -20,8 +21,6 @@
 #include <QScreen>
 
 #include <algorithm>
-
-#include <malloc.h>
 
 namespace vantrel::app {
 
@@ -185,8 +184,12 @@ void TrayPanel::releasePanel()
         keptNewName_ = root->property("newName").toString();
     view_.reset();
     engine_.reset();
-    // The freed scene goes back to the system rather than stay in the heap's free lists.
-    ::malloc_trim(0);
+    // What the scene freed, and the pages of the libraries and fonts only it touched, go back
+    // to the system, once the objects it left to be deleted later are gone too.
+    QTimer::singleShot(0, this, [this] {
+        if (!view_)
+            releaseUnusedMemory();
+    });
 }
 
 void TrayPanel::onActivated(QSystemTrayIcon::ActivationReason reason)

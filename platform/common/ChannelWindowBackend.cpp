@@ -366,7 +366,11 @@ void ChannelWindowBackend::restackAsync(const std::vector<std::string>& bottomTo
             channel_.call(*request);
         return done();
     }
-    channel_.request(*request, [done = std::move(done)](const std::optional<Json>&) { done(); });
+    // Handed on through the queue: the answer arrives inside the bus's dispatch, which what
+    // follows (a listing for the undo) must not enter again.
+    channel_.request(*request, [&queue = channel_.queue(), done = std::move(done)](const std::optional<Json>&) {
+        queue.post(done);
+    });
 }
 
 void ChannelWindowBackend::poll(const std::shared_ptr<Run>& run)

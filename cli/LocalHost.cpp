@@ -167,6 +167,21 @@ struct LocalHost::Impl::WindowSystem {
     core::HotKeyManager hotKeys;
 };
 
+// Xwayland, for starting applications with startup notification: opened when first needed, since
+// a listing or an apply on a Wayland session has no use for it.
+class XwaylandConnection {
+public:
+    x11::Connection& get()
+    {
+        if (!connection_)
+            connection_ = std::make_unique<x11::Connection>();
+        return *connection_;
+    }
+
+private:
+    std::unique_ptr<x11::Connection> connection_;
+};
+
 // The Wayland side where a piece of ours inside the compositor lists and places the windows. On
 // KDE Plasma a short-lived copy of our KWin script, loaded under a name of its own, answers on
 // this process's bus connection, and the displays are KWin's output devices; on GNOME our Shell
@@ -198,18 +213,16 @@ struct LocalHost::Impl::CompositorSystem {
     void finish()
     {
         backend = std::make_unique<platform::ChannelWindowBackend>(*channel, false);
-        xwayland = std::make_unique<x11::Connection>();
         if (outputs)
             displays = outputs.get();
-        else if (xwayland->isOpen())
-            displays = (xwaylandDisplays = std::make_unique<x11::RandrDisplaySource>(*xwayland)).get();
+        else if (xwayland.get().isOpen())
+            displays = (xwaylandDisplays = std::make_unique<x11::RandrDisplaySource>(xwayland.get())).get();
     }
 
     WaitingQueue queue;
     std::unique_ptr<platform::CompositorChannel> channel;
     std::unique_ptr<platform::ChannelWindowBackend> backend;
-    // For starting applications with startup notification.
-    std::unique_ptr<x11::Connection> xwayland;
+    XwaylandConnection xwayland;
     // The compositor's own displays; without them, Xwayland's RandR, which mirrors its outputs.
     std::unique_ptr<core::DisplaySource> outputs;
     std::unique_ptr<x11::RandrDisplaySource> xwaylandDisplays;
@@ -224,13 +237,12 @@ struct LocalHost::Impl::SwaySystem {
         , outputs(ipc)
     {
         ipc.open(); // when it fails, the connection tells why (windowSystemProblem)
-        xwayland = std::make_unique<x11::Connection>();
     }
 
     sway::SwayIpc ipc;
     sway::SwayWindowBackend backend;
     sway::SwayOutputs outputs;
-    std::unique_ptr<x11::Connection> xwayland;
+    XwaylandConnection xwayland;
     WaitingQueue queue;
 };
 
@@ -392,7 +404,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     Impl::WindowSystem* x = d_->openWindowSystem();
     if (Impl::CompositorSystem* k = d_->compositorSystem()) {
         // Started applications' windows are looked at when the script reports a change.
-        LauncherOnFirstStart launcher(*k->xwayland, translate_);
+        LauncherOnFirstStart launcher(k->xwayland.get(), translate_);
         platform::ChannelWindowWatch watch(*k->channel);
         core::LaunchingApply launching(
             *k->backend, launcher, k->queue, [scope] { return scope; }, [this] { return displays(); },
@@ -406,7 +418,7 @@ void LocalHost::launchMissing(const core::Workspace& workspace, std::int64_t mov
     }
     if (Impl::SwaySystem* s = d_->swaySystem()) {
         // Started applications' windows are looked at when sway reports a window event.
-        LauncherOnFirstStart launcher(*s->xwayland, translate_);
+        LauncherOnFirstStart launcher(s->xwayland.get(), translate_);
         sway::SwayWindowWatch watch;
         core::LaunchingApply launching(
             s->backend, launcher, s->queue, [scope] { return scope; }, [this] { return displays(); },

@@ -98,6 +98,7 @@ std::optional<SwayWindowBackend::Snapshot> SwayWindowBackend::read(const std::op
         tree = SwayTree::read(ipc_);
     if (!tree)
         return std::nullopt;
+    listingTree_ = ListingTree{*tree, Clock::now()};
 
     // Applications in the order of their first window; each keeps its windows in tree order.
     struct Application {
@@ -199,7 +200,13 @@ std::optional<std::vector<core::OnScreenWindow>> SwayWindowBackend::takeOnScreen
 std::shared_ptr<SwayWindowBackend::Run> SwayWindowBackend::startRun(const std::vector<core::WindowMove>& moves)
 {
     onScreenOfListing_.reset(); // windows are about to move
-    const auto tree = SwayTree::read(ipc_);
+    // The listing's own tree, when the moves follow it at once (an apply): sway's tree of many
+    // windows costs milliseconds a reading. An older one is read again: the user may have moved
+    // a window since.
+    constexpr std::chrono::milliseconds freshListing{250};
+    auto listed = std::exchange(listingTree_, std::nullopt);
+    const auto tree = listed && Clock::now() - listed->readAt <= freshListing ? std::optional<SwayTree>(std::move(listed->tree))
+                                                                               : SwayTree::read(ipc_);
     if (!tree)
         return nullptr;
     auto run = std::make_shared<Run>();

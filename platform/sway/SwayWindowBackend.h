@@ -6,6 +6,7 @@
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +75,12 @@ private:
     core::MainQueue* queue_;
     std::map<std::string, std::int64_t> windows_; // ids of the latest listing → container ids
     std::optional<std::vector<core::OnScreenWindow>> onScreenOfListing_;
+    // The tree the latest listing was read from, for the moves that follow it at once.
+    struct ListingTree {
+        SwayTree tree;
+        std::chrono::steady_clock::time_point readAt;
+    };
+    std::optional<ListingTree> listingTree_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

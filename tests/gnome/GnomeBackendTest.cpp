@@ -8,6 +8,7 @@
 #include "platform/gnome/GnomeKeyGrabs.h"
 #include "platform/gnome/GnomeShellChannel.h"
 #include "platform/gnome/MutterDisplays.h"
+#include "tests/support/RestackCheck.h"
 #include "tests/support/GnomeSession.h"
 
 #include "core/shortcuts/KeyCombo.h"
@@ -263,17 +264,7 @@ TEST_F(GnomeBackendTest, RestoresStatesWorkspacesAndStacking)
         return w && w->state.fullscreen == true && w->state.desktop == 0u && w->frame == monitor;
     }));
 
-    // Restacked in the reverse of the order they stand in, then back.
-    for (const std::string onTop : {"Wayland notes", "Xwayland notes"}) {
-        SCOPED_TRACE(onTop);
-        const std::string below = onTop == "Wayland notes" ? "Xwayland notes" : "Wayland notes";
-        const auto listed = backend_->liveWindows();
-        ASSERT_TRUE(titled(listed, onTop) && titled(listed, below));
-        backend_->restack({titled(listed, below)->id, titled(listed, onTop)->id});
-        const auto after = backend_->liveWindows();
-        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
-        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
-    }
+    testing::expectRestacksBothWays(*backend_, "Wayland notes", "Xwayland notes");
 }
 
 TEST_F(GnomeBackendTest, TwoMonitorsFromMutterWithTheirIdentifiers)

@@ -5,6 +5,7 @@
 #include "platform/common/FrameSettling.h"
 #include "platform/common/ChannelWindowBackend.h"
 #include "platform/wayland/kwin/ScriptChannel.h"
+#include "tests/support/RestackCheck.h"
 #include "tests/support/KWinSession.h"
 
 #include <gtest/gtest.h>
@@ -213,11 +214,7 @@ TEST_F(KWinBackendTest, ReleasesMaximisedAndFullscreenWindowsBeforeMoving)
 // brings it to the current desktop.
 TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
 {
-    const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
-                                              "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
-                                              "uint32:1", "string:Two"},
-                                             session_->environment());
-    ASSERT_EQ(created.exitCode, 0) << created.err;
+    ASSERT_TRUE(session_->createDesktop("Two"));
     const auto sent = testing::runProcess({"wmctrl", "-r", "Terminal", "-t", "1"}, session_->environment());
     ASSERT_EQ(sent.exitCode, 0) << sent.err;
     auto onScreen = [this](const core::LiveWindow& w) {
@@ -245,11 +242,7 @@ TEST_F(KWinBackendTest, BringsAWindowOfAnotherDesktopHere)
 // draws its new frame only once it is shown. A restack raises the windows in order, bottom first.
 TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
 {
-    const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
-                                              "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
-                                              "uint32:1", "string:Two"},
-                                             session_->environment());
-    ASSERT_EQ(created.exitCode, 0) << created.err;
+    ASSERT_TRUE(session_->createDesktop("Two"));
     const std::string writing = session_->addActivity("Writing");
     ASSERT_FALSE(writing.empty());
     session_->openWindow(KWinSession::Kind::waylandGtk, "Browser");
@@ -278,17 +271,7 @@ TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
         return w && w->state.desktop == 1u && w->state.activity == writing;
     }));
 
-    // Restacked in the reverse of the order they stand in, then back.
-    for (const std::string onTop : {"Wayland notes", "Xwayland notes"}) {
-        SCOPED_TRACE(onTop);
-        const std::string below = onTop == std::string("Wayland notes") ? "Xwayland notes" : "Wayland notes";
-        const auto listed = backend_->liveWindows();
-        ASSERT_TRUE(titled(listed, onTop) && titled(listed, below));
-        backend_->restack({titled(listed, below)->id, titled(listed, onTop)->id});
-        const auto after = backend_->liveWindows();
-        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
-        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
-    }
+    testing::expectRestacksBothWays(*backend_, "Wayland notes", "Xwayland notes");
 }
 
 // Through the engine, as a user saves and applies: a layout saved with a maximised window on
@@ -296,13 +279,8 @@ TEST_F(KWinBackendTest, RestoresStatesDesktopsActivitiesAndStacking)
 // client draws only while shown: the windows take their frames once desktop 3 is shown.
 TEST_F(KWinBackendTest, AMaximizedWindowOnDesktop3AboveATerminalComesBackSo)
 {
-    for (const char* name : {"Two", "Three"}) {
-        const auto created = testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
-                                                  "/VirtualDesktopManager", "org.kde.KWin.VirtualDesktopManager.createDesktop",
-                                                  "uint32:1", std::string("string:") + name},
-                                                 session_->environment());
-        ASSERT_EQ(created.exitCode, 0) << created.err;
-    }
+    for (const char* name : {"Two", "Three"})
+        ASSERT_TRUE(session_->createDesktop(name));
     const auto showDesktop = [&](int number) {
         return testing::runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
                                     "org.kde.KWin.setCurrentDesktop", "int32:" + std::to_string(number)},

@@ -190,6 +190,15 @@ bool KWinSession::pressKeys(const std::vector<int>& keyCodes) const
     return runProcess(argv, environment_).exitCode == 0;
 }
 
+bool KWinSession::createDesktop(const std::string& name) const
+{
+    return runProcess({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/VirtualDesktopManager",
+                       "org.kde.KWin.VirtualDesktopManager.createDesktop", "uint32:1", "string:" + name},
+                      environment_)
+               .exitCode
+        == 0;
+}
+
 std::string KWinSession::addActivity(const std::string& name)
 {
     const std::vector<std::string> call{"dbus-send", "--session", "--print-reply", "--dest=org.kde.ActivityManager",

@@ -58,6 +58,10 @@ public:
     // of its own, e.g. "output.Virtual-1.disable". True when it was carried out.
     bool changeOutputs(const std::string& operation) const;
 
+    // Adds a virtual desktop named `name` as the second one, as the desktop settings do; true
+    // when KWin took it.
+    bool createDesktop(const std::string& name) const;
+
     // Starts KDE's activity manager on the session's bus (the first time) and adds an activity
     // named `name`: its identifier, or empty when that failed. The current activity stays.
     std::string addActivity(const std::string& name);

@@ -5,6 +5,7 @@
 #include "platform/sway/SwayTree.h"
 #include "platform/sway/SwayWindowBackend.h"
 #include "platform/sway/SwayWindowWatch.h"
+#include "tests/support/RestackCheck.h"
 #include "tests/support/SwaySession.h"
 
 #include <gtest/gtest.h>
@@ -158,16 +159,8 @@ TEST_F(SwayBackendTest, FullscreenAndTheFloatingStackingComeBack)
         return it == tree_.windows.end() ? std::string() : it->title;
     };
     ASSERT_EQ(focusedTitle(), "Tiled Wayland");
-    for (const std::string onTop : {"Float Wayland", "Float Xwayland"}) {
-        SCOPED_TRACE(onTop);
-        const std::string below = onTop == "Float Wayland" ? "Float Xwayland" : "Float Wayland";
-        windows_ = backend_.liveWindows();
-        backend_.restack({titled(windows_, below)->id, titled(windows_, onTop)->id});
-        const auto after = backend_.liveWindows();
-        ASSERT_TRUE(titled(after, onTop)->stacking && titled(after, below)->stacking);
-        EXPECT_GT(*titled(after, onTop)->stacking, *titled(after, below)->stacking);
-        EXPECT_EQ(focusedTitle(), "Tiled Wayland");
-    }
+    testing::expectRestacksBothWays(backend_, "Float Wayland", "Float Xwayland",
+                                    [&] { EXPECT_EQ(focusedTitle(), "Tiled Wayland"); });
 }
 
 TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)

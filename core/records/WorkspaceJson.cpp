@@ -449,19 +449,48 @@ private:
 
 } // namespace
 
-std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText)
+std::optional<std::string> encodeEntry(const Workspace& workspace, const ShortcutText& shortcutText)
 {
-    Json list = Json::array();
-    for (const auto& workspace : workspaces) {
-        for (const auto& window : workspace.windows) {
-            if (!isFinite(window.relativeFrame))
-                return std::nullopt; // JSON has no form for it
-        }
-        list.push_back(toJson(workspace, shortcutText));
+    for (const auto& window : workspace.windows) {
+        if (!isFinite(window.relativeFrame))
+            return std::nullopt; // JSON has no form for it
     }
     std::string text;
-    write(text, list, true);
-    return text + '\n';
+    write(text, toJson(workspace, shortcutText), true, 1);
+    return text;
+}
+
+std::string encodeList(const std::vector<std::string>& entries)
+{
+    // The layout `write` gives an array of them at the top.
+    if (entries.empty())
+        return "[]\n";
+    std::size_t size = 4;
+    for (const std::string& entry : entries)
+        size += entry.size() + 4;
+    std::string text;
+    text.reserve(size);
+    text += '[';
+    for (const std::string& entry : entries) {
+        if (text.size() > 1)
+            text += ',';
+        text.append("\n  ").append(entry);
+    }
+    text.append("\n]\n");
+    return text;
+}
+
+std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText)
+{
+    std::vector<std::string> entries;
+    entries.reserve(workspaces.size());
+    for (const auto& workspace : workspaces) {
+        auto entry = encodeEntry(workspace, shortcutText);
+        if (!entry)
+            return std::nullopt;
+        entries.push_back(std::move(*entry));
+    }
+    return encodeList(entries);
 }
 
 std::optional<std::vector<Workspace>> decode(std::string_view text)

@@ -34,6 +34,12 @@ using ShortcutText = std::function<std::string(const KeyCombo&)>;
 // Byte sequences that are not valid UTF-8 are written as U+FFFD so that the file stays readable.
 std::optional<std::string> encode(const std::vector<Workspace>& workspaces, const ShortcutText& shortcutText = nullptr);
 
+// One layout's object as it stands in the file's list, or nothing as above; `encodeList` joins
+// such texts into the file's text, the same as `encode` of those layouts. A writer that keeps the
+// texts of the layouts it wrote encodes only the ones that changed.
+std::optional<std::string> encodeEntry(const Workspace& workspace, const ShortcutText& shortcutText = nullptr);
+std::string encodeList(const std::vector<std::string>& entries);
+
 // The workspaces of a file's text, in file order, or nothing when the text is unreadable.
 std::optional<std::vector<Workspace>> decode(std::string_view text);
 

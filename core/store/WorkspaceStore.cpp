@@ -161,6 +161,7 @@ void WorkspaceStore::load()
         decoded = WorkspaceJson::decode(*knownText_);
     if (decoded) {
         workspaces_ = std::move(*decoded);
+        entryTexts_.clear();
     } else if (!isMissing(error)) {
         loadFailed_ = true;
         loadErrno_ = error;
@@ -190,6 +191,7 @@ WorkspaceStore::ReadResult WorkspaceStore::readAgain(int* error)
         unreadableInPlace_ = false;
         const bool hadAny = !workspaces_.empty();
         workspaces_.clear();
+        entryTexts_.clear();
         return hadAny ? ReadResult::changed : ReadResult::unchanged;
     }
     auto decoded = WorkspaceJson::decode(*text);
@@ -203,6 +205,7 @@ WorkspaceStore::ReadResult WorkspaceStore::readAgain(int* error)
     if (*decoded == workspaces_)
         return ReadResult::unchanged;
     workspaces_ = std::move(*decoded);
+    entryTexts_.clear();
     return ReadResult::changed;
 }
 
@@ -260,6 +263,7 @@ bool WorkspaceStore::keepUnreadableAside()
     if (decoded && ::renameat2(AT_FDCWD, lastSetAside_->c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE) == 0) {
         lastSetAside_.reset();
         workspaces_ = std::move(*decoded);
+        entryTexts_.clear();
         knownText_ = std::move(text);
     }
     return true;
@@ -312,26 +316,48 @@ void WorkspaceStore::commit(Change&& change)
         putUnreadableBack();
         return;
     }
-    if (lastWriteError_ == WriteError::none && write())
+    if (lastWriteError_ == WriteError::none && write(before))
         return;
     putUnreadableBack();
     workspaces_ = std::move(before);
 }
 
-bool WorkspaceStore::write()
+bool WorkspaceStore::write(const std::vector<Workspace>& before)
 {
-    const auto text = WorkspaceJson::encode(workspaces_);
-    if (!text) {
-        lastWriteError_ = WriteError::encoding;
-        return false;
+    // A layout that stands as it stood before the change keeps the text it was last written as.
+    std::unordered_map<std::string_view, const Workspace*> previous;
+    previous.reserve(before.size());
+    for (const Workspace& workspace : before) {
+        if (const auto [it, added] = previous.emplace(workspace.name, &workspace); !added)
+            it->second = nullptr; // two of one name: neither is taken for the other
     }
+    std::vector<std::string> entries;
+    entries.reserve(workspaces_.size());
+    for (const Workspace& workspace : workspaces_) {
+        const auto was = previous.find(workspace.name);
+        const auto kept = entryTexts_.find(workspace.name);
+        if (was != previous.end() && was->second && kept != entryTexts_.end() && *was->second == workspace) {
+            entries.push_back(kept->second);
+            continue;
+        }
+        auto entry = WorkspaceJson::encodeEntry(workspace);
+        if (!entry) {
+            lastWriteError_ = WriteError::encoding;
+            return false;
+        }
+        entries.push_back(std::move(*entry));
+    }
+    std::string text = WorkspaceJson::encodeList(entries);
     const fs::path target = linkTarget(file_);
-    if (const int failed = AtomicFile::write(target, *text, privateMode(target)); failed != 0) {
+    if (const int failed = AtomicFile::write(target, text, privateMode(target)); failed != 0) {
         lastWriteError_ = WriteError::writing;
         lastWriteErrno_ = failed;
         return false;
     }
-    knownText_ = *text;
+    knownText_ = std::move(text);
+    entryTexts_.clear();
+    for (std::size_t i = 0; i < workspaces_.size(); ++i)
+        entryTexts_.emplace(workspaces_[i].name, std::move(entries[i]));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel::core {
@@ -190,7 +191,9 @@ private:
     // when the write fails.
     template <class Change>
     void commit(Change&& change);
-    bool write();
+    // Writes the list; `before` is the list as it stood when the change began, which the texts of
+    // the layouts last written belong to.
+    bool write(const std::vector<Workspace>& before);
     bool moveUnreadableAside();
     bool keepUnreadableAside();
     void putUnreadableBack();
@@ -205,6 +208,10 @@ private:
     std::vector<Workspace> workspaces_;
     // The bytes the list was last read from or written as; nothing when there was no file.
     std::optional<std::string> knownText_;
+    // Each layout's text in the file as this store last wrote it, by name: a change re-encodes
+    // only the layouts it changed (encoding a list of a thousand layouts costs tens of
+    // milliseconds). Emptied whenever the list is taken from the file instead.
+    std::unordered_map<std::string, std::string> entryTexts_;
     bool loadFailed_ = false;
     int loadErrno_ = 0;
     std::optional<std::filesystem::path> lastSetAside_;

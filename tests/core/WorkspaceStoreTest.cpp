@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -111,6 +112,49 @@ TEST_F(WorkspaceStoreTest, EveryChangeIsWrittenAndReadBackInOrder)
     EXPECT_EQ(reloaded(), store.workspaces());
     // No temporary file is left; the lock file stays for the next writer.
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".workspaces.json.lock", "workspaces.json"}));
+}
+
+// A change re-encodes only the layouts it touched and keeps the others' texts: after every kind of
+// change, also after another writer's and a hand edit of a layout of the same name, the file holds
+// exactly the whole list encoded anew.
+TEST_F(WorkspaceStoreTest, AChangeWritesTheWholeListAsItWouldBeEncodedAnew)
+{
+    WorkspaceStore store(file_);
+    WorkspaceStore other(file_);
+    const auto handEdit = [&] {
+        std::string text = contentOf(file_);
+        const auto at = text.find("\"title\": \"B\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 12, "\"title\": \"B, edited\"");
+        writeFile(file_, text);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"three saved", [&] { store.save(layout("A")); store.save(layout("B")); store.save(layout("C")); }},
+        {"a switch turned", [&] { store.setLaunchMissingApps(true, "B"); }},
+        {"renamed", [&] { store.rename("C", "C2"); }},
+        {"saved over", [&] { store.save(layout("A", {"HDMI-1"})); }},
+        {"deleted", [&] { store.deleteWorkspace("A"); }},
+        {"another writer's shortcut, then a save here", [&] {
+             other.setHotKey(KeyCombo{2, KeyCombo::cmd}, "B");
+             store.save(layout("D"));
+         }},
+        {"a hand edit of B, then a save here", [&] {
+             handEdit();
+             store.save(layout("E"));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(contentOf(file_), WorkspaceJson::encode(reloaded()).value());
+        EXPECT_EQ(reloaded(), store.workspaces());
+    }
+    EXPECT_EQ(store.workspaces()[0].windows[0].title, "B, edited");
+    EXPECT_TRUE(store.workspaces()[0].hotKey);
 }
 
 TEST_F(WorkspaceStoreTest, SavingAnExistingNameIgnoringCaseOverwritesInPlace)

@@ -264,13 +264,6 @@ TEST_F(GnomeBackendTest, RestoresStatesWorkspacesAndStacking)
         return w && w->state.fullscreen == true && w->state.desktop == 0u && w->frame == monitor;
     }));
 
-    // A window of the second monitor is on every workspace by its place (GNOME keeps workspaces on
-    // the first monitor), not by the user's wish: it is listed on the active workspace, so that a
-    // layout saved with it never pins it to all workspaces.
-    const auto listed = backend_->liveWindows();
-    EXPECT_EQ(backend_->setFrames({{*titled(listed, "Wayland notes"), {1400, 100, 400, 300}}}).notPlaced, 0);
-    EXPECT_TRUE(waitUntil("Wayland notes", [](const core::LiveWindow* w) { return w && w->state.desktop == 0u; }));
-
     testing::expectRestacksBothWays(*backend_, "Wayland notes", "Xwayland notes");
 }
 

@@ -185,9 +185,7 @@ function createBridge(env) {
             maximizedHorizontally: (maximized & Meta.MaximizeFlags.HORIZONTAL) !== 0,
             maximizedVertically: (maximized & Meta.MaximizeFlags.VERTICAL) !== 0,
             fullScreen: w.is_fullscreen(),
-            // On all workspaces only where the user asked for it: a window of a monitor without
-            // workspaces of its own (GNOME keeps them on the first one) is on all of them by place.
-            desktop: w.on_all_workspaces_requested || !workspace ? -1 : workspace.index(),
+            desktop: w.is_on_all_workspaces() || !workspace ? -1 : workspace.index(),
             stacking: stacking.get(w),
             onCurrentDesktop: isOnActiveWorkspace(w),
             xwayland: x11
@@ -246,11 +244,11 @@ function createBridge(env) {
     // such workspace.
     function sendToWorkspace(w, index) {
         if (index === -1) {
-            if (!w.on_all_workspaces_requested) w.stick();
+            if (!w.is_on_all_workspaces()) w.stick();
             return true;
         }
         if (index < 0 || index >= global.workspace_manager.get_n_workspaces()) return false;
-        if (w.on_all_workspaces_requested) w.unstick();
+        if (w.is_on_all_workspaces()) w.unstick();
         w.change_workspace_by_index(index, false);
         return true;
     }

@@ -2,14 +2,10 @@
 
 #include "cli/ControlProtocol.h"
 #include "core/store/AtomicFile.h"
+#include "core/store/RegularFile.h"
 #include "platform/common/Session.h"
 
-#include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantrel::cli::UndoFile {
 
@@ -34,24 +30,9 @@ std::optional<std::filesystem::path> location()
 std::optional<core::ApplyUndoRecord> read(const std::filesystem::path& file)
 {
     // Only a regular file of this user, not followed through a link.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    std::string text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() && info.st_size < maxRecordBytes) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    ::close(fd);
-    return core::ApplyUndo::decode(text);
+    int error = 0;
+    const auto text = core::RegularFile::read(file, error, {.noLinks = true, .ownedByUser = true, .maxBytes = maxRecordBytes});
+    return core::ApplyUndo::decode(text.value_or(std::string()));
 }
 
 bool write(const std::filesystem::path& file, const std::optional<core::ApplyUndoRecord>& record)

@@ -38,44 +38,6 @@ fs::path homeFolder()
     return {};
 }
 
-// The whole content of `file`, or nothing when it cannot be read. `error` tells why (ENOENT or
-// ENOTDIR when there is no such file, EISDIR for a folder, WorkspaceStore::notRegularFile for
-// anything else that is not a regular file).
-std::optional<std::string> readFile(const fs::path& file, int& error)
-{
-    error = 0;
-    // Without blocking: opening a FIFO for reading would wait for a writer forever.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = errno == ENXIO ? WorkspaceStore::notRegularFile : errno; // ENXIO: a socket
-        return std::nullopt;
-    }
-    std::string content;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = status.st_mode == 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : WorkspaceStore::notRegularFile;
-        ::close(fd);
-        return std::nullopt;
-    }
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return content;
-}
-
 bool isMissing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
@@ -155,7 +117,7 @@ fs::path WorkspaceStore::lockFileFor(const fs::path& file)
 void WorkspaceStore::load()
 {
     int error = 0;
-    knownText_ = readFile(file_, error);
+    knownText_ = RegularFile::read(file_, error);
     std::optional<std::vector<Workspace>> decoded;
     if (knownText_)
         decoded = WorkspaceJson::decode(*knownText_);
@@ -177,7 +139,7 @@ void WorkspaceStore::load()
 WorkspaceStore::ReadResult WorkspaceStore::readAgain(int* error)
 {
     int readError = 0;
-    auto text = readFile(file_, readError);
+    auto text = RegularFile::read(file_, readError);
     if (!text && !isMissing(readError)) {
         if (error)
             *error = readError;
@@ -233,7 +195,7 @@ bool WorkspaceStore::handEditUnderWay() const
     if (!modifiedWithin(quietPeriod))
         return false;
     int error = 0;
-    const auto text = readFile(file_, error);
+    const auto text = RegularFile::read(file_, error);
     if (!text || (text == knownText_ && !unreadableInPlace_))
         return false;
     return !WorkspaceJson::decode(*text);
@@ -258,7 +220,7 @@ bool WorkspaceStore::keepUnreadableAside()
     // Read again where it now stands: an edit that was completed between the reading and the
     // move is a valid list after all, and goes back in place as the list to change.
     int error = 0;
-    auto text = readFile(*lastSetAside_, error);
+    auto text = RegularFile::read(*lastSetAside_, error);
     auto decoded = text ? WorkspaceJson::decode(*text) : std::nullopt;
     if (decoded && ::renameat2(AT_FDCWD, lastSetAside_->c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE) == 0) {
         lastSetAside_.reset();

@@ -3,6 +3,7 @@
 #include "core/records/Workspace.h"
 #include "core/shortcuts/HotKeyRegistering.h"
 #include "core/store/FileLock.h"
+#include "core/store/RegularFile.h"
 #include "core/shortcuts/KeyCombo.h"
 
 #include <chrono>
@@ -93,7 +94,7 @@ public:
 
     // The error of a file that is there but not a regular file (a FIFO, a socket, a device): it is
     // never opened for reading in a way that could block, and never replaced.
-    static constexpr int notRegularFile = -1;
+    static constexpr int notRegularFile = RegularFile::notRegular;
 
     // Where the last change kept the unreadable file it found in place ("<file>.unreadable" …)
     // before writing the list; nothing when it set nothing aside.

@@ -187,11 +187,23 @@ static SizeSteps sizeStepsOf(const xcb_get_property_reply_t* reply)
     return steps;
 }
 
+std::vector<std::vector<std::uint32_t>> readCardinals(Connection& connection, xcb_window_t window,
+                                                      const std::vector<xcb_atom_t>& properties)
+{
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(properties.size());
+    for (const xcb_atom_t property : properties)
+        cookies.push_back(xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16));
+    std::vector<std::vector<std::uint32_t>> values;
+    values.reserve(cookies.size());
+    for (const xcb_get_property_cookie_t cookie : cookies)
+        values.push_back(cardinalsOf(connection.collect<xcb_get_property_reply_t>(cookie).get()));
+    return values;
+}
+
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property)
 {
-    const auto reply = connection.collect<xcb_get_property_reply_t>(
-        xcb_get_property(connection.raw(), 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16));
-    return cardinalsOf(reply.get());
+    return std::move(readCardinals(connection, window, std::vector<xcb_atom_t>{property}).front());
 }
 
 namespace {

@@ -126,5 +126,8 @@ std::vector<xcb_window_t> readStacking(Connection& connection);
 
 // Reads one property as 32-bit values (CARDINAL, ATOM, WINDOW lists); empty when absent.
 std::vector<std::uint32_t> readCardinals(Connection& connection, xcb_window_t window, xcb_atom_t property);
+// The same for several properties of one window, asked for at once: one round trip.
+std::vector<std::vector<std::uint32_t>> readCardinals(Connection& connection, xcb_window_t window,
+                                                      const std::vector<xcb_atom_t>& properties);
 
 } // namespace vantrel::x11

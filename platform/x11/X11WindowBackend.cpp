@@ -226,10 +226,19 @@ struct X11WindowBackend::RestackRun {
     std::function<void()> done;
 };
 
+namespace {
+
+// The window a WINDOW property names; none when it names none.
+xcb_window_t windowIn(const std::vector<std::uint32_t>& property)
+{
+    return property.empty() ? xcb_window_t{XCB_WINDOW_NONE} : property.front();
+}
+
+} // namespace
+
 xcb_window_t X11WindowBackend::activeWindow()
 {
-    const auto active = readCardinals(connection_, connection_.root(), connection_.atom(Atom::netActiveWindow));
-    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
+    return windowIn(readCardinals(connection_, connection_.root(), connection_.atom(Atom::netActiveWindow)));
 }
 
 std::shared_ptr<X11WindowBackend::RestackRun> X11WindowBackend::startRestack(const std::vector<std::string>& bottomToTop)
@@ -245,9 +254,10 @@ std::shared_ptr<X11WindowBackend::RestackRun> X11WindowBackend::startRestack(con
         return nullptr;
     onScreenOfListing_.reset(); // the stacking is about to change
 
-    run->raisedOneByOne = !contains(readCardinals(connection_, connection_.root(), connection_.atom(Atom::netSupported)),
-                                    connection_.atom(Atom::netRestackWindow));
-    run->focused = activeWindow();
+    const auto root = readCardinals(connection_, connection_.root(),
+                                    {connection_.atom(Atom::netSupported), connection_.atom(Atom::netActiveWindow)});
+    run->raisedOneByOne = !contains(root[0], connection_.atom(Atom::netRestackWindow));
+    run->focused = windowIn(root[1]);
     constexpr std::uint32_t sourcePager = 2;
     if (!run->raisedOneByOne) {
         // The top window is raised, then each one put directly below the one after it. (KWin puts

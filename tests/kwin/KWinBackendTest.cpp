@@ -302,6 +302,14 @@ TEST_F(KWinBackendTest, AMaximizedWindowOnDesktop3AboveATerminalComesBackSo)
     auto windows = waitForTitles({"Editor", "Console"});
     ASSERT_EQ(::kill(*titled(windows, "Editor")->pid(), SIGUSR1), 0);
     ASSERT_TRUE(waitUntil("Editor", [](const core::LiveWindow* w) { return w && w->state.maximizedVertically == true; }));
+    // The terminal has the focus, as after typing in it: the restack must still put the editor on top.
+    const auto focusedTitle = [&] {
+        return testing::runProcess({"xdotool", "getactivewindow", "getwindowname"}, session_->environment()).out;
+    };
+    ASSERT_EQ(testing::runProcess({"wmctrl", "-a", "Console"}, session_->environment()).exitCode, 0);
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10); focusedTitle() != "Console\n" && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(focusedTitle(), "Console\n");
     windows = backend_->liveWindows();
     backend_->restack({titled(windows, "Console")->id, titled(windows, "Editor")->id});
     ASSERT_TRUE(above("Editor", "Console"));

@@ -144,22 +144,30 @@ for (const six of [false, true]) {
         assert.deepEqual(nowhere.activities, []);
     });
 
-    test(`${name}: a restack raises the windows bottom first and leaves the focus where it was`, () => {
-        const [a, b, c] = ["{a}", "{b}", "{c}"].map((id) => window({ id }, six));
-        const ws = six ? workspace6([a, b, c]) : workspace527([a, b, c]);
-        const raised = [];
-        if (six) {
-            ws.raiseWindow = (w) => raised.push(w.internalId);
-            ws.activeWindow = b;
-        } else {
-            let active = b;
-            Object.defineProperty(ws, "activeClient", { get: () => active, set: (w) => { raised.push(w.internalId); active = w; } });
+    test(`${name}: a restack raises the windows bottom first; the focus stays unless that breaks the order`, () => {
+        // [focused window, what is raised, where the focus ends]
+        const cases = [
+            ["{b}", six ? ["{c}", "{a}"] : ["{c}", "{a}", "{b}"], "{b}"],
+            // 5.27 activating the focused {c} again would put it above {a}: {a} keeps the focus.
+            ["{c}", ["{c}", "{a}"], six ? "{c}" : "{a}"],
+        ];
+        for (const [focusedId, expectRaised, expectFocused] of cases) {
+            const [a, b, c] = ["{a}", "{b}", "{c}"].map((id) => window({ id }, six));
+            const byId = { "{a}": a, "{b}": b, "{c}": c };
+            const ws = six ? workspace6([a, b, c]) : workspace527([a, b, c]);
+            const raised = [];
+            if (six) {
+                ws.raiseWindow = (w) => raised.push(w.internalId);
+                ws.activeWindow = byId[focusedId];
+            } else {
+                let active = byId[focusedId];
+                Object.defineProperty(ws, "activeClient", { get: () => active, set: (w) => { raised.push(w.internalId); active = w; } });
+            }
+            const reply = ask(script.makeHandler(ws), { id: 1, op: "restack", ids: ["{c}", "{gone}", "{a}"] });
+            assert.equal(reply.restacked, 2);
+            assert.deepEqual(raised, expectRaised, `focused ${focusedId}`);
+            assert.equal((six ? ws.activeWindow : ws.activeClient).internalId, expectFocused, `focused ${focusedId}`);
         }
-        const reply = ask(script.makeHandler(ws), { id: 1, op: "restack", ids: ["{c}", "{gone}", "{a}"] });
-        assert.equal(reply.restacked, 2);
-        // 5.27 raises by activating; the focused window is activated again at the end.
-        assert.deepEqual(raised, six ? ["{c}", "{a}"] : ["{c}", "{a}", "{b}"]);
-        assert.equal(six ? ws.activeWindow : ws.activeClient, b);
     });
 
     test(`${name}: a move releases the window, brings it here and sets its frame`, () => {

@@ -225,20 +225,24 @@ function makeHandler(ws) {
     }
 
     // Raises the windows in this order, bottom first. KWin 6 raises a window without touching the
-    // focus; 5.27 only raises by activating, so the window that had the focus gets it back.
+    // focus; 5.27 only raises by activating, and activating raises. So there the window that had
+    // the focus gets it back only when it is not one of the restacked windows: given back to one
+    // of them, it would stand on top of the order just made; the top one keeps the focus instead.
     function restack(ids) {
         var found = findWindows(ids.map(String));
         var quiet = typeof ws.raiseWindow === "function";
         var focused = kwin.activeWindow();
         var raised = 0;
+        var focusedRaised = false;
         ids.forEach(function (id) {
             var w = found[String(id)];
             if (!w || !isListed(w)) return;
             if (quiet) ws.raiseWindow(w);
             else kwin.activate(w);
+            if (w === focused) focusedRaised = true;
             ++raised;
         });
-        if (!quiet && focused && raised > 0) kwin.activate(focused);
+        if (!quiet && focused && raised > 0 && !focusedRaised) kwin.activate(focused);
         return { restacked: raised };
     }
 

@@ -399,18 +399,23 @@ void SwayWindowBackend::restack(const std::vector<std::string>& bottomToTop)
     if (!tree)
         return;
     onScreenOfListing_.reset(); // the stacking is about to change
-    std::int64_t lastFocused = 0;
+    const auto focused = std::find_if(tree->windows.begin(), tree->windows.end(), [](const SwayWindow& w) { return w.focused; });
+    bool raisedAny = false;
+    bool raisedFocused = false;
     for (const std::string& id : bottomToTop) {
         const auto listed = windows_.find(id);
         const SwayWindow* window = listed == windows_.end() ? nullptr : tree->find(listed->second);
         if (!window || !window->floating || !window->visible)
             continue;
         const std::string command = criteria(window->conId) + "focus";
-        if (carriedOut(ipc_.command(command), command))
-            lastFocused = window->conId;
+        if (carriedOut(ipc_.command(command), command)) {
+            raisedAny = true;
+            raisedFocused = raisedFocused || (focused != tree->windows.end() && focused->conId == window->conId);
+        }
     }
-    const auto focused = std::find_if(tree->windows.begin(), tree->windows.end(), [](const SwayWindow& w) { return w.focused; });
-    if (lastFocused != 0 && focused != tree->windows.end() && focused->conId != lastFocused) {
+    // Focusing a floating window raises it: the focus goes back only to a window this order did not
+    // place, else the top one keeps it and the order stands.
+    if (raisedAny && !raisedFocused && focused != tree->windows.end()) {
         const std::string command = criteria(focused->conId) + "focus";
         carriedOut(ipc_.command(command), command);
     }

@@ -129,7 +129,7 @@ TEST_F(SwayBackendTest, FloatingWindowsTakeTheirFramesExactlyAcrossOutputsAndFro
 
 // A floating window saved fullscreen is given its own size in the middle of the output, then made
 // fullscreen, so that leaving fullscreen gives that size back. Floating windows are restacked in
-// the saved order, and the window that had the focus keeps it.
+// the saved order; the window that had the focus keeps it unless it is one of them.
 TEST_F(SwayBackendTest, FullscreenAndTheFloatingStackingComeBack)
 {
     const SwayWindow before = inTree("Float Wayland");
@@ -161,6 +161,16 @@ TEST_F(SwayBackendTest, FullscreenAndTheFloatingStackingComeBack)
     ASSERT_EQ(focusedTitle(), "Tiled Wayland");
     testing::expectRestacksBothWays(backend_, "Float Wayland", "Float Xwayland",
                                     [&] { EXPECT_EQ(focusedTitle(), "Tiled Wayland"); });
+
+    // With the focus on one of the restacked windows, giving it back would raise it again: the
+    // order stands and its top window keeps the focus.
+    ASSERT_EQ(session_->swaymsg({"[title=\"^Float Xwayland\"] focus"}).exitCode, 0);
+    ASSERT_EQ(focusedTitle(), "Float Xwayland");
+    windows_ = backend_.liveWindows();
+    backend_.restack({titled(windows_, "Float Xwayland")->id, titled(windows_, "Float Wayland")->id});
+    windows_ = backend_.liveWindows();
+    EXPECT_GT(*titled(windows_, "Float Wayland")->stacking, *titled(windows_, "Float Xwayland")->stacking);
+    EXPECT_EQ(focusedTitle(), "Float Wayland");
 }
 
 TEST_F(SwayBackendTest, TiledWindowsGoBackToTheirOutputAndStayTiled)

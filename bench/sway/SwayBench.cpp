@@ -1,20 +1,25 @@
 // vantrelctl on a headless sway (two outputs, Xwayland), half the windows Wayland-native GTK,
 // half through Xwayland, all floating:
-//   1. listing 20 and 100 windows with `vantrelctl windows --json`, against sway's own `get_tree`;
+//   1. listing 20 and 100 windows with `vantrelctl windows --json` and with the sway backend in
+//      this process, against sway's own `get_tree`;
 //   2. putting 20 and 100 displaced windows back with `vantrelctl apply`, timed until sway shows
-//      every window on its frame and until vantrelctl returns, against sway's own time for the
-//      same commands sent bare (in one message, as our backend sends them), until it shows every
-//      window on its frame.
+//      every window on its frame and until vantrelctl returns, and with the sway backend in this
+//      process (its listing included, as the tray application applies a layout on a shortcut or a
+//      monitor change), against sway's own time for the same commands sent bare (in one message,
+//      as our backend sends them), until it shows every window on its frame.
 // Prints the figures and the goal (within sway's own time + 10 ms); exits 1 when it is missed.
 #include "bench/support/BenchFigures.h"
 #include "bench/support/VantrelctlRuns.h"
 #include "platform/sway/SwayIpc.h"
 #include "platform/sway/SwayTree.h"
+#include "platform/sway/SwayWindowBackend.h"
 #include "tests/e2e/PrivateHome.h"
 #include "tests/e2e/RunProcess.h"
 #include "tests/support/SwaySession.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -50,6 +55,28 @@ struct Bench {
     SwayIpc ipc{session.socket()};
     // sway's own time is taken sending on a connection of its own while `ipc` reads.
     SwayIpc sender{session.socket()};
+    // The backend in process has a connection of its own too, as the tray application has.
+    SwayIpc backendIpc{session.socket()};
+    vantrel::sway::SwayWindowBackend backend{backendIpc};
+    vantrel::core::BundleIdSet applications; // of the bench's windows, read once before timing
+
+    // The backend's listing (of the bench's windows only, as an apply lists the layout's
+    // applications) and moves, until every window has rested on its frame.
+    void putBackInProcess(const Frames& targets)
+    {
+        if (applications.empty())
+            for (const auto& window : backend.liveWindows())
+                if (targets.count(std::stoll(window.handle)))
+                    applications.insert(window.bundleID);
+        const auto windows = backend.liveWindows(applications);
+        std::vector<vantrel::core::WindowMove> moves;
+        for (const auto& window : windows)
+            if (const auto target = targets.find(std::stoll(window.handle)); target != targets.end())
+                moves.push_back({window, target->second});
+        if (moves.size() != targets.size())
+            throw std::runtime_error("the backend did not list every window");
+        backend.setFrames(moves);
+    }
 
     Frames frames()
     {
@@ -119,6 +146,20 @@ struct Bench {
 
     double listing() { return vantrel::bench::medianListing(VANTRELCTL_PATH, environment, listingRuns); }
 
+    // The backend's listing in process, as the tray application lists (the names of the
+    // applications come from their desktop entries, read once per process).
+    double listingInProcess()
+    {
+        (void)backend.liveWindows();
+        std::vector<double> times;
+        for (int run = 0; run < listingRuns; ++run) {
+            const auto start = Clock::now();
+            (void)backend.liveWindows();
+            times.push_back(millisecondsSince(start));
+        }
+        return median(times);
+    }
+
     double swaysListing()
     {
         std::vector<double> times;
@@ -129,6 +170,22 @@ struct Bench {
             times.push_back(millisecondsSince(start));
         }
         return median(times);
+    }
+
+    // Reads until `done`, resting after each reading as long as it took (1 ms at least): at 100
+    // windows a reading of the whole tree costs sway about 3 ms, and reading back to back would
+    // keep sway busy with the bench, so that the timed commands wait behind its readings.
+    static bool pollPaced(const std::function<bool()>& done)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto start = Clock::now();
+            if (done())
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::max<Clock::duration>(Clock::now() - start, std::chrono::milliseconds(1)));
+        }
     }
 
     struct BackInPlace {
@@ -152,7 +209,7 @@ struct Bench {
                 put();
                 return millisecondsSince(start);
             });
-            if (!pollUntil([&] { return allAt(targets); }, std::chrono::seconds(10)))
+            if (!pollPaced([&] { return allAt(targets); }))
                 throw std::runtime_error("the windows did not come back");
             inPlace.push_back(millisecondsSince(start));
             returned.push_back(done.get());
@@ -172,8 +229,8 @@ int run()
     std::printf("load average before: %s\n", loadAverage().c_str());
 
     struct Figures {
-        double listAlone, listSway;
-        Bench::BackInPlace apply, sway;
+        double listAlone, listInProcess, listSway;
+        Bench::BackInPlace apply, inProcess, sway;
     };
     std::map<int, Figures> figures;
     int opened = 0;
@@ -190,18 +247,26 @@ int run()
         f.sway = bench.backInPlace(targets, [&] { bench.place(targets, &bench.sender); });
         f.listSway = bench.swaysListing();
         f.listAlone = bench.listing();
+        f.listInProcess = bench.listingInProcess();
         f.apply = bench.backInPlace(targets, [&] { bench.timeOf({"apply", name}); });
+        bench.applications.clear();
+        bench.putBackInProcess(targets); // learns the applications, untimed
+        f.inProcess = bench.backInPlace(targets, [&] { bench.putBackInProcess(targets); });
     }
     std::printf("load average after: %s\n\n", loadAverage().c_str());
 
     bool met = true;
     for (const auto& [count, f] : figures) {
         std::printf("%d floating windows (ms, medians of %d listings and %d moves):\n", count, listingRuns, moveRuns);
-        std::printf("  listing: vantrelctl windows --json %6.1f   sway's own get_tree %6.1f\n", f.listAlone, f.listSway);
+        std::printf("  listing: vantrelctl windows --json %6.1f   in process %6.1f   sway's own get_tree %6.1f\n", f.listAlone,
+                    f.listInProcess, f.listSway);
         std::printf("  back in place: sway's own commands %6.1f (sent in %.1f)\n", f.sway.inPlace, f.sway.returned);
         std::printf("                 vantrelctl apply    %6.1f (returned after %.1f)\n", f.apply.inPlace, f.apply.returned);
+        std::printf("                 backend in process  %6.1f (returned after %.1f)\n", f.inProcess.inPlace, f.inProcess.returned);
         const bool within = f.apply.inPlace <= f.sway.inPlace + 10;
-        std::printf("  goal, in place within sway's own time + 10 ms: %s\n", within ? "met" : "missed");
+        const bool withinInProcess = f.inProcess.inPlace <= f.sway.inPlace + 10;
+        std::printf("  goal, in place within sway's own time + 10 ms: vantrelctl %s, in process %s\n",
+                    within ? "met" : "missed", withinInProcess ? "met" : "missed");
         met = met && within;
     }
     return met ? 0 : 1;

@@ -36,6 +36,8 @@ function createBridge(env) {
     var connections = [];   // [object, handler id] to disconnect when disabled
     var windowHandlers = new Map(); // window → its handler ids
     var changedPending = 0;
+    var rebuildPending = 0; // the idle callback that runs after the window manager's rebuild
+    var afterRebuild = [];  // checks of combinations waiting for it
     var allowedSenders = new Map(); // bus name → pid of the allowed program behind it
     var pendingShown = new Map(); // window → its "shown" handler, for a move made again
 
@@ -376,27 +378,54 @@ function createBridge(env) {
     }
 
     // Binds a slot to an accelerator in GTK's form ("<Shift><Super>1"); an empty one clears it.
-    // False when GNOME refuses the combination: not understood, or taken by another binding.
-    function setShortcut(slot, accelerator) {
-        if (slot >= shortcutSlots) return false;
+    // Answers false when GNOME refuses the combination: not understood, or taken by another
+    // binding. The window manager rebuilds its table of combinations in an idle callback after
+    // a keybinding is added or removed; until then a combination a slot has just let go of still
+    // reads as taken, so a refusal in that time is checked again once the table is rebuilt.
+    function setShortcut(slot, accelerator, answer) {
+        if (slot >= shortcutSlots) return answer(false);
         if (settings.get_strv(slotKey(slot)).length > 0) {
             // The window manager reads a changed setting a little later: the slot, removed and
-            // added again, lets go of its combination now, so that the check below sees only
-            // what others hold.
+            // added again, lets go of its combination now.
             settings.set_strv(slotKey(slot), []);
             Main.wm.removeKeybinding(slotKey(slot));
             addSlot(slot);
+            bindingsChanged();
         }
-        if (accelerator === "") return true;
-        for (var other = 0; other < shortcutSlots; ++other) {
-            if (settings.get_strv(slotKey(other)).indexOf(accelerator) >= 0) return false;
-        }
-        // grab_accelerator says whether the combination is free (and understood).
-        var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
-        if (probe === Meta.KeyBindingAction.NONE) return false;
-        global.display.ungrab_accelerator(probe);
-        settings.set_strv(slotKey(slot), [accelerator]);
-        return true;
+        if (accelerator === "") return answer(true);
+        var check = function (again) {
+            for (var other = 0; other < shortcutSlots; ++other) {
+                if (settings.get_strv(slotKey(other)).indexOf(accelerator) >= 0) return answer(false);
+            }
+            // grab_accelerator says whether the combination is free (and understood).
+            var probe = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+            if (probe === Meta.KeyBindingAction.NONE) {
+                if (again && rebuildPending)
+                    return afterRebuild.push(function (enabled) {
+                        try {
+                            if (enabled) check(false);
+                            else answer(false);
+                        } catch (e) {
+                            answer(false);
+                        }
+                    });
+                return answer(false);
+            }
+            global.display.ungrab_accelerator(probe);
+            settings.set_strv(slotKey(slot), [accelerator]);
+            answer(true);
+        };
+        check(true);
+    }
+
+    // After the window manager's own idle callback (at a higher priority) has rebuilt its table.
+    function bindingsChanged() {
+        if (rebuildPending) return;
+        rebuildPending = GLib.idle_add(GLib.PRIORITY_LOW, function () {
+            rebuildPending = 0;
+            afterRebuild.splice(0).forEach(function (then) { then(true); });
+            return GLib.SOURCE_REMOVE;
+        });
     }
 
     function methodCall(connection, sender, path, iface, method, parameters, invocation) {
@@ -413,7 +442,9 @@ function createBridge(env) {
                 invocation.return_value(new GLib.Variant("(s)", [handle(parameters.deep_unpack()[0], callerPid)]));
             } else if (method === "SetShortcut") {
                 var args = parameters.deep_unpack();
-                invocation.return_value(new GLib.Variant("(b)", [setShortcut(args[0], args[1])]));
+                setShortcut(args[0], args[1], function (accepted) {
+                    invocation.return_value(new GLib.Variant("(b)", [accepted]));
+                });
             } else {
                 invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", "no method " + method);
             }
@@ -445,6 +476,10 @@ function createBridge(env) {
             Array.from(pendingShown.keys()).forEach(forgetShown);
             if (changedPending) GLib.source_remove(changedPending);
             changedPending = 0;
+            if (rebuildPending) GLib.source_remove(rebuildPending);
+            rebuildPending = 0;
+            // Calls still waiting are answered as the bridge goes: refused.
+            afterRebuild.splice(0).forEach(function (then) { then(false); });
             if (exported) Gio.DBus.session.unregister_object(exported);
             exported = null;
             allowedSenders.clear();

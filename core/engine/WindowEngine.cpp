@@ -131,6 +131,15 @@ double wholePoint(double value)
     return std::round(value);
 }
 
+// The entries then belong to no desktop and no activity in particular.
+void forgetDesktops(std::vector<WindowEntry>& entries)
+{
+    for (WindowEntry& entry : entries) {
+        entry.state.desktop.reset();
+        entry.state.activity.reset();
+    }
+}
+
 // The state a layout keeps of a live window: the flags that are set (a flag that is not set
 // asks for nothing, as in layouts saved where the window system does not say), the desktop and
 // the activity.
@@ -195,12 +204,8 @@ Workspace capture(std::string name, WindowBackend& backend, DesktopScope scope,
     workspace.displaySignature = signature(connected);
     workspace.windows = entries(windows, connected);
     // A layout of the current desktop alone belongs to whichever desktop it is applied on.
-    if (scope == DesktopScope::currentOnly) {
-        for (WindowEntry& entry : workspace.windows) {
-            entry.state.desktop.reset();
-            entry.state.activity.reset();
-        }
-    }
+    if (scope == DesktopScope::currentOnly)
+        forgetDesktops(workspace.windows);
     return workspace;
 }
 
@@ -380,12 +385,8 @@ void runApply(const Workspace& workspace, WindowBackend& backend, DesktopScope s
     auto state = std::make_shared<State>();
     state->workspace = workspace;
     // Only the current desktop takes part: windows stay on it, whatever desktop they were saved on.
-    if (scope == DesktopScope::currentOnly) {
-        for (WindowEntry& entry : state->workspace.windows) {
-            entry.state.desktop.reset();
-            entry.state.activity.reset();
-        }
-    }
+    if (scope == DesktopScope::currentOnly)
+        forgetDesktops(state->workspace.windows);
     state->bundles = bundleSet(workspace);
     state->connected = displays ? displays() : std::vector<DisplayInfo>{};
     state->move = [move, seen](const std::vector<WindowMove>& moves, MovesDone next) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 namespace vantrel::sway {
@@ -400,23 +401,21 @@ void SwayWindowBackend::restack(const std::vector<std::string>& bottomToTop)
         return;
     onScreenOfListing_.reset(); // the stacking is about to change
     const auto focused = std::find_if(tree->windows.begin(), tree->windows.end(), [](const SwayWindow& w) { return w.focused; });
-    bool raisedAny = false;
-    bool raisedFocused = false;
+    const std::int64_t focusedId = focused == tree->windows.end() ? 0 : focused->conId;
+    std::set<std::int64_t> raised;
     for (const std::string& id : bottomToTop) {
         const auto listed = windows_.find(id);
         const SwayWindow* window = listed == windows_.end() ? nullptr : tree->find(listed->second);
         if (!window || !window->floating || !window->visible)
             continue;
         const std::string command = criteria(window->conId) + "focus";
-        if (carriedOut(ipc_.command(command), command)) {
-            raisedAny = true;
-            raisedFocused = raisedFocused || (focused != tree->windows.end() && focused->conId == window->conId);
-        }
+        if (carriedOut(ipc_.command(command), command))
+            raised.insert(window->conId);
     }
     // Focusing a floating window raises it: the focus goes back only to a window this order did not
     // place, else the top one keeps it and the order stands.
-    if (raisedAny && !raisedFocused && focused != tree->windows.end()) {
-        const std::string command = criteria(focused->conId) + "focus";
+    if (!raised.empty() && focusedId != 0 && !raised.count(focusedId)) {
+        const std::string command = criteria(focusedId) + "focus";
         carriedOut(ipc_.command(command), command);
     }
 }

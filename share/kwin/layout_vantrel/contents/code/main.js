@@ -19,6 +19,14 @@ function kwinFlavour(ws) {
     // 5.27: the current desktop is a number, and so is a window's `desktop` (-1: all desktops);
     // 6: desktops are objects and a window lists its own (empty: all desktops).
     var desktopObjects = function () { return typeof ws.currentDesktop === "object" && ws.currentDesktop !== null; };
+    // Where a desktop object stands in the workspace's order (KWin 6); -1 when it is not there.
+    function indexOfDesktop(desktop) {
+        var all = listOf(ws.desktops);
+        for (var i = 0; i < all.length; ++i) {
+            if (all[i] === desktop || String(all[i].id) === String(desktop.id)) return i;
+        }
+        return -1;
+    }
     return {
         version: six ? 6 : 5,
         windows: function () { return six ? ws.windowList() : ws.clientList(); },
@@ -40,22 +48,14 @@ function kwinFlavour(ws) {
         desktopIndexOf: function (w) {
             if (w.onAllDesktops) return -1;
             if (desktopObjects()) {
-                var all = listOf(ws.desktops);
-                var own = listOf(w.desktops)[0] || null;
-                for (var i = 0; own && i < all.length; ++i) {
-                    if (all[i] === own || String(all[i].id) === String(own.id)) return i;
-                }
-                return -1;
+                var own = listOf(w.desktops)[0];
+                return own ? indexOfDesktop(own) : -1;
             }
             return typeof w.desktop === "number" && w.desktop > 0 ? w.desktop - 1 : -1;
         },
         currentDesktopIndex: function () {
             if (!desktopObjects()) return typeof ws.currentDesktop === "number" ? ws.currentDesktop - 1 : 0;
-            var all = listOf(ws.desktops);
-            for (var i = 0; i < all.length; ++i) {
-                if (String(all[i].id) === String(ws.currentDesktop.id)) return i;
-            }
-            return 0;
+            return Math.max(indexOfDesktop(ws.currentDesktop), 0);
         },
         // Sends a window to the desktop of that index (-1: all desktops); false when there is no
         // such desktop.
